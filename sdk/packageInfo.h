@@ -1,0 +1,125 @@
+#pragma once
+// The 256-byte header that starts every sonar packet, on the wire and in DB files.
+// Packed and little-endian; several 32-bit fields sit at odd offsets, so the record
+// is always copied as a whole (memcpy), never accessed through a cast pointer into
+// a byte buffer of unknown alignment.
+
+#include <cstddef>
+#include <cstdint>
+#include <QMetaType>
+
+namespace ZkSideScanSDK {
+
+#pragma pack(push, 1)
+struct packageInfo {
+    uint8_t  packType;          // packet kind as sent; carried, not interpreted
+    uint8_t  dataWidth;         // sample width code, see bytesPerSample()
+    uint8_t  reserve1[6];
+    uint16_t numPerRow;         // samples per row (one per channel)
+    uint16_t numPerCol;
+    uint16_t rowNumPerPack;     // rows carried by this packet
+    uint16_t rowSerialNum;
+    uint16_t packSerialNum;     // index of this packet within its frame
+    uint16_t packNumPerFrame;   // packets that make up the frame
+    uint32_t frameSerialNum;    // ping number, common to all packets of a frame
+    uint8_t  reserve2[8];
+    char     deviceName[15];    // ASCII, not terminated inside the record
+    uint8_t  reserve3;
+    float    acousticVelocity;  // m/s
+    uint32_t dataHeight;        // displayed rows per frame
+    float    maxDist;           // working range, m
+    float    distReso;          // m per row
+    uint8_t  reserve4[8];
+    double   longitude;         // degrees, east positive
+    double   latitude;          // degrees, north positive
+    float    yaw;
+    float    pitch;
+    float    roll;
+    float    speed;             // m/s over ground
+    float    direction;         // heading, degrees
+    uint8_t  reserve5;
+    float    workCycle;         // ping period, s
+    uint8_t  power;
+    uint8_t  sigModel;
+    uint8_t  tvgSet;            // downscan is shown only while this is 0
+    uint8_t  reserve6[5];
+    float    TVGA;
+    float    TVGB;
+    float    TVGC;
+    uint8_t  brightness;        // 0..16
+    uint8_t  dynImprove;        // 0 off, 1 on
+    uint8_t  reserve7;
+    float    press;             // shown as press / 100 metres of depth
+    uint8_t  reserve8[32];
+    uint32_t chirpPulstT;
+    uint8_t  reserve9[80];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(packageInfo) == 256, "packageInfo must be exactly 256 bytes");
+static_assert(offsetof(packageInfo, packType) == 0);
+static_assert(offsetof(packageInfo, dataWidth) == 1);
+static_assert(offsetof(packageInfo, reserve1) == 2);
+static_assert(offsetof(packageInfo, numPerRow) == 8);
+static_assert(offsetof(packageInfo, numPerCol) == 10);
+static_assert(offsetof(packageInfo, rowNumPerPack) == 12);
+static_assert(offsetof(packageInfo, rowSerialNum) == 14);
+static_assert(offsetof(packageInfo, packSerialNum) == 16);
+static_assert(offsetof(packageInfo, packNumPerFrame) == 18);
+static_assert(offsetof(packageInfo, frameSerialNum) == 20);
+static_assert(offsetof(packageInfo, reserve2) == 24);
+static_assert(offsetof(packageInfo, deviceName) == 32);
+static_assert(offsetof(packageInfo, reserve3) == 47);
+static_assert(offsetof(packageInfo, acousticVelocity) == 48);
+static_assert(offsetof(packageInfo, dataHeight) == 52);
+static_assert(offsetof(packageInfo, maxDist) == 56);
+static_assert(offsetof(packageInfo, distReso) == 60);
+static_assert(offsetof(packageInfo, reserve4) == 64);
+static_assert(offsetof(packageInfo, longitude) == 72);
+static_assert(offsetof(packageInfo, latitude) == 80);
+static_assert(offsetof(packageInfo, yaw) == 88);
+static_assert(offsetof(packageInfo, pitch) == 92);
+static_assert(offsetof(packageInfo, roll) == 96);
+static_assert(offsetof(packageInfo, speed) == 100);
+static_assert(offsetof(packageInfo, direction) == 104);
+static_assert(offsetof(packageInfo, reserve5) == 108);
+static_assert(offsetof(packageInfo, workCycle) == 109);
+static_assert(offsetof(packageInfo, power) == 113);
+static_assert(offsetof(packageInfo, sigModel) == 114);
+static_assert(offsetof(packageInfo, tvgSet) == 115);
+static_assert(offsetof(packageInfo, reserve6) == 116);
+static_assert(offsetof(packageInfo, TVGA) == 121);
+static_assert(offsetof(packageInfo, TVGB) == 125);
+static_assert(offsetof(packageInfo, TVGC) == 129);
+static_assert(offsetof(packageInfo, brightness) == 133);
+static_assert(offsetof(packageInfo, dynImprove) == 134);
+static_assert(offsetof(packageInfo, reserve7) == 135);
+static_assert(offsetof(packageInfo, press) == 136);
+static_assert(offsetof(packageInfo, reserve8) == 140);
+static_assert(offsetof(packageInfo, chirpPulstT) == 172);
+static_assert(offsetof(packageInfo, reserve9) == 176);
+
+// The record only has a defined byte layout on little-endian hosts; every target
+// this program runs on is one.
+static_assert(sizeof(float) == 4 && sizeof(double) == 8);
+
+constexpr int kHeaderSize = 256;
+constexpr int kPayloadSize = 760;
+constexpr int kDefaultPacketSize = kHeaderSize + kPayloadSize;   // 1016
+constexpr int kFramePackets = 200;                                // packets a frame buffer holds
+
+// Process-wide packet length, set once at start-up before any other object exists.
+extern int packetSize;
+
+// Bytes per sample for a width code, or 0 for a code the data path does not know.
+int bytesPerSample(uint8_t dataWidth);
+
+// Copies the device name out of a header with the terminator the record lacks.
+QByteArray deviceNameOf(const packageInfo& info);
+
+// Registers the record with the meta-type system as "packageInfo".
+void registerPackageInfoMetaType();
+
+} // namespace ZkSideScanSDK
+
+Q_DECLARE_METATYPE(ZkSideScanSDK::packageInfo)

@@ -1,0 +1,136 @@
+#include "showClass/EntryPoint.h"
+
+#include "sdk/packageInfo.h"
+#include "showClass/MainWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcApp, "oq.app")
+
+namespace EntryPoint {
+
+QUrl settingsFileUrl(const QString& applicationDir)
+{
+    return QUrl::fromLocalFile(applicationDir + QStringLiteral("/") + QString::fromLatin1(kAppName)
+                               + QStringLiteral(".ini"));
+}
+
+namespace {
+
+struct Options
+{
+    QString screenshotFile;
+    int screenshotAfterMs = 3000;
+    int quitAfterMs = -1;
+};
+
+Options parseOptions(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Side-scan sonar control, display and recording"));
+    parser.addHelpOption();
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Write a PNG of the main window to <file>."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption shotAfter(QStringLiteral("screenshot-after"),
+                                       QStringLiteral("Milliseconds after start for --screenshot (default 3000)."),
+                                       QStringLiteral("ms"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
+                                       QStringLiteral("Quit by itself after <ms> milliseconds."),
+                                       QStringLiteral("ms"));
+    parser.addOptions({shot, shotAfter, quitAfter});
+    // Unknown options (Qt's own -platform etc. are already consumed) are ignored
+    // rather than fatal, so a shortcut with an old option still starts.
+    parser.parse(args);
+    if (parser.isSet(QStringLiteral("help"))) {
+        parser.showHelp(0);
+    }
+    Options o;
+    o.screenshotFile = parser.value(shot);
+    bool ok = false;
+    const int after = parser.value(shotAfter).toInt(&ok);
+    if (ok && after >= 0)
+        o.screenshotAfterMs = after;
+    const int quit = parser.value(quitAfter).toInt(&ok);
+    if (ok && quit >= 0)
+        o.quitAfterMs = quit;
+    return o;
+}
+
+void scheduleScreenshot(QObject* root, const QString& file, int afterMs, bool quitWhenDone)
+{
+    QTimer::singleShot(afterMs, root, [root, file, quitWhenDone] {
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        if (!window) {
+            qCWarning(lcApp) << "截图失败：主窗口不是 QQuickWindow";
+        } else {
+            const QImage image = window->grabWindow();
+            if (image.isNull() || !image.save(file))
+                qCWarning(lcApp) << "截图失败：" << file;
+            else
+                qCInfo(lcApp) << "截图已保存：" << file;
+        }
+        if (quitWhenDone)
+            QCoreApplication::exit(0);
+    });
+}
+
+} // namespace
+
+int run(int argc, char** argv, const QUrl& mainDocument)
+{
+    // 1. The packet length comes first: every buffer is sized from it.
+    ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
+
+    // 2. The application object.
+    QApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments());
+
+    // 3.-5. Style, icon, organisation.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/qmlsource/image/icon.png")));
+    app.setOrganizationName(QStringLiteral("nothing"));
+
+    // 6. Back-end types for the UI are registered here as they are added.
+
+    // 7. The engine.
+    QQmlApplicationEngine engine;
+
+    // 8. The settings file next to the executable.
+    QQmlContext* ctx = engine.rootContext();
+    ctx->setContextProperty(QStringLiteral("iniUrl"), settingsFileUrl(QCoreApplication::applicationDirPath()));
+
+    // 10. Global values.
+    ctx->setContextProperty(QStringLiteral("def_app_name"), QString::fromLatin1(kAppName));
+    ctx->setContextProperty(QStringLiteral("def_build_time"), QString::fromLatin1(kBuildTime));
+    ctx->setContextProperty(QStringLiteral("def_version_num"), QString::fromLatin1(kVersion));
+    ctx->setContextProperty(QStringLiteral("def_has_logo"), 1);
+
+    // 11.-12. The main document; without a root object there is nothing to run.
+    engine.load(mainDocument);
+    if (engine.rootObjects().isEmpty())
+        return -1;
+
+    // 13. The application object lives for the whole event loop and is destroyed
+    // before the engine.
+    MainWindow mainWindow(engine.rootObjects().first());
+
+    const bool quitAfterShot = !options.screenshotFile.isEmpty() && options.quitAfterMs < 0;
+    if (!options.screenshotFile.isEmpty())
+        scheduleScreenshot(mainWindow.rootObject(), options.screenshotFile, options.screenshotAfterMs, quitAfterShot);
+    if (options.quitAfterMs >= 0)
+        QTimer::singleShot(options.quitAfterMs, &app, [] { QCoreApplication::exit(0); });
+
+    return app.exec();
+}
+
+} // namespace EntryPoint

@@ -1,0 +1,16 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <QString>
+
+namespace TestSupport {
+
+// Folder with the real data files written by other software (XTF ...).
+QString sharedDataDir();
+// Path of a file built into the build tree (executables of the project).
+QString binaryPath(const QString& relative);
+// True when the process runs in a network namespace whose only interface is
+// loopback; tests that may broadcast skip otherwise.
+bool onlyLoopbackNetwork();
+
+} // namespace TestSupport

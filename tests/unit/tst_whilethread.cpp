@@ -1,0 +1,90 @@
+// Looping worker base: start/stop life cycle and joining on destruction.
+#include "processClass/WhileThread.h"
+
+#include <QtTest>
+#include <atomic>
+
+namespace {
+class CountingWorker : public WhileThread
+{
+public:
+    explicit CountingWorker(std::atomic<int>* exits = nullptr) : m_exits(exits) {}
+    ~CountingWorker() override { stop(); }
+    std::atomic<int> passes{0};
+
+protected:
+    void run() override
+    {
+        while (m_running.load()) {
+            ++passes;
+            msleep(1);
+        }
+        if (m_exits)
+            ++*m_exits;
+    }
+
+private:
+    std::atomic<int>* m_exits;
+};
+} // namespace
+
+class TstWhileThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stopNeverStarted()
+    {
+        CountingWorker w;
+        QElapsedTimer t;
+        t.start();
+        w.stop();
+        w.stop();
+        QVERIFY(!w.isRunning());
+        QCOMPARE(w.threadId(), std::thread::id());
+        QVERIFY(t.elapsed() < 100);
+    }
+
+    void restartGivesFreshThread()
+    {
+        std::atomic<int> exits{0};
+        CountingWorker w(&exits);
+        w.start();
+        QVERIFY(w.isRunning());
+        QTRY_VERIFY(w.passes.load() > 0);
+        const std::thread::id first = w.threadId();
+        w.stop();
+        QCOMPARE(exits.load(), 1);   // the first thread ran to its end (joined)
+        QCOMPARE(w.threadId(), std::thread::id());
+        const int before = w.passes.load();
+        w.start();
+        QTRY_VERIFY(w.passes.load() > before);
+        QVERIFY(w.threadId() != std::thread::id());
+        QVERIFY(w.threadId() != first || exits.load() == 1);
+        w.stop();
+        QCOMPARE(exits.load(), 2);
+    }
+
+    void destroyingRunningWorkerJoins()
+    {
+        std::atomic<int> exits{0};
+        {
+            CountingWorker w(&exits);
+            w.start();
+            QTRY_VERIFY(w.passes.load() > 0);
+        }
+        QCOMPARE(exits.load(), 1);
+    }
+
+    void sleepUsesWholeMilliseconds()
+    {
+        QElapsedTimer t;
+        t.start();
+        WhileThread::msleep(20);
+        QVERIFY(t.elapsed() >= 20);
+        WhileThread::msleep(0);
+        WhileThread::msleep(-5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWhileThread)
+#include "tst_whilethread.moc"
