@@ -15,15 +15,14 @@ if [ "${OQ_SKIP_SANITIZE:-0}" != 1 ]; then
   bash scripts/build.sh sanitize
 fi
 
-# Tests that bind fixed ports or time a peer run one at a time (label e2e);
-# the rest run in parallel.
+# End-to-end tests hold a resource lock (they use fixed ports), so they run one
+# at a time while the rest run in parallel.
 suite='
 set -e
 ip link set lo up
 run_tree() {
   echo "=== tests in $1"
-  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -LE e2e $OQ_CTEST_ARGS
-  ctest --test-dir "$1" --output-on-failure -L e2e $OQ_CTEST_ARGS --no-tests=ignore
+  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" $OQ_CTEST_ARGS
 }
 run_tree "$OQ_ROOT/build"
 if [ "$OQ_SKIP_SANITIZE" != 1 ]; then run_tree "$OQ_ROOT/build-asan"; fi
