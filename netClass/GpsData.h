@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QMetaType>
+
+// One position fix from the GPS receiver. Latitude and longitude are decimal
+// degrees (south and west negative), speed is metres per second over ground,
+// heading is the course over ground in degrees as the receiver reports it.
+struct GpsData
+{
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double speed = 0.0;
+    double heading = 0.0;
+};
+
+Q_DECLARE_METATYPE(GpsData)
+
+// Makes GpsData usable in queued connections (the UDP receive thread and the
+// sonar data receiver live on other threads than the GPS front end).
+inline void registerGpsDataMetaType()
+{
+    qRegisterMetaType<GpsData>("GpsData");
+}
