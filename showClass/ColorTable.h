@@ -1,0 +1,34 @@
+#pragma once
+// The seven palettes through which 8-bit sonar intensities are painted.
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QRgb>
+
+class ColorTable
+{
+    Q_GADGET
+public:
+    enum colorName {
+        Gray = 0,
+        Orange = 1,
+        Red = 2,
+        Green = 3,
+        Blue = 4,
+        BlueYellow = 5,
+        BlackRedGreen = 6
+    };
+    Q_ENUM(colorName)
+
+    static constexpr int kCount = 7;
+
+    static bool isValid(int index) { return index >= 0 && index < kCount; }
+    // The 256 opaque colours of a palette, ready for QImage::setColorTable.
+    // An index outside 0..6 yields the default palette (Orange).
+    static const QList<QRgb>& table(int index);
+    // All seven, index = enumerator value. Built once, read-only afterwards.
+    static const QList<QList<QRgb>>& tables();
+};
+
+Q_DECLARE_METATYPE(ColorTable::colorName)
