@@ -1,0 +1,87 @@
+#pragma once
+// The waterfall: a ring of recent rows with their sample bytes, and the renderer
+// that turns the visible part of it into two 8-bit images (sidescan and downscan).
+//
+// Rows are added from a worker thread (live processing or playback) while the main
+// thread renders. Only the ring positions are guarded by a lock: rendering takes a
+// snapshot of them and then reads rows and sample bytes without holding it. The
+// ring never lets the writer reuse a row slot or store bytes that belong to the
+// snapshot's rows until those rows have been dropped from the history.
+
+#include "processClass/RenderParams.h"
+#include "processClass/ScanRow.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class DrawingEngine
+{
+public:
+    static constexpr int kRingSize = 60000;                  // row slots
+    static constexpr size_t kDefaultStoreSize = 0x32000000;  // 838,860,800 sample bytes
+    static constexpr double kHistorySeconds = 600.0;         // rows older than this are dropped
+
+    // storeSize: bytes of the sample store (default the full size; tests pass a
+    // small one to exercise wrapping). The store is allocated once and not touched
+    // up front, so an idle engine costs no resident memory.
+    explicit DrawingEngine(size_t storeSize = kDefaultStoreSize);
+    ~DrawingEngine();
+    DrawingEngine(const DrawingEngine&) = delete;
+    DrawingEngine& operator=(const DrawingEngine&) = delete;
+
+    // Appends one frame. `samples` holds `availableBytes` bytes; at most that many
+    // are copied and the row's sample count is reduced to the samples really
+    // present. The engine sets pathOffset, timeOffset and sampleOffset.
+    // Thread-safe against rendering and against other writers.
+    void addRow(const ScanRow& row, const uint8_t* samples, size_t availableBytes);
+    // Forgets all rows (the displayed range is kept).
+    void clear();
+    // (oldest, newest) path offsets of the rows kept; (0, 0) when empty.
+    std::pair<double, double> pathOffLimits() const;
+
+    // Renders the newest part of the history, fitting the range to the image width.
+    void renderWaterfall(RenderParams& params);
+    // Renders the view whose top row lies at path offset topPath, moved panAcross
+    // metres across the track, the downscan moved downscanPan metres in depth, at
+    // `scale` metres per pixel.
+    void renderAt(RenderParams& params, double topPath, double panAcross, double downscanPan,
+                  double scale);
+
+    // Read access for the display side and tools.
+    int rowCount() const;
+    // Row `index` counted from the oldest kept row (0) to the newest (rowCount() - 1).
+    // Returns false when index is out of range.
+    bool rowAt(int index, ScanRow& out) const;
+    // Copies up to `capacity` sample bytes of row `index` (same numbering as rowAt)
+    // into `dest`; returns the number of bytes copied (0 when index is out of range).
+    size_t rowSamples(int index, uint8_t* dest, size_t capacity) const;
+    // Range spread over half the sidescan image by the last waterfall rendering; 0 before.
+    double displayedRange() const;
+    size_t storeSize() const { return m_storeSize; }
+
+private:
+    struct Snapshot {
+        int oldest = 0;
+        int next = 0;
+        int count = 0;
+    };
+    Snapshot snapshot() const;
+
+    mutable std::mutex m_lock;   // guards m_oldest, m_next, m_count
+    std::mutex m_writeLock;      // serialises writers (addRow, clear) among themselves
+    std::unique_ptr<ScanRow[]> m_rows;
+    int m_oldest = 0;
+    int m_next = 0;
+    int m_count = 0;
+    std::unique_ptr<uint8_t[]> m_store;
+    size_t m_storeSize = 0;
+    size_t m_storeOffset = 0;
+    double m_pathAccumulator = 0.0;
+    double m_timeAccumulator = 0.0;
+    double m_displayedRange = 0.0;
+
+    friend class DrawingEngineRenderer;
+};
