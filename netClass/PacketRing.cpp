@@ -1,0 +1,83 @@
+#include "netClass/PacketRing.h"
+
+#include "sdk/packageInfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+PacketRing::PacketRing(int slotCount, int slotSize)
+    : m_slotCount(std::max(1, slotCount)),
+      m_slotSize(slotSize > 0 ? slotSize : std::max(1, ZkSideScanSDK::packetSize)),
+      m_storage(static_cast<size_t>(m_slotCount) * static_cast<size_t>(m_slotSize), 0)
+{
+}
+
+void PacketRing::push(const void* packet, size_t length)
+{
+    const uint64_t written = m_written.load(std::memory_order_relaxed);
+
+    // The slot about to be reused still holds the oldest unread packet of any reader
+    // that is a whole ring behind: drop that packet for it and count the loss. A
+    // reader copying this slot right now holds its lock, so taking the lock also
+    // waits for that copy to finish.
+    for (ReaderState& r : m_readers) {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (written - r.position >= static_cast<uint64_t>(m_slotCount)) {
+            r.position = written - static_cast<uint64_t>(m_slotCount) + 1;
+            r.overruns.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    // No reader can reach this slot until the write position moves past it.
+    uint8_t* dest = slot(written);
+    const size_t n = std::min(length, static_cast<size_t>(m_slotSize));
+    if (n > 0 && packet)
+        std::memcpy(dest, packet, n);
+    if (n < static_cast<size_t>(m_slotSize))
+        std::memset(dest + n, 0, static_cast<size_t>(m_slotSize) - n);
+
+    // Publish under both locks, processing first, so each reader sees the slot
+    // complete as soon as it sees the new write position.
+    std::lock_guard<std::mutex> p(m_readers[Processing].lock);
+    std::lock_guard<std::mutex> rec(m_readers[Recording].lock);
+    m_written.store(written + 1, std::memory_order_release);
+}
+
+bool PacketRing::hasPacket(Reader reader) const
+{
+    const ReaderState& r = m_readers[reader];
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.position != m_written.load(std::memory_order_relaxed);
+}
+
+int PacketRing::pending(Reader reader) const
+{
+    const ReaderState& r = m_readers[reader];
+    std::lock_guard<std::mutex> guard(r.lock);
+    return static_cast<int>(m_written.load(std::memory_order_relaxed) - r.position);
+}
+
+bool PacketRing::take(Reader reader, void* dest, size_t destSize)
+{
+    ReaderState& r = m_readers[reader];
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.position == m_written.load(std::memory_order_relaxed))
+        return false;
+    if (dest && destSize > 0)
+        std::memcpy(dest, slot(r.position), std::min(destSize, static_cast<size_t>(m_slotSize)));
+    ++r.position;
+    return true;
+}
+
+void PacketRing::resetReader()
+{
+    ReaderState& r = m_readers[Recording];
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.position = m_written.load(std::memory_order_relaxed);
+    r.overruns.store(0, std::memory_order_relaxed);
+}
+
+uint64_t PacketRing::overrunCount(Reader reader) const
+{
+    return m_readers[reader].overruns.load(std::memory_order_relaxed);
+}

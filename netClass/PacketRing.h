@@ -1,0 +1,74 @@
+#pragma once
+// Fixed ring of sonar packets between the data receiver (the only writer) and two
+// independent readers: the frame processor and the recorder. Each reader has its
+// own position and lock, so the two never wait for each other.
+//
+// A reader that falls a whole ring behind does not silently lose data: before the
+// writer overwrites a slot that a reader has not taken yet, that reader's oldest
+// packet is dropped (its position moves on) and its overrun counter grows by one.
+// A reader copies its slot out while holding its lock and the writer checks that
+// lock before it reuses a slot, so a slot is never copied while it is overwritten.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class PacketRing
+{
+public:
+    enum Reader { Processing = 0, Recording = 1 };
+    static constexpr int kReaderCount = 2;
+    static constexpr int kDefaultSlotCount = 200;
+
+    // slotSize <= 0 means the process-wide packet length (packetSize).
+    explicit PacketRing(int slotCount = kDefaultSlotCount, int slotSize = 0);
+
+    PacketRing(const PacketRing&) = delete;
+    PacketRing& operator=(const PacketRing&) = delete;
+
+    int slotCount() const { return m_slotCount; }
+    int slotSize() const { return m_slotSize; }
+
+    // Copies one packet into the next slot. A shorter packet is padded with zeros to
+    // the slot size, a longer one is cut to it.
+    void push(const void* packet, size_t length);
+
+    // Whether the reader has a packet it has not taken yet.
+    bool hasPacket(Reader reader) const;
+    // Number of packets waiting for the reader (0 to slotCount).
+    int pending(Reader reader) const;
+
+    // Copies the reader's next packet into dest (at most destSize bytes, the rest
+    // of dest beyond the slot size is left alone) and moves the reader on.
+    // Returns false when the reader has nothing to take.
+    bool take(Reader reader, void* dest, size_t destSize);
+
+    // Lets a new recording start with the next packet that arrives: the recording
+    // position jumps to the write position and its overrun counter restarts, since
+    // packets that went by while nobody recorded were never meant to be recorded.
+    void resetReader();
+
+    // Packets overwritten before the reader took them. Readable from any thread.
+    uint64_t overrunCount(Reader reader) const;
+    // Packets pushed since construction.
+    uint64_t pushedCount() const { return m_written.load(std::memory_order_acquire); }
+
+private:
+    struct ReaderState {
+        mutable std::mutex lock;
+        uint64_t position = 0;               // packets taken or dropped, guarded by lock
+        std::atomic<uint64_t> overruns{0};
+    };
+
+    uint8_t* slot(uint64_t count) { return m_storage.data() + (count % m_slotCount) * m_slotSize; }
+
+    const int m_slotCount;
+    const int m_slotSize;
+    std::vector<uint8_t> m_storage;
+    // Packets pushed; written under every reader's lock, so a reader holding its own
+    // lock sees a stable value. Atomic only so pushedCount() can read it lock-free.
+    std::atomic<uint64_t> m_written{0};
+    ReaderState m_readers[kReaderCount];
+};

@@ -1,0 +1,109 @@
+#include "processClass/FrameAssembler.h"
+
+#include "sdk/packageInfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+using ZkSideScanSDK::packageInfo;
+
+namespace {
+
+packageInfo headerOf(const uint8_t* bytes)
+{
+    packageInfo h;
+    std::memcpy(&h, bytes, sizeof h);
+    return h;
+}
+
+} // namespace
+
+FrameAssembler::FrameAssembler()
+    : m_bufferSize(static_cast<size_t>(ZkSideScanSDK::kFramePackets)
+                   * static_cast<size_t>(std::max(0, ZkSideScanSDK::packetSize)))
+{
+    for (Pair& p : m_pairs) {
+        std::memset(p.header, 0, sizeof p.header);
+        p.data.assign(m_bufferSize, 0);
+    }
+}
+
+void FrameAssembler::switchPairs()
+{
+    m_current = 1 - m_current;
+    Pair& p = current();
+    std::memset(p.header, 0, sizeof p.header);
+    std::fill(p.data.begin(), p.data.end(), uint8_t(0));
+}
+
+void FrameAssembler::store(const uint8_t* packet, uint64_t offset, uint64_t length)
+{
+    Pair& p = current();
+    std::memcpy(p.header, packet, sizeof p.header);
+    if (length > 0)
+        std::memcpy(p.data.data() + offset, packet + sizeof p.header, static_cast<size_t>(length));
+}
+
+int FrameAssembler::addPacket(const uint8_t* packet, size_t length)
+{
+    constexpr size_t kHeader = sizeof(packageInfo);
+    if (!packet || length < kHeader)
+        return Dropped;
+
+    const packageInfo h = headerOf(packet);
+    const int bytes = ZkSideScanSDK::bytesPerSample(h.dataWidth);
+    if (bytes == 0)
+        return Dropped;
+
+    const uint64_t dataLength = uint64_t(h.numPerRow) * uint64_t(bytes) * uint64_t(h.rowNumPerPack);
+    // A header claiming more rows than any packet can carry is corrupt; reporting a
+    // frame for it would only hand out the previous frame a second time.
+    if (h.rowNumPerPack > kMaxRowsPerPacket)
+        return Dropped;
+    // The header's sizes are not trusted: the data must be inside this packet...
+    if (dataLength > length - kHeader)
+        return Dropped;
+    // ...and inside the frame buffer.
+    const uint64_t offset = uint64_t(h.packSerialNum) * dataLength;
+    if (offset + dataLength > m_bufferSize)
+        return Dropped;
+
+    const packageInfo c = headerOf(current().header);
+    if (c.packNumPerFrame == 0) {
+        store(packet, offset, dataLength);
+        if (h.packNumPerFrame == 1) {
+            switchPairs();
+            return FrameComplete;
+        }
+        return Stored;
+    }
+    if (h.packSerialNum == c.packNumPerFrame - 1) {
+        store(packet, offset, dataLength);
+        switchPairs();
+        return FrameComplete;
+    }
+    if (h.frameSerialNum != c.frameSerialNum) {
+        // A new frame began before the old one was complete: the old one is handed
+        // out with zeros where its packets never came.
+        switchPairs();
+        store(packet, offset, dataLength);
+        return FrameComplete;
+    }
+    store(packet, offset, dataLength);
+    return Stored;
+}
+
+size_t FrameAssembler::takeFrame(void* headerDest, uint8_t* dataDest) const
+{
+    const Pair& p = completed();
+    if (headerDest)
+        std::memcpy(headerDest, p.header, sizeof p.header);
+    const packageInfo h = headerOf(p.header);
+    const int bytes = ZkSideScanSDK::bytesPerSample(h.dataWidth);
+    const uint64_t declared = uint64_t(h.packNumPerFrame) * uint64_t(h.rowNumPerPack)
+                              * uint64_t(h.numPerRow) * uint64_t(bytes);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(declared, m_bufferSize));
+    if (dataDest && n > 0)
+        std::memcpy(dataDest, p.data.data(), n);
+    return n;
+}
