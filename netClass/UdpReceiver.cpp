@@ -1,0 +1,125 @@
+#include "netClass/UdpReceiver.h"
+
+#include "netClass/PacketRing.h"
+#include "netClass/Socket.h"
+#include "sdk/packageInfo.h"
+
+#include <QLoggingCategory>
+#include <cstring>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcReceiver, "oq.receiver")
+
+namespace {
+
+constexpr double kMinSpeed = 0.01;
+
+// Offsets of the navigation fields in the packet header.
+constexpr size_t kLongitudeOffset = offsetof(ZkSideScanSDK::packageInfo, longitude);
+constexpr size_t kLatitudeOffset = offsetof(ZkSideScanSDK::packageInfo, latitude);
+constexpr size_t kSpeedOffset = offsetof(ZkSideScanSDK::packageInfo, speed);
+constexpr size_t kDirectionOffset = offsetof(ZkSideScanSDK::packageInfo, direction);
+
+} // namespace
+
+UdpReceiver::UdpReceiver(PacketRing* ring, const QString& bindAddress, QObject* parent)
+    : QObject(parent),
+      m_packetLength(static_cast<quint16>(ZkSideScanSDK::packetSize)),
+      m_ring(ring),
+      m_bindAddress(bindAddress)
+{
+    // The socket layer initialises the platform's socket library itself.
+}
+
+UdpReceiver::~UdpReceiver()
+{
+    // The loop uses members of this class: join it before they go.
+    stop();
+}
+
+void UdpReceiver::setGpsFix(const GpsData& fix)
+{
+    m_longitude.exchange(fix.longitude);
+    m_latitude.exchange(fix.latitude);
+    m_heading.exchange(fix.heading);
+    const double speed = fix.speed >= kMinSpeed ? fix.speed : kMinSpeed;   // NaN too
+    m_speed.exchange(speed);
+    qCDebug(lcReceiver) << "设置gps：速度" << speed;
+}
+
+void UdpReceiver::setUserSpeed(double speed)
+{
+    // Also catches NaN, which would otherwise reach every packet.
+    m_speed.exchange(speed > kMinSpeed ? speed : kMinSpeed);
+}
+
+void UdpReceiver::run()
+{
+    const auto address = net::SocketAddress::parse(m_bindAddress.toStdString());
+    if (!address) {
+        qCWarning(lcReceiver) << "绑定地址无效，不接收声纳数据：" << m_bindAddress;
+        return;
+    }
+
+    // Bind to the first free port from 5008 up; the port actually used is reported,
+    // and that is where the sonar is told to send.
+    net::Socket socket;
+    quint32 port = kFirstPort;
+    for (; port <= 0xFFFF && m_running.load(); ++port) {
+        socket = net::Socket(net::Socket::Type::Udp);
+        if (!socket.isOpen()) {
+            qCWarning(lcReceiver) << "创建UDP套接字失败：" << QString::fromStdString(socket.lastErrorString());
+            return;
+        }
+        socket.setReceiveBufferSize(kReceiveBufferBytes);
+        socket.setReceiveTimeout(kReceiveTimeoutMs);
+        net::SocketAddress local = *address;
+        local.port = static_cast<uint16_t>(port);
+        if (socket.bind(local))
+            break;
+    }
+    if (port > 0xFFFF || !m_running.load()) {
+        if (port > 0xFFFF)
+            qCWarning(lcReceiver) << "没有可用的端口接收声纳数据";
+        return;
+    }
+    m_boundPort.store(static_cast<quint16>(port));
+    qCDebug(lcReceiver) << "接收声纳udp 数据的端口：" << port << "ip:" << m_bindAddress;
+    emit sig_rSonarDataPort(QString::number(port));
+
+    // One byte more than a packet, so a longer datagram shows itself and is dropped
+    // instead of being cut to a plausible-looking packet.
+    const size_t packetLength = m_packetLength;
+    if (packetLength < sizeof(ZkSideScanSDK::packageInfo)) {
+        qCWarning(lcReceiver) << "数据包长度小于包头，不接收声纳数据：" << packetLength;
+        return;
+    }
+    std::vector<uint8_t> buffer(packetLength + 1, 0);
+
+    while (m_running.load()) {
+        const long n = socket.recvFrom(buffer.data(), buffer.size());
+        if (n < 0)
+            continue;   // time-out or error: try again, a silent network just sends nothing
+        if (static_cast<size_t>(n) > packetLength) {
+            const quint64 dropped = m_oversized.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (dropped == 1 || dropped % 1000 == 0)
+                qCWarning(lcReceiver) << "丢弃超长的声纳数据报，已丢弃：" << dropped;
+            continue;
+        }
+        // A short datagram becomes a full packet padded with zeros.
+        std::memset(buffer.data() + n, 0, packetLength - static_cast<size_t>(n));
+
+        const double longitude = m_longitude.load();
+        const double latitude = m_latitude.load();
+        const float direction = static_cast<float>(m_heading.load());
+        const float speed = static_cast<float>(m_speed.load());
+        std::memcpy(buffer.data() + kLongitudeOffset, &longitude, sizeof longitude);
+        std::memcpy(buffer.data() + kLatitudeOffset, &latitude, sizeof latitude);
+        std::memcpy(buffer.data() + kDirectionOffset, &direction, sizeof direction);
+        std::memcpy(buffer.data() + kSpeedOffset, &speed, sizeof speed);
+
+        if (m_ring)
+            m_ring->push(buffer.data(), packetLength);
+        m_received.fetch_add(1, std::memory_order_relaxed);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Worker that turns the live packet stream into waterfall rows: it reads the
+// processing side of the packet ring, reassembles frames and appends one row per
+// complete frame to the drawing engine, then reports the new header and extent.
+
+#include "processClass/FrameAssembler.h"
+#include "processClass/WhileThread.h"
+#include "sdk/packageInfo.h"
+
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class DrawingEngine;
+class InformationCenter;
+class PacketRing;
+struct ScanRow;
+
+class Processing : public QObject, public WhileThread
+{
+    Q_OBJECT
+public:
+    static constexpr double kMinSpeed = 0.01;
+
+    Processing(PacketRing* ring, InformationCenter* info, QObject* parent = nullptr);
+    ~Processing() override;
+
+    // The engine rows go to; set once by the owner, right after start().
+    void setEngine(DrawingEngine* engine);
+
+    // Frames added to the engine and packets the assembler refused, since construction.
+    quint64 frameCount() const { return m_frames.load(std::memory_order_relaxed); }
+    quint64 droppedPacketCount() const { return m_dropped.load(std::memory_order_relaxed); }
+
+    // The row record for a completed frame's header: speed is the header's when a GPS
+    // is in use, else the operator's, and never below 0.01 m/s so the track grows.
+    static ScanRow rowFromHeader(const ZkSideScanSDK::packageInfo& header, bool hasGps,
+                                 double userSpeed);
+
+signals:
+    void sigsidescanPathOffLimits(double inpathOffBegin, double inpathOffEnd);
+    void sig_packageInfo(ZkSideScanSDK::packageInfo a_curFrameInfo);
+
+protected:
+    void run() override;
+
+private:
+    const uint16_t m_packetLength;
+    std::atomic<double> m_userSpeed;
+    PacketRing* const m_ring;
+    InformationCenter* const m_info;
+    FrameAssembler m_assembler;
+    std::atomic<DrawingEngine*> m_engine{nullptr};
+    std::vector<uint8_t> m_frameData;
+    std::atomic<quint64> m_frames{0};
+    std::atomic<quint64> m_dropped{0};
+};

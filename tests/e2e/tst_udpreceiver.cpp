@@ -1,0 +1,188 @@
+// Sonar data receiver on the product's port 5008 (hence e2e: one at a time):
+// port fallback, navigation stamping, short and oversized datagrams.
+#include "netClass/PacketRing.h"
+#include "netClass/Socket.h"
+#include "netClass/UdpReceiver.h"
+#include "sdk/packageInfo.h"
+
+#include <QtTest>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using ZkSideScanSDK::packageInfo;
+
+namespace {
+
+constexpr int kPacket = 1016;
+
+std::vector<uint8_t> sonarPacket()
+{
+    // What the sonar itself put in the navigation fields must not survive.
+    packageInfo h{};
+    h.frameSerialNum = 4242;
+    h.numPerRow = 3;
+    h.longitude = 99.9;
+    h.latitude = -45.0;
+    h.speed = 77.0f;
+    h.direction = 12.0f;
+    h.yaw = 5.5f;
+    std::vector<uint8_t> p(kPacket, 0x5C);
+    std::memcpy(p.data(), &h, sizeof h);
+    return p;
+}
+
+packageInfo headerOf(const std::vector<uint8_t>& p)
+{
+    packageInfo h;
+    std::memcpy(&h, p.data(), sizeof h);
+    return h;
+}
+
+} // namespace
+
+class TstUdpReceiver : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PacketRing> m_ring;
+    std::unique_ptr<UdpReceiver> m_receiver;
+    QString m_reportedPort;
+
+    // Starts a receiver on "0.0.0.0" and waits for its port report.
+    bool startReceiver()
+    {
+        m_ring = std::make_unique<PacketRing>(200, kPacket);
+        m_receiver = std::make_unique<UdpReceiver>(m_ring.get(), QStringLiteral("0.0.0.0"));
+        m_reportedPort.clear();
+        connect(m_receiver.get(), &UdpReceiver::sig_rSonarDataPort, this,
+                [this](const QString& port) { m_reportedPort = port; });
+        m_receiver->start();
+        return QTest::qWaitFor([this] { return !m_reportedPort.isEmpty(); }, 5000);
+    }
+
+    void send(const void* data, size_t len)
+    {
+        net::Socket tx(net::Socket::Type::Udp);
+        QCOMPARE(tx.sendTo(data, len, net::SocketAddress::loopback(m_receiver->boundPort())), long(len));
+    }
+
+    std::vector<uint8_t> nextSlot()
+    {
+        std::vector<uint8_t> out(kPacket, 0xEE);
+        if (QTest::qWaitFor([this] { return m_ring->hasPacket(PacketRing::Processing); }, 5000))
+            m_ring->take(PacketRing::Processing, out.data(), out.size());
+        else
+            out.clear();
+        return out;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_receiver)
+            m_receiver->stop();
+        m_receiver.reset();
+        m_ring.reset();
+    }
+
+    void takenPortFallsBackToNext()
+    {
+        net::Socket squatter(net::Socket::Type::Udp);
+        if (!squatter.bind(net::SocketAddress::any(5008)))
+            QSKIP("port 5008 is in use by another process");
+        {
+            net::Socket probe(net::Socket::Type::Udp);
+            if (!probe.bind(net::SocketAddress::any(5009)))
+                QSKIP("port 5009 is in use by another process");
+        }
+        QVERIFY(startReceiver());
+        QCOMPARE(m_reportedPort, QStringLiteral("5009"));
+        QCOMPARE(m_receiver->boundPort(), quint16(5009));
+    }
+
+    void navigationIsStamped_data()
+    {
+        QTest::addColumn<QString>("source");     // "none", "user" or "gps"
+        QTest::addColumn<double>("speedIn");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("heading");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("latitude");
+
+        QTest::newRow("defaults") << "none" << 0.0 << 1.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("user speed 0") << "user" << 0.0 << 0.01 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("user speed 2.5") << "user" << 2.5 << 2.5 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("user speed negative") << "user" << -3.0 << 0.01 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("gps fix") << "gps" << 3.25 << 3.25 << 271.5 << 18.6466 << 54.3520;
+        QTest::newRow("gps fix standing still") << "gps" << 0.0 << 0.01 << 90.0 << -70.25 << -33.5;
+    }
+
+    void navigationIsStamped()
+    {
+        QFETCH(QString, source);
+        QFETCH(double, speedIn);
+        QFETCH(double, speed);
+        QFETCH(double, heading);
+        QFETCH(double, longitude);
+        QFETCH(double, latitude);
+
+        QVERIFY(startReceiver());
+        if (source == "user") {
+            m_receiver->setUserSpeed(speedIn);
+        } else if (source == "gps") {
+            GpsData fix;
+            fix.latitude = latitude;
+            fix.longitude = longitude;
+            fix.speed = speedIn;
+            fix.heading = heading;
+            m_receiver->setGpsFix(fix);
+        }
+        const auto sent = sonarPacket();
+        send(sent.data(), sent.size());
+        const auto got = nextSlot();
+        QCOMPARE(int(got.size()), kPacket);
+
+        const packageInfo h = headerOf(got);
+        QCOMPARE(h.speed, float(speed));
+        QCOMPARE(h.direction, float(heading));
+        QCOMPARE(h.longitude, longitude);
+        QCOMPARE(h.latitude, latitude);
+        // Everything else is what the sonar sent.
+        QCOMPARE(h.frameSerialNum, 4242u);
+        QCOMPARE(h.yaw, 5.5f);
+        QVERIFY(std::equal(got.begin() + 256, got.end(), sent.begin() + 256));
+        QCOMPARE(m_receiver->receivedCount(), quint64(1));
+    }
+
+    void shortAndOversizedDatagrams()
+    {
+        QVERIFY(startReceiver());
+        const std::vector<uint8_t> tooLong(kPacket + 1, 0x77);
+        send(tooLong.data(), tooLong.size());
+        const std::vector<uint8_t> shortOne(100, 0xAB);
+        send(shortOne.data(), shortOne.size());
+
+        // The oversized datagram never reaches the ring; the short one arrives as a
+        // whole slot: its bytes, the stamped navigation, and zeros after.
+        const auto got = nextSlot();
+        QCOMPARE(int(got.size()), kPacket);
+        for (int i = 0; i < 72; ++i)
+            QCOMPARE(got[i], uint8_t(0xAB));
+        const packageInfo h = headerOf(got);
+        QCOMPARE(h.longitude, 0.0);
+        QCOMPARE(h.latitude, 0.0);
+        QCOMPARE(h.speed, 1.0f);
+        QCOMPARE(h.direction, 0.0f);
+        for (int i = 88; i < 100; ++i)
+            QCOMPARE(got[i], uint8_t(0xAB));
+        for (int i = 108; i < kPacket; ++i)
+            QCOMPARE(got[i], uint8_t(0));
+        QVERIFY(!m_ring->hasPacket(PacketRing::Processing));
+        QCOMPARE(m_receiver->oversizedCount(), quint64(1));
+        QCOMPARE(m_receiver->receivedCount(), quint64(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstUdpReceiver)
+#include "tst_udpreceiver.moc"
