@@ -1,0 +1,3 @@
+#include "netClass/GpsLogging.h"
+
+Q_LOGGING_CATEGORY(lcGps, "oq.gps")

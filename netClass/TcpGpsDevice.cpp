@@ -1,0 +1,6 @@
+#include "netClass/TcpGpsDevice.h"
+
+TcpGpsDevice::TcpGpsDevice(QObject* parent)
+    : QObject(parent)
+{
+}
