@@ -1,0 +1,166 @@
+#include "showClass/POIImageProvider.h"
+
+#include "showClass/PoiFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcPoi, "oq.poi")
+
+POIImageProvider::POIImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image), m_model(new PoiModel(this))
+{
+}
+
+POIImageProvider::~POIImageProvider() = default;
+
+int POIImageProvider::addPoi(PoiRecord poi)
+{
+    poi.id = m_nextId++;
+    poi.state = 2;
+    const int id = poi.id;
+    m_pois.append(std::move(poi));
+    refreshModel();
+    emit sigUpdatePois();
+    return id;
+}
+
+void POIImageProvider::removePoi(int id)
+{
+    for (qsizetype i = 0; i < m_pois.size(); ++i) {
+        if (m_pois[i].id == id) {
+            m_pois.removeAt(i);
+            refreshModel();
+            emit sigUpdatePois();
+            return;
+        }
+    }
+}
+
+const PoiRecord* POIImageProvider::findPoi(int id) const
+{
+    for (const PoiRecord& p : m_pois)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+QImage POIImageProvider::placeholder()
+{
+    QImage img(640, 480, QImage::Format_Indexed8);
+    QList<QRgb> grey(256);
+    for (int i = 0; i < 256; ++i)
+        grey[i] = qRgb(i, i, i);
+    img.setColorTable(grey);
+    img.fill(64);
+    return img;
+}
+
+QImage POIImageProvider::thumbnailImage(int id) const
+{
+    const PoiRecord* p = findPoi(id);
+    if (!p || !p->hasPixels())
+        return placeholder();
+    const int w = p->thumbWidth();
+    const int h = p->thumbHeight();
+    QImage img(w, h, QImage::Format_Indexed8);
+    img.setColorTable(ColorTable::table(m_colorTable));
+    // QImage rows are 32-bit aligned; copy row by row from the packed thumbnail.
+    const uchar* src = reinterpret_cast<const uchar*>(p->image.constData());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(img.scanLine(y), src + qsizetype(y) * w, size_t(w));
+    return img;
+}
+
+QImage POIImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    Q_UNUSED(size)
+    Q_UNUSED(requestedSize)
+    // A non-numeric id reads as 0, which the counter never gives out.
+    return thumbnailImage(id.toInt());
+}
+
+void POIImageProvider::fSavePoiToBinaryFile(QUrl inUrl)
+{
+    const QString path = inUrl.toLocalFile();
+    const bool ok = PoiFile::write(m_pois, path);
+    qCDebug(lcPoi) << "保存poi 文件：" << path << (ok ? "成功" : "失败");
+}
+
+void POIImageProvider::fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace)
+{
+    QList<PoiRecord> read;
+    const bool complete = PoiFile::read(inUrl.toLocalFile(), read);
+    if (!complete)
+        qCWarning(lcPoi) << "poi 文件读取不完整，已读取" << read.size() << "个";
+    if (inIsReplace) {
+        fClearPoi();
+        for (PoiRecord& p : read) {
+            ++m_nextId;
+            m_pois.append(std::move(p));
+        }
+    } else {
+        for (PoiRecord& p : read) {
+            p.id = m_nextId++;
+            m_pois.append(std::move(p));
+        }
+    }
+    refreshModel();
+    emit sigUpdatePois();
+}
+
+void POIImageProvider::fSetColorTable(ColorTable::colorName inColorTable)
+{
+    if (!ColorTable::isValid(int(inColorTable))) {
+        qCWarning(lcPoi) << "无效的颜色表：" << int(inColorTable);
+        return;
+    }
+    m_colorTable = inColorTable;
+}
+
+void POIImageProvider::fClearPoi()
+{
+    m_pois.clear();
+    refreshModel();
+    m_nextId = 1;
+    emit sigUpdatePois();
+}
+
+void POIImageProvider::fSavePoiToPng(int inId)
+{
+    const PoiRecord* p = findPoi(inId);
+    if (!p)
+        return;
+    QDir dir(m_pngFolder);
+    if (!dir.exists() && !QDir().mkpath(m_pngFolder)) {
+        emit sigTipsCMD(tr("POI 图片保存失败，无法创建文件夹：") + QFileInfo(m_pngFolder).absoluteFilePath());
+        return;
+    }
+    const QString file = dir.filePath(QStringLiteral("POI_")
+                                      + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
+                                      + QStringLiteral(".PNG"));
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    if (thumbnailImage(inId).save(file, "PNG"))
+        emit sigTipsCMD(tr("POI 图片已保存：") + absolute);
+    else
+        emit sigTipsCMD(tr("POI 图片保存失败：") + absolute);
+}
+
+int POIImageProvider::poiIdAt(int index) const
+{
+    return (index >= 0 && index < m_pois.size()) ? m_pois.at(index).id : -1;
+}
+
+QGeoCoordinate POIImageProvider::fGetCoord(int inId) const
+{
+    const PoiRecord* p = findPoi(inId);
+    return p ? QGeoCoordinate(p->latitude, p->longitude) : QGeoCoordinate();
+}
+
+void POIImageProvider::refreshModel()
+{
+    m_model->refresh(m_pois);
+}

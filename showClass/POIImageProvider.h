@@ -1,0 +1,66 @@
+#pragma once
+// Owner of the points of interest: the list, its model for the UI, the thumbnail
+// image provider ("image://cPOIImageProvider/<id>"), POI files and PNG export.
+
+#include "showClass/ColorTable.h"
+#include "showClass/PoiModel.h"
+#include "showClass/PoiRecord.h"
+
+#include <QGeoCoordinate>
+#include <QImage>
+#include <QQuickImageProvider>
+#include <QUrl>
+
+class POIImageProvider : public QQuickImageProvider
+{
+    Q_OBJECT
+    Q_PROPERTY(PoiModel* poiModel READ poiModel CONSTANT)
+    Q_PROPERTY(int poiCount READ fGetPoiCount NOTIFY sigUpdatePois)
+public:
+    POIImageProvider();
+    ~POIImageProvider() override;
+
+    PoiModel* poiModel() const { return m_model; }
+
+    // For the scan display manager.
+    int addPoi(PoiRecord poi);          // returns the id given
+    void removePoi(int id);
+    const QList<PoiRecord>& pois() const { return m_pois; }
+    const PoiRecord* findPoi(int id) const;
+    int nextId() const { return m_nextId; }
+    ColorTable::colorName colorTable() const { return m_colorTable; }
+
+    // The thumbnail as an independent 8-bit indexed image in the current colour
+    // table; the grey placeholder when there is no such POI or it has no pixels.
+    QImage thumbnailImage(int id) const;
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    // Folder PNG exports go to; "./POI" unless changed (tests use a temporary one).
+    void setPngFolder(const QString& folder) { m_pngFolder = folder; }
+
+    Q_INVOKABLE void fSavePoiToBinaryFile(QUrl inUrl);
+    Q_INVOKABLE void fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace);
+    Q_INVOKABLE int fGetPoiCount() const { return int(m_pois.size()); }
+    Q_INVOKABLE void fSetColorTable(ColorTable::colorName inColorTable);
+    Q_INVOKABLE void fClearPoi();
+    Q_INVOKABLE void fSavePoiToPng(int inId);
+    Q_INVOKABLE int poiIdAt(int index) const;
+    Q_INVOKABLE QGeoCoordinate fGetCoord(int inId) const;
+
+signals:
+    void sigUpdatePois();
+    // Operator tips (PNG export outcome); the application forwards them to the
+    // information centre's footer tips.
+    void sigTipsCMD(QString inMsg);
+
+private:
+    void refreshModel();
+    static QImage placeholder();
+
+    QList<PoiRecord> m_pois;
+    int m_nextId = 1;
+    ColorTable::colorName m_colorTable = ColorTable::Orange;
+    PoiModel* m_model;
+    QString m_pngFolder = QStringLiteral("./POI");
+};

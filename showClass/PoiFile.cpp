@@ -1,0 +1,163 @@
+#include "showClass/PoiFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcPoiFile, "oq.poi.file")
+
+namespace PoiFile {
+
+namespace {
+
+constexpr char kMagic[4] = {'P', 'O', 'I', '\0'};
+constexpr uint16_t kPoiRecordType = 1;
+
+template <typename T>
+void put(QByteArray& b, int offset, T v)
+{
+    std::memcpy(b.data() + offset, &v, sizeof v);
+}
+
+template <typename T>
+T get(const char* p, int offset)
+{
+    T v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+QByteArray fileHeader(uint32_t fileSize)
+{
+    QByteArray h(kHeaderSize, '\0');
+    std::memcpy(h.data(), kMagic, 4);
+    std::memcpy(h.data() + 4, "1.0.0", 5);
+    put<uint16_t>(h, 20, kHeaderSize);
+    put<uint32_t>(h, 22, fileSize);
+    put<int64_t>(h, 26, QDateTime::currentMSecsSinceEpoch());
+    return h;
+}
+
+} // namespace
+
+bool write(const QList<PoiRecord>& pois, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcPoiFile) << "无法写入 poi 文件：" << path << f.errorString();
+        return false;
+    }
+    qCDebug(lcPoiFile) << "保存poi 文件名：" << path;
+    bool ok = f.write(fileHeader(0)) == kHeaderSize;
+    for (const PoiRecord& p : pois) {
+        // Only pixels that are really there are written; a thumbnail whose buffer is
+        // shorter than its stated size is stored without image.
+        const uint32_t w = uint32_t(p.thumbWidth());
+        const uint32_t h = uint32_t(p.thumbHeight());
+        const uint32_t imageBytes = p.hasPixels() ? w * h : 0;
+        QByteArray rec(kRecordHeaderSize + kBodySize, '\0');
+        put<uint16_t>(rec, 0, kPoiRecordType);
+        put<uint16_t>(rec, 2, kRecordHeaderSize);
+        put<uint32_t>(rec, 4, kBodySize + imageBytes);
+        put<uint16_t>(rec, 8, 1);
+        const int b = kRecordHeaderSize;
+        put<int32_t>(rec, b + 0, p.id);
+        put<uint32_t>(rec, b + 4, p.state);
+        put<double>(rec, b + 8, p.acrossTrack);
+        put<double>(rec, b + 16, p.pathOffset);
+        put<double>(rec, b + 24, p.longitude);
+        put<double>(rec, b + 32, p.latitude);
+        put<double>(rec, b + 40, p.viewTopPath);
+        put<double>(rec, b + 48, p.viewPan);
+        put<double>(rec, b + 56, p.viewScale);
+        put<uint32_t>(rec, b + 64, w);
+        put<uint32_t>(rec, b + 68, h);
+        put<uint32_t>(rec, b + 72, imageBytes);
+        ok = ok && f.write(rec) == rec.size();
+        if (imageBytes)
+            ok = ok && f.write(p.image.constData(), imageBytes) == qint64(imageBytes);
+    }
+    const qint64 size = f.size();
+    ok = ok && f.seek(0) && f.write(fileHeader(uint32_t(size))) == kHeaderSize;
+    f.close();
+    if (!ok || f.error() != QFileDevice::NoError) {
+        qCWarning(lcPoiFile) << "写入 poi 文件失败：" << path << f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool read(const QString& path, QList<PoiRecord>& out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPoiFile) << "无法打开 poi 文件：" << path << f.errorString();
+        return false;
+    }
+    qCDebug(lcPoiFile) << "读取poi 文件名：" << path;
+    const QByteArray header = f.read(kHeaderSize);
+    if (header.size() < kHeaderSize || std::memcmp(header.constData(), kMagic, 4) != 0) {
+        qCWarning(lcPoiFile) << "poi 文件头无效：" << path;
+        return false;
+    }
+    const qint64 fileSize = f.size();
+    for (;;) {
+        const QByteArray rh = f.read(kRecordHeaderSize);
+        if (rh.size() < kRecordHeaderSize)
+            return true;
+        const uint16_t type = get<uint16_t>(rh.constData(), 0);
+        const uint32_t bodySize = get<uint32_t>(rh.constData(), 4);
+        if (type != kPoiRecordType) {
+            // Unknown record kind: skip its body. Past the end there is nothing more.
+            const qint64 next = f.pos() + qint64(bodySize);
+            if (next >= fileSize)
+                return true;
+            if (!f.seek(next))
+                return false;
+            continue;
+        }
+        const QByteArray body = f.read(kBodySize);
+        if (body.size() < kBodySize) {
+            qCWarning(lcPoiFile) << "poi 记录不完整：" << path << "位置" << f.pos();
+            return false;
+        }
+        const char* b = body.constData();
+        PoiRecord p;
+        p.bound = 0;
+        p.id = get<int32_t>(b, 0);
+        p.state = uint8_t(get<uint32_t>(b, 4));
+        p.acrossTrack = get<double>(b, 8);
+        p.pathOffset = get<double>(b, 16);
+        p.longitude = get<double>(b, 24);
+        p.latitude = get<double>(b, 32);
+        p.viewTopPath = get<double>(b, 40);
+        p.viewPan = get<double>(b, 48);
+        p.viewScale = get<double>(b, 56);
+        const uint32_t w = get<uint32_t>(b, 64);
+        const uint32_t h = get<uint32_t>(b, 68);
+        const uint32_t imageBytes = get<uint32_t>(b, 72);
+        p.imageWidth = w;
+        p.imageHeight = h;
+        if (imageBytes != 0) {
+            // The count must describe the thumbnail and fit in what is left of the
+            // file; otherwise the record is treated as cut, and nothing is allocated
+            // on the word of the file alone.
+            const quint64 expected = quint64(w) * quint64(h);
+            const qint64 left = fileSize - f.pos();
+            if (expected != imageBytes || qint64(imageBytes) > left) {
+                qCWarning(lcPoiFile) << "poi 缩略图大小无效：" << path << "id" << p.id << w << "x" << h
+                                     << "字节" << imageBytes;
+                return false;
+            }
+            p.image = f.read(imageBytes);
+            if (p.image.size() != qsizetype(imageBytes)) {
+                qCWarning(lcPoiFile) << "poi 缩略图不完整：" << path << "id" << p.id;
+                return false;
+            }
+        }
+        out.append(std::move(p));
+    }
+}
+
+} // namespace PoiFile

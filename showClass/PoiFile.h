@@ -1,0 +1,25 @@
+#pragma once
+// The POI file: a 34-byte header followed by tagged records, so a reader can skip
+// record kinds it does not know.
+
+#include "showClass/PoiRecord.h"
+
+#include <QList>
+#include <QString>
+
+namespace PoiFile {
+
+inline constexpr int kHeaderSize = 34;
+inline constexpr int kRecordHeaderSize = 10;
+inline constexpr int kBodySize = 76;
+
+// False only when the file cannot be opened for writing (or a write fails).
+bool write(const QList<PoiRecord>& pois, const QString& path);
+
+// Reads every record it can. True when the header was valid and reading ended at
+// the end of the file or at a short record header; false when the file cannot be
+// opened, the header is wrong, or a record is cut short or inconsistent. `out`
+// holds every record completely read before the stop in both cases.
+bool read(const QString& path, QList<PoiRecord>& out);
+
+} // namespace PoiFile
