@@ -1,0 +1,195 @@
+#include "processClass/XtfDecoder.h"
+
+#include "processClass/XtfLogging.h"
+#include "processClass/XtfRecords.h"
+#include "sdk/packageInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using ZkSideScanSDK::packageInfo;
+
+namespace {
+
+std::array<uint8_t, 65536> buildSqrtTable()
+{
+    std::array<uint8_t, 65536> t{};
+    uint32_t root = 0;
+    for (uint32_t v = 0; v < 65536; ++v) {
+        while ((root + 1) * (root + 1) <= v)
+            ++root;
+        t[v] = uint8_t(root);
+    }
+    return t;
+}
+
+const std::array<uint8_t, 65536>& sqrtTable()
+{
+    static const std::array<uint8_t, 65536> table = buildSqrtTable();
+    return table;
+}
+
+std::string arg(std::string pattern, const std::string& a)
+{
+    const size_t at = pattern.find('%');
+    if (at != std::string::npos && at + 1 < pattern.size())
+        pattern.replace(at, 2, a);
+    return pattern;
+}
+
+} // namespace
+
+XtfDecoder::XtfDecoder() = default;
+
+uint8_t XtfDecoder::mapSample16(uint16_t v)
+{
+    return sqrtTable()[v];
+}
+
+bool XtfDecoder::open(const uint8_t* header, size_t size)
+{
+    m_open = false;
+    if (!header || size < size_t(Xtf::kFileHeaderSize)) {
+        qCCritical(lcXtf) << "[XtfDecoder] Header data too small." << size;
+        return false;
+    }
+    Xtf::XTFFILEHEADER h;
+    std::memcpy(&h, header, sizeof h);
+    if (h.FileFormat != Xtf::kFileFormat) {
+        qCCritical(lcXtf) << "[XtfDecoder] Invalid FileFormat.";
+        return false;
+    }
+    const int channels = std::min(3, int(h.NumberOfSonarChannels) + int(h.NumberOfBathymetryChannels));
+
+    const Xtf::CHANINFO* active = nullptr;
+    for (const Xtf::CHANINFO& c : h.ChanInfo) {
+        if (c.TypeOfChannel != 0) {
+            active = &c;
+            break;
+        }
+    }
+    if (!active) {
+        qCCritical(lcXtf) << "[XtfDecoder] No active channels found or sample count is 0.";
+        return false;
+    }
+    // Most writers leave the per-file sample count at zero (the field is obsolete
+    // in the published layout): every ping carries its own NumSamples, which is
+    // what decoding uses, so zero here is no reason to refuse the file.
+    const int bytes = active->BytesPerSample;
+    if (bytes != 1 && bytes != 2) {
+        qCCritical(lcXtf) << "[XtfDecoder] Unsupported bytes per sample:" << bytes;
+        return false;
+    }
+
+    m_config = XtfConfig();
+    m_config.channels = channels;
+    m_config.samplesPerChannel = int32_t(std::min<uint32_t>(active->SamplesPerChannel, INT32_MAX));
+    m_config.bytesPerSample = bytes;
+    m_open = true;
+    qCDebug(lcXtf) << "[XtfDecoder] Opened. Channels:" << channels << "Samples:" << m_config.samplesPerChannel;
+    return true;
+}
+
+XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
+{
+    if (!m_open)
+        return XtfResult::failure("Decoder not open.");
+    if (!data || size < size_t(Xtf::kPingHeaderSize))
+        return XtfResult::failure("Ping data too small.");
+
+    Xtf::XTFPINGHEADER ping;
+    std::memcpy(&ping, data, sizeof ping);
+    if (ping.MagicNumber != Xtf::kMagicNumber)
+        return XtfResult::failure("Invalid Magic Number.");
+    if (ping.HeaderType != Xtf::kHeaderTypeSonar)
+        return XtfResult::failure("Invalid not sidescan data.");
+    if (int(ping.NumChansToFollow) != m_config.channels)
+        return XtfResult::failure(arg(arg("Ping channel count (%1) mismatches decoder config (%2).",
+                                          std::to_string(ping.NumChansToFollow)),
+                                      std::to_string(m_config.channels)));
+
+    struct Channel {
+        const uint8_t* samples;
+        uint32_t count;
+        float slantRange;
+        float secondsPerPing;
+    };
+    Channel chans[3] = {};
+    const int channels = m_config.channels;
+    const size_t bytes = size_t(m_config.bytesPerSample);
+    size_t at = Xtf::kPingHeaderSize;
+    for (int c = 0; c < channels; ++c) {
+        if (size - at < size_t(Xtf::kPingChanHeaderSize))
+            return XtfResult::failure("Unexpected end of data at Channel Header.");
+        Xtf::XTFPINGCHANHEADER ch;
+        std::memcpy(&ch, data + at, sizeof ch);
+        at += Xtf::kPingChanHeaderSize;
+        const uint64_t payload = uint64_t(ch.NumSamples) * bytes;
+        if (uint64_t(size - at) < payload)
+            return XtfResult::failure("Unexpected end of data at Channel Payload.");
+        chans[c] = {data + at, ch.NumSamples, ch.SlantRange, ch.SecondsPerPing};
+        at += size_t(payload);
+    }
+    if (channels == 0)
+        return XtfResult::failure("通道数为0.");
+
+    uint32_t rows = 0;
+    for (int c = 0; c < channels; ++c)
+        rows = std::max(rows, chans[c].count);
+
+    packageInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.dataWidth = 0;
+    info.numPerRow = uint16_t(channels);
+    info.frameSerialNum = ping.PingNumber;
+    static const char kName[] = "GenericSonar";
+    std::memcpy(info.deviceName, kName, sizeof kName - 1);
+    info.acousticVelocity = ping.SoundVelocity;
+    // The record's own size field is not trusted: it only stands when it agrees
+    // with the rows actually decoded.
+    const int64_t declared = (int64_t(ping.NumBytesThisRecord) - int64_t(Xtf::kPingChanHeaderSize) * channels
+                              - Xtf::kPingHeaderSize)
+                             / (int64_t(channels) * int64_t(bytes));
+    info.dataHeight = (declared >= 1 && declared <= int64_t(rows)) ? uint32_t(declared) : rows;
+    if (chans[0].slantRange > 0.0f && chans[0].count > 0) {
+        info.maxDist = chans[0].slantRange;
+        info.distReso = chans[0].slantRange / float(chans[0].count);
+    } else {
+        info.maxDist = 100.0f;
+        info.distReso = 0.05f;
+    }
+    info.longitude = ping.ShipXcoordinate;
+    info.latitude = ping.ShipYcoordinate;
+    info.yaw = ping.SensorHeading;
+    info.pitch = ping.SensorPitch;
+    info.roll = ping.SensorRoll;
+    info.speed = ping.ShipSpeed;
+    info.direction = ping.ShipGyro;
+    info.workCycle = chans[0].secondsPerPing;
+
+    XtfResult r;
+    r.data.assign(sizeof info + size_t(rows) * size_t(channels), 0);
+    std::memcpy(r.data.data(), &info, sizeof info);
+    uint8_t* out = r.data.data() + sizeof info;
+    const auto& table = sqrtTable();
+    for (int c = 0; c < channels; ++c) {
+        const Channel& ch = chans[c];
+        // Port samples run from the far end inwards in the file; rows here run
+        // outwards from the nadir for every channel.
+        for (uint32_t j = 0; j < ch.count; ++j) {
+            const uint32_t s = c == 0 ? ch.count - 1 - j : j;
+            uint8_t v;
+            if (bytes == 1) {
+                v = ch.samples[s];
+            } else {
+                const uint8_t* p = ch.samples + size_t(s) * 2;
+                v = table[uint16_t(p[0] | (p[1] << 8))];
+            }
+            out[size_t(j) * size_t(channels) + size_t(c)] = v;
+        }
+    }
+    r.ok = true;
+    return r;
+}

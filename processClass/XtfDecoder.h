@@ -1,0 +1,38 @@
+#pragma once
+// Turns an XTF file header and side-scan ping records back into sonar frames: a
+// 256-byte packageInfo header followed by channel-interleaved 8-bit sample rows,
+// the same block the frame assembler gives for a DB frame. Takes byte blocks,
+// never touches a file, and never reads past the bytes it is given.
+//
+// Samples two bytes wide (common in XTF written by other software) are mapped to
+// 8 bits by an integer square root: out = floor(sqrt(v)), v read as unsigned
+// 16-bit. This maps 0..65535 exactly onto 0..255, keeps weak returns visible and
+// compresses the strong ones, much as a gain curve would; it needs no knowledge of
+// the whole file, so every ping is mapped the same way.
+
+#include "processClass/XtfCodecTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class XtfDecoder
+{
+public:
+    XtfDecoder();
+
+    // Reads the codec configuration from the file header (at least 1024 bytes).
+    bool open(const uint8_t* header, size_t size);
+    // One ping record of `size` bytes (the record's own size field is not trusted).
+    XtfResult decodePing(const uint8_t* data, size_t size) const;
+
+    bool isOpen() const { return m_open; }
+    const XtfConfig& config() const { return m_config; }
+
+    // The 8-bit value a 16-bit sample is shown as.
+    static uint8_t mapSample16(uint16_t v);
+
+private:
+    XtfConfig m_config;
+    bool m_open = false;
+};

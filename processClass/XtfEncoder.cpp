@@ -1,0 +1,275 @@
+#include "processClass/XtfEncoder.h"
+
+#include "processClass/XtfLogging.h"
+#include "sdk/packageInfo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+using ZkSideScanSDK::packageInfo;
+
+namespace {
+
+constexpr int kLargeFrameBytes = 0x3200000;      // 52,428,800
+constexpr int kLargeRowSamples = 500000;
+
+// Copies UTF-8 text into a fixed field, cut to leave room for the terminator.
+void putText(char* field, size_t width, const std::string& text)
+{
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
+}
+
+std::string arg(std::string pattern, const std::string& a)
+{
+    const size_t at = pattern.find('%');
+    if (at != std::string::npos && at + 1 < pattern.size())
+        pattern.replace(at, 2, a);
+    return pattern;
+}
+
+struct UtcTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+
+// Civil date from days since 1970-01-01 (proleptic Gregorian), so the timestamp
+// needs neither gmtime nor its thread-safety variants.
+UtcTime utcNow()
+{
+    using namespace std::chrono;
+    const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    int64_t days = ms / 86400000;
+    int64_t rest = ms % 86400000;
+    if (rest < 0) {
+        rest += 86400000;
+        --days;
+    }
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    UtcTime t;
+    t.day = int(doy - (153 * mp + 2) / 5 + 1);
+    t.month = int(mp < 10 ? mp + 3 : mp - 9);
+    t.year = int(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+    t.hour = int(rest / 3600000);
+    t.minute = int(rest / 60000 % 60);
+    t.second = int(rest / 1000 % 60);
+    t.millisecond = int(rest % 1000);
+    return t;
+}
+
+} // namespace
+
+XtfEncoder::XtfEncoder()
+{
+    std::memset(&m_header, 0, sizeof m_header);
+}
+
+XtfEncoder::~XtfEncoder()
+{
+    close();
+}
+
+bool XtfEncoder::open(const XtfConfig& config)
+{
+    if (m_open) {
+        qCWarning(lcXtf) << "[XtfEncoder] Encoder already open. Closing and reopening with new config.";
+        close();
+    }
+    if (config.channels < 1 || config.channels > 3 || config.samplesPerChannel <= 0
+        || config.bytesPerSample <= 0) {
+        qCCritical(lcXtf) << "[XtfEncoder] Invalid configuration provided.";
+        return false;
+    }
+    m_config = config;
+
+    Xtf::XTFFILEHEADER& h = m_header;
+    std::memset(&h, 0, sizeof h);
+    h.FileFormat = Xtf::kFileFormat;
+    h.SystemType = 1;
+    std::memcpy(h.RecordingProgramName, "QtXtfEnc", 8);
+    putText(h.RecordingProgramVersion, sizeof h.RecordingProgramVersion, "1.00");
+    putText(h.SonarName, sizeof h.SonarName, config.sonarName);
+    putText(h.ThisFileName, sizeof h.ThisFileName, config.fileName);
+    h.NavUnits = 3;
+    h.NumberOfSonarChannels = uint16_t(config.channels < 2 ? config.channels : 2);
+    h.NumberOfBathymetryChannels = uint16_t(config.channels > 2 ? 1 : 0);
+
+    static const char* const kNames[3] = {"Port Side", "Starboard Side", "Down Scan"};
+    const float frequencies[3] = {config.portFrequency, config.starboardFrequency, config.downFrequency};
+    for (int i = 0; i < Xtf::kChanInfoCount; ++i) {
+        Xtf::CHANINFO& c = h.ChanInfo[i];
+        const bool used = i < 3 && i < config.channels;
+        c.TypeOfChannel = used ? uint8_t(i + 1) : uint8_t(0);
+        c.CorrectionFlags = 1;
+        c.UniPolar = 1;
+        c.BytesPerSample = uint16_t(config.bytesPerSample);
+        c.SamplesPerChannel = uint32_t(config.samplesPerChannel);
+        putText(c.ChannelName, sizeof c.ChannelName, used ? kNames[i] : "Unused");
+        c.VoltScale = 5.0f;
+        c.Frequency = used ? frequencies[i] : 0.0f;
+        c.HorizBeamAngle = used ? (i == 2 ? 1.0f : 120.0f) : 0.0f;
+        c.TiltAngle = (used && i == 2) ? 90.0f : 0.0f;
+        c.SampleFormat = config.bytesPerSample == 1 ? 8 : 3;
+    }
+    m_open = true;
+    qCDebug(lcXtf) << "[XtfEncoder] Opened successfully. Config:" << "Channels=" << config.channels
+                   << "Samples=" << config.samplesPerChannel << "Name=" << config.sonarName.c_str();
+    return true;
+}
+
+XtfResult XtfEncoder::fileHeader() const
+{
+    if (!m_open)
+        return XtfResult::failure("Encoder not open.");
+    XtfResult r;
+    r.data.resize(sizeof m_header);
+    std::memcpy(r.data.data(), &m_header, sizeof m_header);
+    r.ok = true;
+    return r;
+}
+
+void XtfEncoder::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    qCDebug(lcXtf) << "[XtfEncoder] Closed.";
+}
+
+XtfResult XtfEncoder::encodeFrame(const DbFrame& frame)
+{
+    if (!m_open)
+        return XtfResult::failure("Encoder not open.");
+    if (!frame.header || !frame.data || frame.size <= 0)
+        return XtfResult::failure("Invalid input DB frame.");
+
+    packageInfo info;
+    std::memcpy(&info, frame.header, sizeof info);
+    const int channels = m_config.channels;
+    const int size = frame.size;
+
+    if (channels != int(info.numPerRow))
+        return XtfResult::failure(arg(arg("Channel count mismatch: Input has %1 channels, Encoder configured for %2.",
+                                          std::to_string(info.numPerRow)),
+                                      std::to_string(channels)));
+    if (m_config.bytesPerSample != 1)
+        return XtfResult::failure("Current implementation only supports 8-bit (1 byte) conversion.");
+    if (channels != 2 && channels != 3)
+        return XtfResult::failure(arg("Unsupported channel count: %1. Only 2 or 3 channels supported.",
+                                      std::to_string(channels)));
+    if (m_header.NumberOfSonarChannels != 2 || m_header.NumberOfBathymetryChannels != (channels == 3 ? 1 : 0))
+        return XtfResult::failure("Internal Config Error: FileHeader channel definition mismatches the supported logic.");
+    if (size % channels != 0)
+        return XtfResult::failure(arg(arg(arg("Data alignment error: Payload size (%1 bytes) is not divisible by "
+                                              "channel layout (%2 channels * %3 bytes). This indicates corrupted "
+                                              "or truncated data.",
+                                              std::to_string(size)),
+                                          std::to_string(channels)),
+                                      std::to_string(m_config.bytesPerSample)));
+    if (size > kLargeFrameBytes)
+        qCWarning(lcXtf) << "[XtfEncoder] Warning: Unusually large frame detected:" << size << "bytes.";
+
+    const int n = size / int(info.numPerRow);
+    if (n <= 0)
+        return XtfResult::failure("Calculated samples is zero.");
+    if (n > kLargeRowSamples)
+        qCDebug(lcXtf) << "一行数据大于限定值，可能出问题：" << kLargeRowSamples;
+
+    const size_t recordSize = size_t(Xtf::kPingHeaderSize)
+                              + size_t(channels) * (size_t(Xtf::kPingChanHeaderSize) + size_t(n));
+    XtfResult r;
+    r.data.assign(recordSize, 0);
+    uint8_t* out = r.data.data();
+
+    Xtf::XTFPINGHEADER ping;
+    std::memset(&ping, 0, sizeof ping);
+    ping.MagicNumber = Xtf::kMagicNumber;
+    ping.HeaderType = Xtf::kHeaderTypeSonar;
+    ping.SubChannelNumber = 0;
+    ping.NumChansToFollow = uint16_t(channels);
+    ping.NumBytesThisRecord = uint32_t(recordSize);
+    // packageInfo carries no time of its own: the ping is stamped when it is encoded.
+    const UtcTime now = utcNow();
+    ping.Year = uint16_t(now.year);
+    ping.Month = uint8_t(now.month);
+    ping.Day = uint8_t(now.day);
+    ping.Hour = uint8_t(now.hour);
+    ping.Minute = uint8_t(now.minute);
+    ping.Second = uint8_t(now.second);
+    ping.HSeconds = uint8_t(now.millisecond / 10);
+    ping.PingNumber = info.frameSerialNum;
+    ping.SoundVelocity = (info.acousticVelocity > 1000.0f && info.acousticVelocity < 2000.0f)
+                             ? info.acousticVelocity : 1500.0f;
+    ping.ShipSpeed = info.speed;
+    ping.ShipGyro = info.direction;
+    ping.ShipYcoordinate = info.latitude;
+    ping.ShipXcoordinate = info.longitude;
+    ping.SensorPitch = info.pitch;
+    ping.SensorRoll = info.roll;
+    ping.SensorHeading = info.yaw;
+    std::memcpy(out, &ping, sizeof ping);
+
+    const float frequencies[3] = {m_config.portFrequency, m_config.starboardFrequency, m_config.downFrequency};
+    uint8_t* samples[3] = {nullptr, nullptr, nullptr};
+    uint8_t* at = out + Xtf::kPingHeaderSize;
+    for (int c = 0; c < channels; ++c) {
+        Xtf::XTFPINGCHANHEADER ch;
+        std::memset(&ch, 0, sizeof ch);
+        ch.ChannelNumber = uint16_t(c);
+        ch.SlantRange = info.maxDist;
+        ch.SecondsPerPing = info.workCycle;
+        const float khz = frequencies[c] / 1000.0f;
+        ch.Frequency = (khz > 0.0f && khz < 65536.0f) ? uint16_t(khz) : uint16_t(0);
+        ch.NumSamples = uint32_t(n);
+        std::memcpy(at, &ch, sizeof ch);
+        samples[c] = at + Xtf::kPingChanHeaderSize;
+        at += Xtf::kPingChanHeaderSize + n;
+    }
+
+    // In the file the port channel runs from its far end inwards, the others from
+    // the nadir outwards.
+    const uint8_t* in = frame.data;
+    for (int h = 0; h < n && (int64_t(h) + 1) * channels <= size; ++h) {
+        const uint8_t* row = in + size_t(h) * size_t(channels);
+        samples[0][n - 1 - h] = row[0];
+        for (int c = 1; c < channels; ++c)
+            samples[c][h] = row[c];
+    }
+    r.ok = true;
+    return r;
+}
+
+bool XtfEncoder::configFromDbPacket(XtfConfig& config, const uint8_t* packet, size_t size,
+                                    const std::string& dbFilePath)
+{
+    if (!packet || size != size_t(ZkSideScanSDK::packetSize) || size < sizeof(packageInfo)) {
+        qCDebug(lcXtf) << "输入得数据长度不是一个DB 数据包的长度，请检查输入是否有误";
+        return false;
+    }
+    packageInfo info;
+    std::memcpy(&info, packet, sizeof info);
+
+    config.sonarName = ZkSideScanSDK::deviceNameOf(info).toStdString();
+    const size_t slash = dbFilePath.find_last_of("/\\");
+    config.fileName = slash == std::string::npos ? dbFilePath : dbFilePath.substr(slash + 1);
+
+    config.channels = info.numPerRow;
+    if (config.channels == 0) {
+        qCDebug(lcXtf) << "通道数为0, 配置xtf 文件头失败";
+        return false;
+    }
+    qCDebug(lcXtf) << "通道数：" << config.channels;
+    config.samplesPerChannel = 1024;
+    if (info.dataWidth != 0) {
+        qCDebug(lcXtf) << "数据位宽不是8 位，配置xtf文件头失败，当前只处理8 位的数据";
+        return false;
+    }
+    config.bytesPerSample = 1;
+    config.furtherValue = 100.0f;
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "processClass/XtfLogging.h"
+
+Q_LOGGING_CATEGORY(lcXtf, "oq.xtf")
