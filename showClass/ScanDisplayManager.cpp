@@ -1,0 +1,695 @@
+#include "showClass/ScanDisplayManager.h"
+
+#include "processClass/DrawingEngine.h"
+#include "processClass/RenderParams.h"
+#include "showClass/POIImageProvider.h"
+#include "showClass/ShowImage.h"
+
+#include <QGeoCoordinate>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcScan, "oq.scan")
+
+namespace {
+
+constexpr double kEarthRadius = 6378137.0;
+
+bool sameDouble(double a, double b)
+{
+    if (a == b)
+        return true;
+    return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b));
+}
+
+// Replaces an image buffer by a zeroed one of w x h bytes (none for an empty size).
+void reallocate(uint8_t*& buffer, int w, int h)
+{
+    delete[] buffer;
+    buffer = (w > 0 && h > 0) ? new uint8_t[size_t(w) * size_t(h)]() : nullptr;
+}
+
+} // namespace
+
+ScanDisplayManager::ScanDisplayManager(QObject* parent) : QObject(parent)
+{
+    m_select.imageWidth = 640;
+    m_select.imageHeight = 480;
+    m_timer.setInterval(kRefreshMs);
+    connect(&m_timer, &QTimer::timeout, this, &ScanDisplayManager::refreshTick);
+    m_timer.start();
+}
+
+ScanDisplayManager::~ScanDisplayManager() = default;
+
+void ScanDisplayManager::offsetPosition(double lat, double lon, double headingDeg, double across, double along,
+                                        double& outLat, double& outLon)
+{
+    const double h = headingDeg * M_PI / 180.0;
+    outLat = lat + (std::cos(h) * along - std::sin(h) * across) / kEarthRadius * 180.0 / M_PI;
+    outLon = lon + (std::sin(h) * along + std::cos(h) * across) / (kEarthRadius * std::cos(lat * M_PI / 180.0))
+                       * 180.0 / M_PI;
+}
+
+// ---- hand-over ---------------------------------------------------------------
+
+void ScanDisplayManager::setEngine(DrawingEngine* engine)
+{
+    m_engine = engine;
+}
+
+void ScanDisplayManager::setRenderParams(RenderParams* params)
+{
+    m_params = params;
+}
+
+void ScanDisplayManager::connectItem(ShowImage* item)
+{
+    item->setEngine(m_engine);
+    item->setRenderParams(m_params);
+    connect(item, &QQuickItem::widthChanged, this, [this, item] { onItemResized(item, true); });
+    connect(item, &QQuickItem::heightChanged, this, [this, item] { onItemResized(item, false); });
+}
+
+void ScanDisplayManager::setSidescanItem(ShowImage* item)
+{
+    m_side = item;
+    if (!item)
+        return;
+    item->setSonarType(ShowImage::Sidescan);
+    if (m_params) {
+        m_params->sidescanWidth = int(item->width());
+        m_params->sidescanHeight = int(item->height());
+        reallocate(m_params->sidescanBuffer, m_params->sidescanWidth, m_params->sidescanHeight);
+    }
+    connectItem(item);
+}
+
+void ScanDisplayManager::setDownscanItem(ShowImage* item)
+{
+    m_down = item;
+    if (!item)
+        return;
+    item->setSonarType(ShowImage::DownScan);
+    if (m_params) {
+        m_params->downscanWidth = int(item->width());
+        m_params->downscanHeight = int(item->height());
+        reallocate(m_params->downscanBuffer, m_params->downscanWidth, m_params->downscanHeight);
+    }
+    connectItem(item);
+}
+
+// ---- property setters -------------------------------------------------------------
+
+void ScanDisplayManager::setIsSelectPoiPoint(bool v)
+{
+    if (m_isSelectPoiPoint == v)
+        return;
+    m_isSelectPoiPoint = v;
+    if (v) {
+        m_select.state = 1;
+    } else {
+        m_select.state = 0;
+        m_select.image.clear();
+    }
+    emit isSelectPoiPointChanged();
+    refresh();
+}
+
+void ScanDisplayManager::setIsSelectActivePoi(bool v)
+{
+    if (m_isSelectActivePoi == v)
+        return;
+    m_isSelectActivePoi = v;
+    emit isSelectActivePoiChanged();
+    refresh();
+}
+
+void ScanDisplayManager::setPOIImageProvider(POIImageProvider* v)
+{
+    if (m_store == v)
+        return;
+    m_store = v;
+    qCDebug(lcScan) << "设置poi 绘图引擎";
+    emit pOIImageProviderChanged();
+}
+
+void ScanDisplayManager::setCurActivePoi(int v)
+{
+    if (m_curActivePoi == v)
+        return;
+    m_curActivePoi = v;
+    emit curActivePoiChanged();
+    refresh();
+}
+
+void ScanDisplayManager::setIsWaterfallRefresh(bool v)
+{
+    if (m_isWaterfallRefresh == v)
+        return;
+    m_isWaterfallRefresh = v;
+    emit isWaterfallRefreshChanged();
+    if (v)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+#define OQ_PLAIN_SETTER(Name, member, Type, Signal)   \
+    void ScanDisplayManager::set##Name(Type v)        \
+    {                                                 \
+        if (sameDouble(double(member), double(v)))    \
+            return;                                   \
+        member = v;                                   \
+        emit Signal();                                \
+    }
+
+OQ_PLAIN_SETTER(ScanPanH, m_scanPanH, double, scanPanHChanged)
+OQ_PLAIN_SETTER(DownPanV, m_downPanV, double, downPanVChanged)
+OQ_PLAIN_SETTER(ScanZoom, m_scanZoom, double, scanZoomChanged)
+OQ_PLAIN_SETTER(DownHZoom, m_downHZoom, double, downHZoomChanged)
+OQ_PLAIN_SETTER(DownVZoom, m_downVZoom, double, downVZoomChanged)
+OQ_PLAIN_SETTER(PathOffBegin, m_pathOffBegin, double, pathOffBeginChanged)
+OQ_PLAIN_SETTER(PathOffEnd, m_pathOffEnd, double, pathOffEndChanged)
+OQ_PLAIN_SETTER(PathOff, m_pathOff, double, pathOffChanged)
+OQ_PLAIN_SETTER(ShowPoiViewWidth, m_showPoiViewWidth, double, showPoiViewWidthChanged)
+OQ_PLAIN_SETTER(ShowPoiViewHeight, m_showPoiViewHeight, double, showPoiViewHeightChanged)
+OQ_PLAIN_SETTER(ShowPoiDistanceInView, m_showPoiDistanceInView, double, showPoiDistanceInViewChanged)
+
+void ScanDisplayManager::setDownVShowDist(double v)
+{
+    if (sameDouble(m_downVShowDist, v))
+        return;
+    m_downVShowDist = v;
+    emit downVShowDistChanged();
+    if (!ready()) {
+        qCDebug(lcScan) << "有未初始化的变量，不进行瀑布图的刷新";
+        return;
+    }
+    m_params->downscanDisplayDistance = float(v);
+    render();
+    refresh();
+    if (m_params->downscanHeight > 0)
+        setDownVZoom(double(m_params->downscanDisplayDistance) / m_params->downscanHeight);
+}
+
+void ScanDisplayManager::setSideBrightness(int v)
+{
+    if (m_sideBrightness == v)
+        return;
+    m_sideBrightness = v;
+    emit sideBrightnessChanged();
+    if (m_params)
+        m_params->sidescanBrightnessStep = int8_t(std::clamp(v, -128, 127));
+    fupdate();
+}
+
+void ScanDisplayManager::setSideContrast(double v)
+{
+    if (sameDouble(m_sideContrast, v))
+        return;
+    m_sideContrast = v;
+    emit sideContrastChanged();
+    if (m_params)
+        m_params->sidescanGamma = float(v);
+    fupdate();
+}
+
+void ScanDisplayManager::setDownBrightness(int v)
+{
+    if (m_downBrightness == v)
+        return;
+    m_downBrightness = v;
+    emit downBrightnessChanged();
+    if (m_params)
+        m_params->downscanBrightnessStep = int8_t(std::clamp(v, -128, 127));
+    fupdate();
+}
+
+void ScanDisplayManager::setDownContrast(double v)
+{
+    if (sameDouble(m_downContrast, v))
+        return;
+    m_downContrast = v;
+    emit downContrastChanged();
+    if (m_params)
+        m_params->downscanGamma = float(v);
+    fupdate();
+}
+
+// ---- rendering and refresh ------------------------------------------------------------
+
+bool ScanDisplayManager::needRecord() const
+{
+    if (m_params)
+        return true;
+    qCDebug(lcScan) << "存储图像信息的结构体为空，不进行任何操作";
+    return false;
+}
+
+void ScanDisplayManager::renderPositioned(double topPath, double pan, double downPan, double scale)
+{
+    if (m_engine && m_params)
+        m_engine->renderAt(*m_params, topPath, pan, downPan, scale);
+}
+
+void ScanDisplayManager::render()
+{
+    if (!m_engine || !m_params)
+        return;
+    if (m_isWaterfallRefresh)
+        m_engine->renderWaterfall(*m_params);
+    else
+        renderPositioned(m_pathOff, m_scanPanH, m_downPanV, m_params->sidescanScale);
+}
+
+void ScanDisplayManager::refreshTick()
+{
+    if (!ready()) {
+        qCDebug(lcScan) << "有未初始化的变量，不进行瀑布图的刷新";
+        return;
+    }
+    m_engine->renderWaterfall(*m_params);
+    setScanPanH(0.0);
+    setScanZoom(m_params->sidescanScale);
+    setPathOff(m_params->topPath);
+    setDownPanV(0.0);
+    setDownHZoom(m_params->downscanAlongScale);
+    if (m_params->downscanHeight > 0)
+        setDownVZoom(double(m_params->downscanDisplayDistance) / m_params->downscanHeight);
+    refresh();
+}
+
+void ScanDisplayManager::refresh()
+{
+    if (m_side)
+        m_side->update();
+    if (m_down)
+        m_down->update();
+    buildMarkers();
+    if (m_side)
+        m_side->setMarkers(m_markers);
+    updateVisibleArea();
+}
+
+void ScanDisplayManager::updateVisibleArea()
+{
+    if (!m_params || !m_engine) {
+        qCDebug(lcScan) << "获取侧扫在地图的显示区域失败，未设置从原始数据获取侧扫图的类";
+        return;
+    }
+    double topLat = 0, topLon = 0;
+    offsetPosition(m_params->topLatitude, m_params->topLongitude, m_params->topHeading, m_scanPanH, 0.0, topLat,
+                   topLon);
+    QVariantMap area;
+    area.insert(QStringLiteral("topLon"), topLon);
+    area.insert(QStringLiteral("topLat"), topLat);
+    area.insert(QStringLiteral("topDirection"), double(m_params->topHeading));
+    area.insert(QStringLiteral("bottomLon"), m_params->bottomLongitude);
+    area.insert(QStringLiteral("bottomLat"), m_params->bottomLatitude);
+    area.insert(QStringLiteral("width"), m_params->sidescanWidth * double(m_params->sidescanScale));
+    const QGeoCoordinate top(m_params->topLatitude, m_params->topLongitude);
+    const QGeoCoordinate bottom(m_params->bottomLatitude, m_params->bottomLongitude);
+    area.insert(QStringLiteral("height"), (top.isValid() && bottom.isValid()) ? top.distanceTo(bottom) : 0.0);
+    if (area != m_sideVisibleAreaOnMap) {
+        m_sideVisibleAreaOnMap = area;
+        emit sideVisibleAreaOnMapChanged();
+    }
+}
+
+void ScanDisplayManager::resizeBuffers()
+{
+    m_params->sidescanWidth = int(m_side->width());
+    m_params->sidescanHeight = int(m_side->height());
+    reallocate(m_params->sidescanBuffer, m_params->sidescanWidth, m_params->sidescanHeight);
+    m_params->downscanWidth = int(m_down->width());
+    m_params->downscanHeight = int(m_down->height());
+    reallocate(m_params->downscanBuffer, m_params->downscanWidth, m_params->downscanHeight);
+    m_params->sidescanEnabled = true;
+    m_params->downscanEnabled = true;
+}
+
+void ScanDisplayManager::onItemResized(ShowImage* item, bool widthChanged)
+{
+    if (!m_params) {
+        qCDebug(lcScan) << "图像信息结构体为空，设置宽失败";
+        return;
+    }
+    if (!m_side) {
+        qCDebug(lcScan) << "侧扫图像未初始化，不刷新";
+        return;
+    }
+    if (!m_down) {
+        qCDebug(lcScan) << "下扫图像未初始化，不刷新";
+        return;
+    }
+    const bool isSide = item == m_side;
+    const int oldSideWidth = m_params->sidescanWidth;
+    const double oldScale = m_params->sidescanScale;
+    resizeBuffers();
+    if (m_isWaterfallRefresh) {
+        render();
+    } else {
+        double scale = oldScale;
+        // Keep the across-track extent when the sidescan item gets wider or narrower.
+        if (isSide && widthChanged && m_params->sidescanWidth > 0 && oldSideWidth > 0)
+            scale = oldSideWidth * oldScale / m_params->sidescanWidth;
+        renderPositioned(m_pathOff, m_scanPanH, m_downPanV, scale);
+    }
+    refresh();
+    if (isSide && widthChanged) {
+        setScanZoom(m_params->sidescanScale);
+        setDownHZoom(m_params->downscanAlongScale);
+    } else if ((!isSide && widthChanged) || (isSide && !widthChanged)) {
+        setDownHZoom(m_params->downscanAlongScale);
+    } else if (m_params->downscanHeight > 0) {
+        setDownVZoom(double(m_params->downscanDisplayDistance) / m_params->downscanHeight);
+    }
+}
+
+void ScanDisplayManager::stopWaterfall()
+{
+    fStopWaterfallUpdate();
+}
+
+double ScanDisplayManager::clampPath(double p) const
+{
+    const auto [oldest, newest] = m_engine ? m_engine->pathOffLimits() : std::pair<double, double>(0, 0);
+    return std::min(std::max(p, oldest), newest);
+}
+
+// ---- slots ----------------------------------------------------------------------------
+
+void ScanDisplayManager::fsidescanPathOffLimits(double inpathOffBegin, double inpathOffEnd)
+{
+    setPathOffBegin(inpathOffBegin);
+    setPathOffEnd(inpathOffEnd);
+}
+
+void ScanDisplayManager::fClearScanDataBuf()
+{
+    if (m_engine) {
+        m_engine->clear();
+        const auto [oldest, newest] = m_engine->pathOffLimits();
+        setPathOffBegin(oldest);
+        setPathOffEnd(newest);
+        setPathOff(oldest);
+    }
+    setScanPanH(0.0);
+    setDownPanV(0.0);
+    if (m_store)
+        m_store->fClearPoi();
+    fupdate();
+}
+
+void ScanDisplayManager::fStartWaterfallUpdate()
+{
+    m_pathOff = 0.0;
+    setIsWaterfallRefresh(true);
+    m_timer.start();
+}
+
+void ScanDisplayManager::fStopWaterfallUpdate()
+{
+    if (m_timer.isActive() && m_params)
+        m_pathOff = m_params->topPath;
+    setIsWaterfallRefresh(false);
+    m_timer.stop();
+}
+
+void ScanDisplayManager::fupdate()
+{
+    if (m_isWaterfallRefresh) {
+        refreshTick();
+        return;
+    }
+    if (!m_params)
+        return;
+    renderPositioned(m_pathOff, m_scanPanH, m_downPanV, m_params->sidescanScale);
+    refresh();
+}
+
+void ScanDisplayManager::fScanPanH(bool inIsAdd)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double step = m_params->sidescanWidth * double(m_params->sidescanScale) * 0.1;
+    const double pan = std::clamp(m_scanPanH + (inIsAdd ? step : -step), -kPanLimit, kPanLimit);
+    renderPositioned(m_pathOff, pan, m_downPanV, m_params->sidescanScale);
+    setScanPanH(pan);
+    refresh();
+}
+
+void ScanDisplayManager::fScanPanV(bool inIsAdd)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double step = m_params->sidescanHeight * double(m_params->sidescanScale) * 0.1;
+    const double target = clampPath(m_params->topPath + (inIsAdd ? step : -step));
+    renderPositioned(target, m_scanPanH, m_downPanV, m_params->sidescanScale);
+    setPathOff(target);
+    refresh();
+}
+
+void ScanDisplayManager::fScanZoom(bool inIsAdd, int inX, int inY)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double z = m_params->sidescanScale;
+    m_scanZoom = z;
+    const double s = inIsAdd ? z * 0.9 : z * 1.1;
+    const double top = m_params->topPath - inY * (z - s);
+    const double pan = m_scanPanH - (inX - (m_side ? m_side->width() : 0.0) / 2.0) * (z - s);
+    qCDebug(lcScan) << "缩放：" << z << "->" << s << "top:" << top << "pan:" << pan;
+    renderPositioned(top, pan, m_downPanV, s);
+    setScanPanH(pan);
+    setScanZoom(s);
+    setPathOff(top);
+    setDownHZoom(m_params->downscanAlongScale);
+    refresh();
+}
+
+void ScanDisplayManager::fSidePanByDrag(double indx, double indy)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double scale = m_params->sidescanScale;
+    const double target = clampPath(m_params->topPath + scale * indy);
+    const double pan = std::clamp(m_scanPanH + scale * indx, -kPanLimit, kPanLimit);
+    renderPositioned(target, pan, m_downPanV, scale);
+    setScanPanH(pan);
+    setPathOff(target);
+    refresh();
+}
+
+void ScanDisplayManager::fDownPanH(bool inIsAdd)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double step = m_params->downscanHeight * double(m_params->downscanAlongScale) * 0.1;
+    const double target = clampPath(m_params->topPath + (inIsAdd ? step : -step));
+    renderPositioned(target, m_scanPanH, m_downPanV, m_params->sidescanScale);
+    setPathOff(target);
+    refresh();
+}
+
+void ScanDisplayManager::fDownPanV(bool inIsAdd)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double step = double(m_params->downscanDisplayDistance) * 0.1;
+    const double pan = std::clamp(m_downPanV + (inIsAdd ? step : -step), -kPanLimit, kPanLimit);
+    renderPositioned(m_pathOff, m_scanPanH, pan, m_params->sidescanScale);
+    setDownPanV(pan);
+    refresh();
+    qCDebug(lcScan) << "距离m_downPanV：" << m_downPanV;
+}
+
+void ScanDisplayManager::fDownZoom(bool inIsAdd, int inX, int inY)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    if (!m_side || !m_down || m_down->width() <= 0 || m_down->height() <= 0)
+        return;
+    const int x = int(m_side->width() * inY / m_down->height());
+    const int y = int(m_side->height() * inX / m_down->width());
+    fScanZoom(inIsAdd, x, y);
+}
+
+void ScanDisplayManager::fdownPanByDrag(double indx, double indy)
+{
+    if (!needRecord())
+        return;
+    stopWaterfall();
+    const double target = clampPath(m_params->topPath + double(m_params->downscanAlongScale) * indx);
+    const double perPixel = m_params->downscanHeight > 0
+                                ? double(m_params->downscanDisplayDistance) / m_params->downscanHeight
+                                : 0.0;
+    const double pan = std::clamp(m_downPanV + perPixel * indy, -kPanLimit, kPanLimit);
+    renderPositioned(target, m_scanPanH, pan, m_params->sidescanScale);
+    setPathOff(target);
+    setDownPanV(pan);
+    refresh();
+}
+
+QPointF ScanDisplayManager::pointPixel(double across, double path) const
+{
+    const double scale = m_params->sidescanScale;
+    const double w = m_side ? m_side->width() : m_params->sidescanWidth;
+    return QPointF((across + m_scanPanH) / scale + w / 2.0, (m_params->topPath - path) / scale);
+}
+
+void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
+{
+    if (!needRecord() || !m_engine)
+        return;
+    m_select.image.clear();
+    m_select.bound = 1;
+    m_select.state = 1;
+    const double scale = m_params->sidescanScale;
+    m_select.viewTopPath = m_params->topPath;
+    m_select.viewPan = m_scanPanH;
+    m_select.viewScale = scale;
+    const double w = m_side ? m_side->width() : m_params->sidescanWidth;
+    const double a = (inX - w * 0.5) * scale - m_scanPanH;
+    const double p = m_params->topPath - scale * inY;
+    m_select.acrossTrack = a;
+    m_select.pathOffset = p;
+
+    const int tw = std::max(1, int(m_showPoiViewWidth));
+    const int th = std::max(1, int(m_showPoiViewHeight));
+    m_select.imageWidth = tw;
+    m_select.imageHeight = th;
+    const double t = m_showPoiDistanceInView * 0.5 / tw;
+    m_select.image = QByteArray(qsizetype(tw) * th, '\0');
+
+    // A private record renders into the thumbnail; first with both images off, which
+    // only finds the row at the point, then for real with the point at the centre.
+    RenderParams copy = *m_params;
+    copy.sidescanBuffer = reinterpret_cast<uint8_t*>(m_select.image.data());
+    copy.sidescanWidth = tw;
+    copy.sidescanHeight = th;
+    copy.sidescanEnabled = false;
+    copy.downscanEnabled = false;
+    m_engine->renderAt(copy, p, -a, 0.0, t);
+    offsetPosition(copy.topLatitude, copy.topLongitude, copy.topHeading, a, 0.0, m_select.latitude,
+                   m_select.longitude);
+    qCDebug(lcScan) << "填入poi 点的经纬度：latitude " << m_select.latitude << "longitude" << m_select.longitude;
+    copy.sidescanEnabled = true;
+    copy.downscanEnabled = true;
+    m_engine->renderAt(copy, p + t * th * 0.5, -a, 0.0, t);
+
+    m_isSelectPoiPoint = false;   // make the setter below notify even on re-selection
+    setIsSelectPoiPoint(true);
+    setIsSelectActivePoi(false);
+    refresh();
+    qCDebug(lcScan) << "添加一个poi 点" << a << p;
+}
+
+QPointF ScanDisplayManager::fGetSelectPoi()
+{
+    if (!m_isSelectPoiPoint || !m_params)
+        return QPointF(0, 0);
+    const QPointF pt = pointPixel(m_select.acrossTrack, m_select.pathOffset);
+    const double w = m_side ? m_side->width() : m_params->sidescanWidth;
+    const double h = m_side ? m_side->height() : m_params->sidescanHeight;
+    if (pt.x() >= 0 && pt.x() <= w && pt.y() >= 0 && pt.y() <= h)
+        return pt;
+    qCDebug(lcScan) << "选定poi 点超出范围，poi 选点失效";
+    setIsSelectPoiPoint(false);
+    return QPointF(0, 0);
+}
+
+QVariantList ScanDisplayManager::fGetActivePois()
+{
+    QVariantList out;
+    if (!m_store || !m_params)
+        return out;
+    for (const PoiRecord& poi : m_store->pois()) {
+        if (!poi.bound)
+            continue;
+        const QPointF pt = pointPixel(poi.acrossTrack, poi.pathOffset);
+        out << QVariantMap{{QStringLiteral("id"), poi.id}, {QStringLiteral("x"), pt.x()}, {QStringLiteral("y"), pt.y()}};
+    }
+    return out;
+}
+
+void ScanDisplayManager::buildMarkers()
+{
+    m_markers.clear();
+    if (!m_params)
+        return;
+    if (m_store) {
+        for (const PoiRecord& poi : m_store->pois()) {
+            if (!poi.bound)
+                continue;
+            const QPointF pt = pointPixel(poi.acrossTrack, poi.pathOffset);
+            const int8_t state = (m_isSelectActivePoi && poi.id == m_curActivePoi) ? 3 : 2;
+            m_markers.append({poi.id, pt.x(), pt.y(), state});
+        }
+    }
+    const QPointF sel = pointPixel(m_select.acrossTrack, m_select.pathOffset);
+    m_markers.append({m_select.id, sel.x(), sel.y(), int8_t(m_isSelectPoiPoint ? 1 : 0)});
+}
+
+void ScanDisplayManager::fGetDrawPois()
+{
+    buildMarkers();
+    if (m_side)
+        m_side->setMarkers(m_markers);
+}
+
+void ScanDisplayManager::fAddPoiFromSelected()
+{
+    if (!m_isSelectPoiPoint || m_select.state != 1) {
+        qCDebug(lcScan) << "未选择poi 点，加入poi 失败";
+        return;
+    }
+    m_select.bound = 1;
+    if (m_store)
+        m_store->addPoi(m_select);
+    m_select.image.clear();
+    if (m_isSelectPoiPoint)
+        setIsSelectPoiPoint(false);
+}
+
+void ScanDisplayManager::fRemovePoi(int inId)
+{
+    if (m_store)
+        m_store->removePoi(inId);
+    if (m_isSelectActivePoi) {
+        setIsSelectActivePoi(false);
+        refresh();
+    }
+}
+
+void ScanDisplayManager::fLocateToPoi(int inId)
+{
+    if (!m_store || !m_params || !m_engine)
+        return;
+    const PoiRecord* poi = m_store->findPoi(inId);
+    if (!poi)
+        return;
+    if (!poi->bound) {
+        qCDebug(lcScan) << "不具备空间绑定的poi 不支持定位功能";
+        emit sigDialogText(tr("提示"), tr("从文件读取的poi 不支持定位功能"));
+        return;
+    }
+    if (poi->viewTopPath < m_engine->pathOffLimits().first) {
+        qCDebug(lcScan) << "数据已过期，定位失败";
+        return;
+    }
+    m_pathOff = poi->viewTopPath;
+    m_scanPanH = poi->viewPan;
+    m_downPanV = 0.0;
+    renderPositioned(poi->viewTopPath, poi->viewPan, 0.0, poi->viewScale);
+    refresh();
+}

@@ -1,0 +1,208 @@
+#pragma once
+// Decides what the two sonar image items show. Waterfall mode re-renders the
+// newest history every 40 ms; any pan, drag or zoom switches to positioned mode,
+// where the view stays where the operator put it. Also turns image clicks into a
+// selected point of interest with a thumbnail, keeps the POI markers of the
+// sidescan item, and publishes the area the sidescan view covers on the map.
+
+#include "showClass/PoiMarker.h"
+#include "showClass/PoiRecord.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+class DrawingEngine;
+struct RenderParams;
+class ShowImage;
+class POIImageProvider;
+
+class ScanDisplayManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isSelectPoiPoint READ isSelectPoiPoint WRITE setIsSelectPoiPoint NOTIFY isSelectPoiPointChanged)
+    Q_PROPERTY(bool isSelectActivePoi READ isSelectActivePoi WRITE setIsSelectActivePoi NOTIFY isSelectActivePoiChanged)
+    Q_PROPERTY(POIImageProvider* pOIImageProvider READ pOIImageProvider WRITE setPOIImageProvider NOTIFY pOIImageProviderChanged)
+    Q_PROPERTY(int curActivePoi READ curActivePoi WRITE setCurActivePoi NOTIFY curActivePoiChanged)
+    Q_PROPERTY(bool isWaterfallRefresh READ isWaterfallRefresh WRITE setIsWaterfallRefresh NOTIFY isWaterfallRefreshChanged)
+    Q_PROPERTY(double scanPanH READ scanPanH WRITE setScanPanH NOTIFY scanPanHChanged)
+    Q_PROPERTY(double downPanV READ downPanV WRITE setDownPanV NOTIFY downPanVChanged)
+    Q_PROPERTY(double scanZoom READ scanZoom WRITE setScanZoom NOTIFY scanZoomChanged)
+    Q_PROPERTY(double downHZoom READ downHZoom WRITE setDownHZoom NOTIFY downHZoomChanged)
+    Q_PROPERTY(double downVZoom READ downVZoom WRITE setDownVZoom NOTIFY downVZoomChanged)
+    Q_PROPERTY(double downVShowDist READ downVShowDist WRITE setDownVShowDist NOTIFY downVShowDistChanged)
+    Q_PROPERTY(QVariantMap sideVisibleAreaOnMap READ sideVisibleAreaOnMap NOTIFY sideVisibleAreaOnMapChanged)
+    Q_PROPERTY(double pathOffBegin READ pathOffBegin WRITE setPathOffBegin NOTIFY pathOffBeginChanged)
+    Q_PROPERTY(double pathOffEnd READ pathOffEnd WRITE setPathOffEnd NOTIFY pathOffEndChanged)
+    Q_PROPERTY(int sideBrightness READ sideBrightness WRITE setSideBrightness NOTIFY sideBrightnessChanged)
+    Q_PROPERTY(double sideContrast READ sideContrast WRITE setSideContrast NOTIFY sideContrastChanged)
+    Q_PROPERTY(int downBrightness READ downBrightness WRITE setDownBrightness NOTIFY downBrightnessChanged)
+    Q_PROPERTY(double downContrast READ downContrast WRITE setDownContrast NOTIFY downContrastChanged)
+    Q_PROPERTY(double pathOff READ pathOff WRITE setPathOff NOTIFY pathOffChanged)
+    Q_PROPERTY(double showPoiViewWidth READ showPoiViewWidth WRITE setShowPoiViewWidth NOTIFY showPoiViewWidthChanged)
+    Q_PROPERTY(double showPoiViewHeight READ showPoiViewHeight WRITE setShowPoiViewHeight NOTIFY showPoiViewHeightChanged)
+    Q_PROPERTY(double showPoiDistanceInView READ showPoiDistanceInView WRITE setShowPoiDistanceInView NOTIFY showPoiDistanceInViewChanged)
+
+public:
+    static constexpr int kRefreshMs = 40;
+    static constexpr double kPanLimit = 100.0;
+
+    explicit ScanDisplayManager(QObject* parent = nullptr);
+    ~ScanDisplayManager() override;
+
+    // Hand-over from the application object, once, in this order.
+    void setEngine(DrawingEngine* engine);
+    void setRenderParams(RenderParams* params);
+    void setSidescanItem(ShowImage* item);
+    void setDownscanItem(ShowImage* item);
+
+    bool isSelectPoiPoint() const { return m_isSelectPoiPoint; }
+    bool isSelectActivePoi() const { return m_isSelectActivePoi; }
+    POIImageProvider* pOIImageProvider() const { return m_store; }
+    int curActivePoi() const { return m_curActivePoi; }
+    bool isWaterfallRefresh() const { return m_isWaterfallRefresh; }
+    double scanPanH() const { return m_scanPanH; }
+    double downPanV() const { return m_downPanV; }
+    double scanZoom() const { return m_scanZoom; }
+    double downHZoom() const { return m_downHZoom; }
+    double downVZoom() const { return m_downVZoom; }
+    double downVShowDist() const { return m_downVShowDist; }
+    QVariantMap sideVisibleAreaOnMap() const { return m_sideVisibleAreaOnMap; }
+    double pathOffBegin() const { return m_pathOffBegin; }
+    double pathOffEnd() const { return m_pathOffEnd; }
+    int sideBrightness() const { return m_sideBrightness; }
+    double sideContrast() const { return m_sideContrast; }
+    int downBrightness() const { return m_downBrightness; }
+    double downContrast() const { return m_downContrast; }
+    double pathOff() const { return m_pathOff; }
+    double showPoiViewWidth() const { return m_showPoiViewWidth; }
+    double showPoiViewHeight() const { return m_showPoiViewHeight; }
+    double showPoiDistanceInView() const { return m_showPoiDistanceInView; }
+
+    void setIsSelectPoiPoint(bool v);
+    void setIsSelectActivePoi(bool v);
+    void setPOIImageProvider(POIImageProvider* v);
+    void setCurActivePoi(int v);
+    void setIsWaterfallRefresh(bool v);
+    void setScanPanH(double v);
+    void setDownPanV(double v);
+    void setScanZoom(double v);
+    void setDownHZoom(double v);
+    void setDownVZoom(double v);
+    void setDownVShowDist(double v);
+    void setPathOffBegin(double v);
+    void setPathOffEnd(double v);
+    void setSideBrightness(int v);
+    void setSideContrast(double v);
+    void setDownBrightness(int v);
+    void setDownContrast(double v);
+    void setPathOff(double v);
+    void setShowPoiViewWidth(double v);
+    void setShowPoiViewHeight(double v);
+    void setShowPoiDistanceInView(double v);
+
+    bool isTimerActive() const { return m_timer.isActive(); }
+    const PoiRecord& selection() const { return m_select; }
+    // Flat-earth move of (lat, lon) by `across` metres to the right and `along`
+    // metres ahead on heading `headingDeg`.
+    static void offsetPosition(double lat, double lon, double headingDeg, double across, double along,
+                               double& outLat, double& outLon);
+
+public slots:
+    void fsidescanPathOffLimits(double inpathOffBegin, double inpathOffEnd);
+    void fClearScanDataBuf();
+    void fStartWaterfallUpdate();
+    void fStopWaterfallUpdate();
+    void fupdate();
+    void fScanPanH(bool inIsAdd);
+    void fScanPanV(bool inIsAdd);
+    void fScanZoom(bool inIsAdd, int inX, int inY);
+    void fSidePanByDrag(double indx, double indy);
+    void fDownPanH(bool inIsAdd);
+    void fDownPanV(bool inIsAdd);
+    void fDownZoom(bool inIsAdd, int inX, int inY);
+    void fdownPanByDrag(double indx, double indy);
+    void fAddSelectPoi(double inX, double inY);
+    QPointF fGetSelectPoi();
+    QVariantList fGetActivePois();
+    void fGetDrawPois();
+    void fAddPoiFromSelected();
+    void fRemovePoi(int inId);
+    void fLocateToPoi(int inId);
+
+signals:
+    void isSelectPoiPointChanged();
+    void isSelectActivePoiChanged();
+    void pOIImageProviderChanged();
+    void curActivePoiChanged();
+    void isWaterfallRefreshChanged();
+    void scanPanHChanged();
+    void downPanVChanged();
+    void scanZoomChanged();
+    void downHZoomChanged();
+    void downVZoomChanged();
+    void downVShowDistChanged();
+    void sideVisibleAreaOnMapChanged();
+    void pathOffBeginChanged();
+    void pathOffEndChanged();
+    void sideBrightnessChanged();
+    void sideContrastChanged();
+    void downBrightnessChanged();
+    void downContrastChanged();
+    void pathOffChanged();
+    void showPoiViewWidthChanged();
+    void showPoiViewHeightChanged();
+    void showPoiDistanceInViewChanged();
+    void sigDialogText(QString inTitle, QString inMsg);
+
+private:
+    bool ready() const { return m_engine && m_params && m_side && m_down; }
+    bool needRecord() const;
+    void refreshTick();
+    void refresh();
+    // Waterfall or positioned rendering of the current view.
+    void render();
+    void renderPositioned(double topPath, double pan, double downPan, double scale);
+    void stopWaterfall();
+    void onItemResized(ShowImage* item, bool widthChanged);
+    void resizeBuffers();
+    double clampPath(double p) const;
+    QPointF pointPixel(double across, double path) const;
+    void buildMarkers();
+    void updateVisibleArea();
+    void clearSelection();
+    void connectItem(ShowImage* item);
+
+    DrawingEngine* m_engine = nullptr;
+    RenderParams* m_params = nullptr;
+    ShowImage* m_side = nullptr;
+    ShowImage* m_down = nullptr;
+    POIImageProvider* m_store = nullptr;
+    QTimer m_timer;
+    PoiMarkerList m_markers;
+    PoiRecord m_select;
+
+    bool m_isSelectPoiPoint = false;
+    bool m_isSelectActivePoi = false;
+    int m_curActivePoi = -1;
+    bool m_isWaterfallRefresh = true;
+    double m_scanPanH = 0.0;
+    double m_downPanV = 0.0;
+    double m_scanZoom = 17.066666666666666;
+    double m_downHZoom = 0.0;
+    double m_downVZoom = 0.0;
+    double m_downVShowDist = 20.0;
+    QVariantMap m_sideVisibleAreaOnMap;
+    double m_pathOffBegin = 0.0;
+    double m_pathOffEnd = 0.0;
+    int m_sideBrightness = 0;
+    double m_sideContrast = 1.0;
+    int m_downBrightness = 0;
+    double m_downContrast = 1.0;
+    double m_pathOff = 0.0;
+    double m_showPoiViewWidth = 640.0;
+    double m_showPoiViewHeight = 480.0;
+    double m_showPoiDistanceInView = 8.0;
+};

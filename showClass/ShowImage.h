@@ -1,0 +1,65 @@
+#pragma once
+// Paints one rendered sonar image (sidescan or downscan) from the shared render
+// record through the selected palette, with point-of-interest markers on top.
+
+#include "showClass/ColorTable.h"
+#include "showClass/PoiMarker.h"
+
+#include <QQuickPaintedItem>
+
+class DrawingEngine;
+struct RenderParams;
+
+// QQuickItem already carries the QML parser-status interface.
+class ShowImage : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(EnSonarType sonarType READ sonarType WRITE setSonarType NOTIFY sonarTypeChanged)
+public:
+    enum EnSonarType { None = 0, Sidescan = 1, DownScan = 2 };
+    Q_ENUM(EnSonarType)
+
+    explicit ShowImage(QQuickItem* parent = nullptr);
+    ~ShowImage() override;
+
+    EnSonarType sonarType() const { return m_sonarType; }
+    void setSonarType(EnSonarType type);
+
+    // Called once by the display manager. A null argument is a programming error:
+    // it is logged as critical and refused, and the item then paints nothing.
+    bool setEngine(DrawingEngine* engine);
+    bool setRenderParams(RenderParams* params);
+    void setMarkers(const PoiMarkerList& markers) { m_markers = markers; }
+    const PoiMarkerList& markers() const { return m_markers; }
+    ColorTable::colorName colorTable() const { return m_colorTable; }
+
+    void paint(QPainter* painter) override;
+
+public slots:
+    void fSetColorTable(ColorTable::colorName inColorTable);
+    void fSetBrightness(int inBrightness);
+    void fSetContrast(double inContrast);
+    void fSetDownscanDisplayDist(int inDisplayDist);
+    double fGetImgRes();
+    void fPanH(bool isAddOrSub);
+    void fPanV(bool isAddOrSub);
+    void fZoom(bool isAddOrSub, int x, int y);
+
+signals:
+    void sonarTypeChanged();
+
+private:
+    // Checks shared by the slots: a record and a known image type.
+    bool slotReady() const;
+    void drawMarker(QPainter* painter, const PoiMarker& m) const;
+    void onHeightChanged();
+
+    PoiMarkerList m_markers;
+    double m_panH = 0.0;
+    double m_panV = 0.0;
+    double m_zoom = 0.0;
+    EnSonarType m_sonarType = None;
+    DrawingEngine* m_engine = nullptr;
+    RenderParams* m_params = nullptr;
+    ColorTable::colorName m_colorTable = ColorTable::Orange;
+};
