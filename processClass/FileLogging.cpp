@@ -1,0 +1,3 @@
+#include "processClass/FileLogging.h"
+
+Q_LOGGING_CATEGORY(lcFiles, "oq.files")

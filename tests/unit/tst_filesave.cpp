@@ -1,0 +1,248 @@
+// Recorder: part rollover and names, frame grouping, oversize frames, write failures.
+#include "netClass/PacketRing.h"
+#include "processClass/FileSave.h"
+#include "sdk/packageInfo.h"
+#include "showClass/InformationCenter.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <cstring>
+
+using ZkSideScanSDK::packageInfo;
+
+namespace {
+
+constexpr int P = 1016;
+
+struct Recorder {
+    PacketRing ring;
+    InformationCenter info;
+    FileSave save{&ring, &info};
+    QSignalSpy tips{&info, &InformationCenter::sigTipsCMD};
+
+    // Pushes one packet, never running more than half a ring ahead of the recorder.
+    void push(uint32_t frame, uint16_t index, uint16_t count, float workCycle = 0.5f)
+    {
+        while (ring.pending(PacketRing::Recording) > 100 && save.isRunning())
+            QThread::usleep(200);
+        uint8_t p[P] = {};
+        packageInfo h;
+        std::memset(&h, 0, sizeof h);
+        h.numPerRow = 3;
+        h.rowNumPerPack = 1;
+        h.packSerialNum = index;
+        h.packNumPerFrame = count;
+        h.frameSerialNum = frame;
+        h.workCycle = workCycle;
+        std::memcpy(p, &h, sizeof h);
+        p[P - 1] = uint8_t(frame);
+        ring.push(p, P);
+    }
+    void pushFrames(uint32_t first, int frames, uint16_t packets, float workCycle = 0.5f)
+    {
+        for (int f = 0; f < frames; ++f)
+            for (uint16_t i = 0; i < packets; ++i)
+                push(first + uint32_t(f), i, packets, workCycle);
+    }
+    // Lets the recorder take everything pushed so far, then stops it.
+    void drainAndStop()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(ring.pending(PacketRing::Recording) == 0 || !save.isRunning(), 10000);
+        emit info.sigStopSaveFile();
+    }
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+packageInfo recordHeader(const QByteArray& file, qint64 record)
+{
+    packageInfo h;
+    std::memcpy(&h, file.constData() + record * P, sizeof h);
+    return h;
+}
+
+// Frames in a part, by counting changes of the frame number.
+int framesIn(const QByteArray& file)
+{
+    int frames = 0;
+    uint32_t last = 0;
+    for (qint64 r = 0; r < file.size() / P; ++r) {
+        const uint32_t n = recordHeader(file, r).frameSerialNum;
+        if (r == 0 || n != last)
+            ++frames;
+        last = n;
+    }
+    return frames;
+}
+
+} // namespace
+
+class TestFileSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize; }
+
+    void partNames_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("first rollover") << "D:/s/a_b.DB" << 1 << "D:/s/a_b_1.DB";
+        QTest::newRow("second") << "D:/s/a_b_1.DB" << 2 << "D:/s/a_b_2.DB";
+        QTest::newRow("tenth") << "D:/s/a_b_9.DB" << 10 << "D:/s/a_b_10.DB";
+        QTest::newRow("extension not three long") << "/s/x.data" << 1 << "/s/x.d_1.DB";
+    }
+    void partNames()
+    {
+        QFETCH(QString, current);
+        QFETCH(int, n);
+        QFETCH(QString, next);
+        QCOMPARE(FileSave::nextPartName(current, n), next);
+    }
+
+    void rolloverEveryTenMinutes_data()
+    {
+        QTest::addColumn<uint32_t>("firstFrame");
+        QTest::addColumn<int>("firstPartFrames");
+        // 0.5 s per frame: the 1197th frame's start passes 598 s and opens part 2.
+        QTest::newRow("frame numbers from 1") << 1u << 1196;
+        // A first frame numbered 0 is not seen as a new frame: its time is not counted.
+        QTest::newRow("frame numbers from 0") << 0u << 1197;
+    }
+    void rolloverEveryTenMinutes()
+    {
+        QFETCH(uint32_t, firstFrame);
+        QFETCH(int, firstPartFrames);
+        QTemporaryDir dir;
+        const QString base = dir.filePath("line_7.DB");
+        Recorder r;
+        QSignalSpy status(&r.info, &InformationCenter::fileStatusChanged);
+        emit r.info.sigSaveFile(QUrl::fromLocalFile(base).toString());
+        QVERIFY(r.save.isRunning());
+        QCOMPARE(r.info.fileStatus(), InformationCenter::Saving);
+        QCOMPARE(r.tips.first().first().toString(), QString("保存数据：") + base);
+
+        const int total = firstPartFrames + 1197 + 1;   // two full parts and one frame of the third
+        r.pushFrames(firstFrame, total, 2);
+        r.drainAndStop();
+        QCOMPARE(r.tips.last().first().toString(), QString("保存数据完成"));
+        QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+
+        const QByteArray p0 = contents(base);
+        const QByteArray p1 = contents(dir.filePath("line_7_1.DB"));
+        QVERIFY(QFile::exists(dir.filePath("line_7_2.DB")));
+        const QByteArray p2 = contents(dir.filePath("line_7_2.DB"));
+        QCOMPARE(framesIn(p0), firstPartFrames);
+        QCOMPARE(framesIn(p1), 1197);
+        QCOMPARE(p2.size(), 0);   // its only frame was still being gathered at the stop
+        for (const QByteArray* part : {&p0, &p1}) {
+            QCOMPARE(part->size() % P, 0);
+            QCOMPARE(part->size(), framesIn(*part) * 2 * P);
+            QCOMPARE(recordHeader(*part, 0).packSerialNum, uint16_t(0));
+        }
+        QCOMPARE(recordHeader(p0, 0).frameSerialNum, firstFrame);
+        QCOMPARE(recordHeader(p1, 0).frameSerialNum, firstFrame + uint32_t(firstPartFrames));
+    }
+
+    void stopBeforeSecondFrame()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("one.DB");
+        Recorder r;
+        emit r.info.sigSaveFile(QUrl::fromLocalFile(path).toString());
+        r.pushFrames(5, 1, 3);
+        r.drainAndStop();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(contents(path).size(), 0);
+    }
+
+    void packetsBeforeStartAreNotRecorded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("late.DB");
+        Recorder r;
+        r.pushFrames(1, 3, 2);
+        emit r.info.sigSaveFile(path);   // a plain path works as well as a URL
+        r.pushFrames(10, 3, 2);
+        r.drainAndStop();
+        const QByteArray f = contents(path);
+        QCOMPARE(f.size(), 2 * 2 * P);
+        QCOMPARE(recordHeader(f, 0).frameSerialNum, 10u);
+    }
+
+    void oversizeFrameWrittenInPieces()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.DB");
+        Recorder r;
+        emit r.info.sigSaveFile(QUrl::fromLocalFile(path).toString());
+        const int packets = FileSave::kFrameBufferPackets * 2 + 3;
+        for (int i = 0; i < packets; ++i)
+            r.push(1, uint16_t(i % 200), 200);
+        r.pushFrames(2, 1, 1);
+        r.drainAndStop();
+        const QByteArray f = contents(path);
+        QCOMPARE(f.size(), qint64(packets) * P);
+        for (int i : {0, 4999, 5000, packets - 1})
+            QCOMPARE(recordHeader(f, i).packSerialNum, uint16_t(i % 200));
+    }
+
+    void writeFailureStopsRecording_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("device full") << "/dev/full" << true;
+        QTest::newRow("folder missing") << "/nonexistent-folder/x.DB" << false;
+    }
+    void writeFailureStopsRecording()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, opens);
+        if (opens && !QFile::exists(path))
+            QSKIP("no /dev/full here");
+        Recorder r;
+        emit r.info.sigSaveFile(QUrl::fromLocalFile(path).toString());
+        QCOMPARE(r.save.isRunning(), opens);
+        if (opens) {
+            r.pushFrames(1, 3, 2);
+            QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 10000);
+        }
+        QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+        const QString tip = r.tips.last().first().toString();
+        QVERIFY2(tip.startsWith("保存数据失败：" + path), qPrintable(tip));
+        QVERIFY2(tip.size() > QString("保存数据失败：" + path).size() + 2, qPrintable(tip));   // names the failure
+        // a new recording after the failure works
+        QTemporaryDir dir;
+        emit r.info.sigSaveFile(dir.filePath("after.DB"));
+        QVERIFY(r.save.isRunning());
+        r.pushFrames(1, 2, 1);
+        r.drainAndStop();
+        QCOMPARE(contents(dir.filePath("after.DB")).size(), P);
+    }
+
+    void startWhileRecordingEndsTheFirst()
+    {
+        QTemporaryDir dir;
+        Recorder r;
+        emit r.info.sigSaveFile(dir.filePath("first.DB"));
+        r.pushFrames(1, 3, 1);
+        QTRY_COMPARE(r.ring.pending(PacketRing::Recording), 0);
+        emit r.info.sigSaveFile(dir.filePath("second.DB"));
+        r.pushFrames(4, 3, 1);
+        r.drainAndStop();
+        QCOMPARE(contents(dir.filePath("first.DB")).size(), 2 * P);
+        QCOMPARE(contents(dir.filePath("second.DB")).size(), 2 * P);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSave)
+#include "tst_filesave.moc"
