@@ -33,15 +33,18 @@ void FrameAssembler::switchPairs()
     m_current = 1 - m_current;
     Pair& p = current();
     std::memset(p.header, 0, sizeof p.header);
-    std::fill(p.data.begin(), p.data.end(), uint8_t(0));
+    std::fill(p.data.begin(), p.data.begin() + long(p.used), uint8_t(0));
+    p.used = 0;
 }
 
 void FrameAssembler::store(const uint8_t* packet, uint64_t offset, uint64_t length)
 {
     Pair& p = current();
     std::memcpy(p.header, packet, sizeof p.header);
-    if (length > 0)
+    if (length > 0) {
         std::memcpy(p.data.data() + offset, packet + sizeof p.header, static_cast<size_t>(length));
+        p.used = std::max(p.used, static_cast<size_t>(offset + length));
+    }
 }
 
 int FrameAssembler::addPacket(const uint8_t* packet, size_t length)

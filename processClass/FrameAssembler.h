@@ -39,6 +39,10 @@ private:
     struct Pair {
         uint8_t header[256];
         std::vector<uint8_t> data;
+        // Bytes from the start of `data` that may be non-zero. Clearing only these
+        // keeps the buffer all zeros beyond them without wiping 203,200 bytes per
+        // frame, which at full line rate would cost more than everything else.
+        size_t used = 0;
     };
 
     Pair& current() { return m_pairs[m_current]; }
