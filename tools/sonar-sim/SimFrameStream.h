@@ -1,0 +1,62 @@
+#pragma once
+// Streams frames of the simulated seabed, while the sonar is started, to the data
+// destination that command code 0 set: one packet per UDP datagram, 8-bit samples,
+// three channels, the header reflecting the current settings. Switches add packet
+// loss, duplication, reordering, corrupt headers, or a burst at a fixed packet rate.
+
+#include "SimDeviceState.h"
+#include "SimSeabed.h"
+#include "processClass/WhileThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct FrameStreamOptions {
+    uint32_t dataHeight = 2000;          // rows per frame
+    double packetLoss = 0.0;             // probabilities 0..1 per packet
+    double duplicate = 0.0;
+    double reorder = 0.0;
+    double corruptHeader = 0.0;
+    double burstPacketsPerSecond = 0.0;  // > 0: ignore the ping period, send at this rate
+    uint32_t seed = 1;
+    std::string deviceName = "OQ7105SIM000001";
+};
+
+class SimFrameStream : public WhileThread
+{
+public:
+    SimFrameStream(SimDeviceState& state, const FrameStreamOptions& options);
+    ~SimFrameStream() override;
+
+    // Builds the packets of frame `frameNumber` for the given settings, back to
+    // back (packetSize bytes each). Public so tests and tools can look at frames
+    // without a socket.
+    std::vector<uint8_t> buildFrame(uint32_t frameNumber, const SonarSettings& settings) const;
+    int packetsPerFrame() const;
+    uint32_t dataHeight() const { return m_dataHeight; }
+
+    uint64_t framesSent() const { return m_frames.load(); }
+    uint64_t packetsSent() const { return m_packets.load(); }
+    // Frames not sent because the destination is not a loopback address.
+    uint64_t refusedFrames() const { return m_refused.load(); }
+
+protected:
+    void run() override;
+
+private:
+    void pause(double seconds);
+
+    SimDeviceState& m_state;
+    const FrameStreamOptions m_options;
+    const uint32_t m_dataHeight;
+    SimSeabed m_seabed;
+    std::atomic<uint64_t> m_frames{0};
+    std::atomic<uint64_t> m_packets{0};
+    std::atomic<uint64_t> m_refused{0};
+};
+
+} // namespace sim

@@ -1,0 +1,54 @@
+#pragma once
+// The simulated sonar as one object: discovery answers, the command channel and the
+// frame stream around one shared device state. Tests start it in-process on
+// 127.0.0.1 (ports 0 pick free ones); the sonar-sim executable wraps it.
+
+#include "SimCommandServer.h"
+#include "SimDeviceState.h"
+#include "SimDiscoveryResponder.h"
+#include "SimFrameStream.h"
+
+#include <memory>
+#include <string>
+
+namespace sim {
+
+struct SonarSimOptions {
+    std::string address = "127.0.0.1";   // discovery and command channel bind here
+    uint16_t discoveryPort = 9001;
+    uint16_t commandPort = 5007;
+    DiscoveryOptions discovery;           // address and port above take precedence
+    CommandServerOptions command;
+    FrameStreamOptions frames;
+};
+
+class SonarSimulator
+{
+public:
+    explicit SonarSimulator(const SonarSimOptions& options = {});
+    ~SonarSimulator();
+
+    // Binds all sockets and starts the threads; false with a reason on failure.
+    bool start(std::string* error = nullptr);
+    void stop();
+
+    uint16_t discoveryPort() const { return m_discovery.port(); }
+    uint16_t commandPort() const { return m_command.port(); }
+    const SonarSimOptions& options() const { return m_options; }
+
+    SimDeviceState& state() { return m_state; }
+    SimCommandServer& commandServer() { return m_command; }
+    SimDiscoveryResponder& discovery() { return m_discovery; }
+    SimFrameStream& frames() { return m_frames; }
+
+private:
+    static SonarSimOptions normalised(SonarSimOptions o);
+
+    const SonarSimOptions m_options;
+    SimDeviceState m_state;
+    SimDiscoveryResponder m_discovery;
+    SimCommandServer m_command;
+    SimFrameStream m_frames;
+};
+
+} // namespace sim
