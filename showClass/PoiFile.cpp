@@ -96,6 +96,11 @@ bool read(const QString& path, QList<PoiRecord>& out)
         return false;
     }
     qCDebug(lcPoiFile) << "读取poi 文件名：" << path;
+    return read(f, path, out);
+}
+
+bool read(QIODevice& f, const QString& path, QList<PoiRecord>& out)
+{
     const QByteArray header = f.read(kHeaderSize);
     if (header.size() < kHeaderSize || std::memcmp(header.constData(), kMagic, 4) != 0) {
         qCWarning(lcPoiFile) << "poi 文件头无效：" << path;

@@ -4,6 +4,7 @@
 
 #include "showClass/PoiRecord.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -21,5 +22,7 @@ bool write(const QList<PoiRecord>& pois, const QString& path);
 // opened, the header is wrong, or a record is cut short or inconsistent. `out`
 // holds every record completely read before the stop in both cases.
 bool read(const QString& path, QList<PoiRecord>& out);
+// The same from an open, readable device (`name` only labels log lines).
+bool read(QIODevice& device, const QString& name, QList<PoiRecord>& out);
 
 } // namespace PoiFile

@@ -1,0 +1,32 @@
+// POI file reader on arbitrary bytes, then every read thumbnail through the image
+// provider's conversion: no crash, no read outside a record.
+#include "showClass/POIImageProvider.h"
+#include "showClass/PoiFile.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool once = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("oq.*=false"));
+        return true;
+    }();
+    (void)once;
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QList<PoiRecord> pois;
+    PoiFile::read(buffer, QStringLiteral("fuzz"), pois);
+    if (!pois.isEmpty()) {
+        POIImageProvider store;
+        for (PoiRecord& p : pois)
+            store.addPoi(p);
+        for (const PoiRecord& p : store.pois()) {
+            const QImage img = store.thumbnailImage(p.id);
+            (void)img;
+        }
+    }
+    return 0;
+}
