@@ -1,13 +1,37 @@
 #include "processClass/DrawingEngine.h"
 
+#include "processClass/TransverseMercator.h"
+#include "processClass/WaterfallPixels.h"
+
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
+
+namespace {
+constexpr int kN = DrawingEngine::kRingSize;
+// Slack after the store so that wide loads at the last sample stay inside the block.
+constexpr size_t kStorePadding = 64;
+
+inline int prevIndex(int i) { return i == 0 ? kN - 1 : i - 1; }
+inline int nextIndex(int i) { return i == kN - 1 ? 0 : i + 1; }
+
+// A distance or duration added per row: anything that is not a finite, non-negative
+// number (corrupt header) adds nothing, so the track stays ordered.
+inline double sanePositive(double v)
+{
+    return (std::isfinite(v) && v > 0.0) ? v : 0.0;
+}
+} // namespace
 
 DrawingEngine::DrawingEngine(size_t storeSize)
     : m_rows(new ScanRow[kRingSize]),
-      m_store(new uint8_t[std::max<size_t>(storeSize, 1)]),
-      m_storeSize(storeSize)
+      // Row offsets are kept as int32; never allocate a store they cannot address.
+      m_storeSize(std::min<size_t>(storeSize, static_cast<size_t>(INT32_MAX)))
 {
+    // Deliberately not value-initialised: pages are only committed when rows land.
+    m_store.reset(new uint8_t[m_storeSize + kStorePadding]);
+    std::memset(m_store.get() + m_storeSize, 0, kStorePadding);
 }
 
 DrawingEngine::~DrawingEngine() = default;
@@ -18,12 +42,477 @@ DrawingEngine::Snapshot DrawingEngine::snapshot() const
     return Snapshot{m_oldest, m_next, m_count};
 }
 
-void DrawingEngine::addRow(const ScanRow&, const uint8_t*, size_t) {}
-void DrawingEngine::clear() {}
-std::pair<double, double> DrawingEngine::pathOffLimits() const { return {0.0, 0.0}; }
-void DrawingEngine::renderWaterfall(RenderParams&) {}
-void DrawingEngine::renderAt(RenderParams&, double, double, double, double) {}
-int DrawingEngine::rowCount() const { return snapshot().count; }
-bool DrawingEngine::rowAt(int, ScanRow&) const { return false; }
-size_t DrawingEngine::rowSamples(int, uint8_t*, size_t) const { return 0; }
-double DrawingEngine::displayedRange() const { return m_displayedRange; }
+void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t availableBytes)
+{
+    std::lock_guard<std::mutex> writer(m_writeLock);
+
+    ScanRow row = in;
+    // Keep only the samples whose bytes are really there: a header may declare more
+    // than the frame carried, and a row may not be larger than the whole store.
+    const size_t stride = row.rowStride;
+    size_t samplesPresent = row.sampleCount > 0 ? static_cast<size_t>(row.sampleCount) : 0;
+    if (samples == nullptr || stride == 0) {
+        samplesPresent = 0;
+    } else {
+        samplesPresent = std::min(samplesPresent, availableBytes / stride);
+        samplesPresent = std::min(samplesPresent, m_storeSize / stride);
+    }
+    row.sampleCount = static_cast<int32_t>(samplesPresent);
+    const size_t length = samplesPresent * stride;
+
+    const double pingPeriod = sanePositive(row.pingPeriod);
+    row.pathOffset = m_pathAccumulator + sanePositive(row.speed * pingPeriod);
+    row.timeOffset = m_timeAccumulator + pingPeriod;
+
+    // Where the bytes go: after the previous row, or back at 0 when they would
+    // cross the end of the store.
+    const size_t previousEnd = m_storeOffset;
+    const bool wraps = previousEnd + length > m_storeSize;
+    const size_t start = wraps ? 0 : previousEnd;
+    row.sampleOffset = static_cast<int32_t>(start);
+
+    // Rows whose bytes the new row overwrites leave the history first, together
+    // with every older row, so no view ever shows another frame's bytes. Kept rows
+    // lie in the store in ring order starting just after previousEnd, so the rows
+    // in danger are a prefix of the ring: those starting within `reach` bytes.
+    int oldest = m_oldest;
+    const int next = m_next;
+    if (length > 0) {
+        const size_t reach = wraps ? (m_storeSize - previousEnd) + length : length;
+        int firstSafe = oldest;
+        for (int i = oldest; i != next; i = nextIndex(i)) {
+            const ScanRow& kept = m_rows[i];
+            const size_t keptStart = static_cast<size_t>(kept.sampleOffset);
+            const size_t distance = (keptStart + m_storeSize - previousEnd % m_storeSize) % m_storeSize;
+            if (distance >= reach)
+                break;
+            const size_t keptLength = static_cast<size_t>(kept.sampleCount) * kept.rowStride;
+            if (keptLength > 0 && keptStart < start + length && keptStart + keptLength > start)
+                firstSafe = nextIndex(i);
+        }
+        if (firstSafe != oldest) {
+            oldest = firstSafe;
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_oldest = oldest;
+            m_count = (m_next - m_oldest + kN) % kN;
+        }
+    }
+
+    if (length > 0)
+        std::memcpy(m_store.get() + start, samples, length);
+    m_storeOffset = start + length;
+    m_pathAccumulator = row.pathOffset;
+    m_timeAccumulator = row.timeOffset;
+    m_rows[next] = row;
+
+    // Keep the last 600 s: the first row within that time of the new one becomes
+    // the oldest (if none is, nothing is dropped). Times are sums of ping periods,
+    // so allow for their rounding: 6,001 pings of 0.1 s span 600 s.
+    for (int i = oldest; i != next; i = nextIndex(i)) {
+        if (row.timeOffset - m_rows[i].timeOffset <= kHistorySeconds + 1e-6) {
+            oldest = i;
+            break;
+        }
+    }
+
+    int newNext = nextIndex(next);
+    // A full ring drops its oldest row rather than wrapping onto it (which would
+    // make the count read 0 and empty the view).
+    if (newNext == oldest)
+        oldest = nextIndex(oldest);
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_oldest = oldest;
+    m_next = newNext;
+    m_count = (newNext - oldest + kN) % kN;
+}
+
+void DrawingEngine::clear()
+{
+    std::lock_guard<std::mutex> writer(m_writeLock);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_oldest = 0;
+    m_next = 0;
+    m_count = 0;
+    m_storeOffset = 0;
+    m_pathAccumulator = 0.0;
+    m_timeAccumulator = 0.0;
+}
+
+std::pair<double, double> DrawingEngine::pathOffLimits() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_count == 0)
+        return {0.0, 0.0};
+    return {m_rows[m_oldest].pathOffset, m_rows[prevIndex(m_next)].pathOffset};
+}
+
+int DrawingEngine::rowCount() const
+{
+    return snapshot().count;
+}
+
+bool DrawingEngine::rowAt(int index, ScanRow& out) const
+{
+    const Snapshot s = snapshot();
+    if (index < 0 || index >= s.count)
+        return false;
+    out = m_rows[(s.oldest + index) % kN];
+    return true;
+}
+
+size_t DrawingEngine::rowSamples(int index, uint8_t* dest, size_t capacity) const
+{
+    ScanRow row;
+    if (dest == nullptr || !rowAt(index, row))
+        return 0;
+    const size_t length = std::min(static_cast<size_t>(row.sampleCount) * row.rowStride, capacity);
+    if (row.sampleOffset < 0 || static_cast<size_t>(row.sampleOffset) + length > m_storeSize)
+        return 0;
+    std::memcpy(dest, m_store.get() + row.sampleOffset, length);
+    return length;
+}
+
+double DrawingEngine::displayedRange() const
+{
+    return m_displayedRange;
+}
+
+// Rendering. Works on a snapshot of the ring positions: rows between the snapshot's
+// oldest and newest row are read without the lock (see the class comment).
+class DrawingEngineRenderer
+{
+public:
+    DrawingEngineRenderer(const DrawingEngine& engine, const DrawingEngine::Snapshot& snap)
+        : m_rows(engine.m_rows.get()),
+          m_store(engine.m_store.get()),
+          m_storeSize(engine.m_storeSize),
+          m_oldest(snap.oldest),
+          m_newest(prevIndex(snap.next)),
+          m_count(snap.count)
+    {
+    }
+
+    const ScanRow& row(int index) const { return m_rows[index]; }
+    int newest() const { return m_newest; }
+    int oldest() const { return m_oldest; }
+    int count() const { return m_count; }
+
+    // Samples of a row that its bytes really hold (0 for a record that does not fit the store).
+    int samplesOf(const ScanRow& r) const
+    {
+        if (r.sampleCount <= 0 || r.sampleOffset < 0)
+            return 0;
+        const size_t end = static_cast<size_t>(r.sampleOffset)
+                           + static_cast<size_t>(r.sampleCount) * r.rowStride;
+        return end <= m_storeSize ? r.sampleCount : 0;
+    }
+
+    SampleChannel channel(const ScanRow& r, int c) const
+    {
+        static const uint8_t zeros[16] = {};
+        SampleChannel ch;
+        ch.count = samplesOf(r);
+        if (ch.count > 0 && static_cast<uint32_t>(c) < r.rowStride) {
+            ch.base = m_store + r.sampleOffset + c;
+            ch.step = r.rowStride;
+        } else {
+            ch.base = zeros;  // a channel the row does not carry reads as zeros
+            ch.step = 0;
+        }
+        return ch;
+    }
+
+    // Moves p (the newer row of the pair) back until the pair (p, p - 1) encloses
+    // track distance a behind topPath. False when the walk reaches the oldest row.
+    bool walk(int& p, double a, double topPath) const
+    {
+        for (;;) {
+            if (p == m_oldest)
+                return false;
+            const int q = prevIndex(p);
+            if (a < topPath - m_rows[q].pathOffset)
+                return true;
+            p = q;
+        }
+    }
+
+    // Samples usable between P and Q in positioned views: the shorter range in
+    // P's samples, never more than either row really holds.
+    int rangeUsable(const ScanRow& p, const ScanRow& q) const
+    {
+        const int held = std::min(samplesOf(p), samplesOf(q));
+        const double fit = std::min(p.range, q.range) / p.rangeResolution;
+        if (!(fit > 0.0))
+            return 0;
+        return fit >= held ? held : static_cast<int>(fit);
+    }
+
+    int countUsable(const ScanRow& p, const ScanRow& q) const
+    {
+        return std::min(samplesOf(p), samplesOf(q));
+    }
+
+    struct SideView {
+        int top = 0;
+        double scale = 0.0;
+        long long trackColumn = 0;
+        bool positioned = false;
+        double panAcross = 0.0;
+    };
+
+    void sidescan(RenderParams& params, const SideView& view, WaterfallPixels& pixels) const
+    {
+        const int width = params.sidescanWidth;
+        const int height = params.sidescanHeight;
+        const ScanRow& top = m_rows[view.top];
+        const double topPath = top.pathOffset;
+        const double spp = view.scale / top.rangeResolution;
+        const bool drawPixels = std::isfinite(spp) && spp > 0.0;
+        if (drawPixels) {
+            pixels.prepareSidescanTable(WaterfallPixels::brightnessGain(params.sidescanBrightnessStep),
+                                        params.sidescanGamma);
+            pixels.prepareColumns(width, view.trackColumn, spp);
+        }
+
+        int p = view.top;
+        for (int i = 0; i < height; ++i) {
+            const double a = i * view.scale;
+            if (!walk(p, a, topPath)) {
+                if (m_count >= 2) {
+                    const ScanRow& last = m_rows[nextIndex(m_oldest)];
+                    params.bottomLongitude = last.longitude;
+                    params.bottomLatitude = last.latitude;
+                }
+                return;
+            }
+            const ScanRow& rp = m_rows[p];
+            const ScanRow& rq = m_rows[prevIndex(p)];
+            if (i == height - 1) {
+                params.bottomLongitude = rp.longitude;
+                params.bottomLatitude = rp.latitude;
+            }
+            if (i == height / 2) {
+                if (view.positioned) {
+                    const TransverseMercator::Geo g = TransverseMercator::moveAcross(
+                        rp.latitude, rp.longitude, rp.heading, view.panAcross);
+                    params.centreLongitude = g.longitude;
+                    params.centreLatitude = g.latitude;
+                } else {
+                    params.centreLongitude = rp.longitude;
+                    params.centreLatitude = rp.latitude;
+                }
+                params.centreHeading = static_cast<float>(rp.heading);
+            }
+            if (!drawPixels)
+                continue;
+            const double dp = topPath - rp.pathOffset;
+            const double dq = topPath - rq.pathOffset;
+            const double w = (a - dp) / (dq - dp);
+            const int usable = view.positioned ? rangeUsable(rp, rq) : countUsable(rp, rq);
+            pixels.drawSidescanRow(params.sidescanBuffer + static_cast<size_t>(i) * width,
+                                   channel(rp, 0), channel(rq, 0), channel(rp, 1), channel(rq, 1),
+                                   w, usable);
+        }
+    }
+
+    // firstDepthRow: R0 of positioned views (0 in the waterfall).
+    void downscan(RenderParams& params, int topIndex, double along, long long firstDepthRow,
+                  bool positioned, WaterfallPixels& pixels) const
+    {
+        const int width = params.downscanWidth;
+        const int height = params.downscanHeight;
+        const ScanRow& top = m_rows[topIndex];
+        const double topPath = top.pathOffset;
+        pixels.prepareDownscanTable(WaterfallPixels::brightnessGain(params.downscanBrightnessStep),
+                                    params.downscanGamma);
+
+        // Columns to row pairs, once per rendering.
+        thread_local std::vector<Column> columns;
+        columns.assign(static_cast<size_t>(width), Column{});
+        int p = topIndex;
+        for (int x = 0; x < width; ++x) {
+            if (!walk(p, x * along, topPath))
+                break;  // this and all further columns lie beyond the oldest row
+            const ScanRow& rp = m_rows[p];
+            const ScanRow& rq = m_rows[prevIndex(p)];
+            Column& c = columns[static_cast<size_t>(x)];
+            const double dp = topPath - rp.pathOffset;
+            const double dq = topPath - rq.pathOffset;
+            c.valid = true;
+            c.w = (x * along - dp) / (dq - dp);
+            c.usable = positioned ? rangeUsable(rp, rq) : countUsable(rp, rq);
+            c.p = channel(rp, 2);
+            c.q = channel(rq, 2);
+        }
+
+        for (int y = 0; y < height; ++y) {
+            const double pos = static_cast<double>(firstDepthRow + y) * params.downscanDisplayDistance
+                               / height / top.rangeResolution;
+            if (!(pos >= 0.0 && pos < static_cast<double>(INT_MAX)))
+                continue;
+            const int k = static_cast<int>(pos);
+            const double u = pos - k;
+            uint8_t* out = params.downscanBuffer + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                const Column& c = columns[static_cast<size_t>(x)];
+                if (!c.valid)
+                    break;
+                if (!(pos < c.usable)) {
+                    if (positioned)
+                        break;
+                    continue;
+                }
+                out[x] = static_cast<uint8_t>(
+                    pixels.downscanIndex(WaterfallPixels::interpolate(c.p, c.q, k, u, c.w)));
+            }
+        }
+    }
+
+private:
+    struct Column {
+        bool valid = false;
+        double w = 0.0;
+        int usable = 0;
+        SampleChannel p;
+        SampleChannel q;
+    };
+
+    const ScanRow* m_rows;
+    const uint8_t* m_store;
+    size_t m_storeSize;
+    int m_oldest;
+    int m_newest;
+    int m_count;
+};
+
+namespace {
+bool imageWanted(bool enabled, int width, int height, const uint8_t* buffer)
+{
+    return enabled && width > 0 && height > 0 && buffer != nullptr;
+}
+
+void zeroImages(RenderParams& params)
+{
+    if (imageWanted(params.sidescanEnabled, params.sidescanWidth, params.sidescanHeight, params.sidescanBuffer))
+        std::memset(params.sidescanBuffer, 0,
+                    static_cast<size_t>(params.sidescanWidth) * static_cast<size_t>(params.sidescanHeight));
+    if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight, params.downscanBuffer))
+        std::memset(params.downscanBuffer, 0,
+                    static_cast<size_t>(params.downscanWidth) * static_cast<size_t>(params.downscanHeight));
+}
+
+void writeTop(RenderParams& params, const ScanRow& row)
+{
+    params.topFrameNumber = row.frameNumber;
+    params.topPath = row.pathOffset;
+    params.topHeading = static_cast<float>(row.heading);
+    params.topLongitude = row.longitude;
+    params.topLatitude = row.latitude;
+}
+
+// Truncated quotient as a column or row number, held well inside the integer range.
+long long clampedTrunc(double v)
+{
+    constexpr double kLimit = 1e12;
+    if (!(v == v))
+        return 0;
+    return static_cast<long long>(std::max(-kLimit, std::min(kLimit, std::trunc(v))));
+}
+
+thread_local WaterfallPixels t_pixels;
+} // namespace
+
+void DrawingEngine::renderWaterfall(RenderParams& params)
+{
+    const Snapshot snap = snapshot();
+    zeroImages(params);
+    if (snap.count == 0)
+        return;
+    const DrawingEngineRenderer r(*this, snap);
+    const ScanRow& newest = r.row(r.newest());
+    writeTop(params, newest);
+    if (snap.count == 1)
+        return;
+
+    // Fit the range to the width: grow to the newest row's range at once, shrink
+    // to the largest range among the rows still on screen.
+    if (m_displayedRange == 0.0 || m_displayedRange < newest.range)
+        m_displayedRange = newest.range;
+    const int width = params.sidescanWidth;
+    const int height = params.sidescanHeight;
+    if (width <= 0)
+        return;
+    const double visible = 2.0 * m_displayedRange / width * height;
+    double largest = 0.0;
+    int i = prevIndex(r.newest());
+    for (int n = 1; n < snap.count; ++n, i = prevIndex(i)) {
+        const ScanRow& row = r.row(i);
+        if (!(newest.pathOffset - row.pathOffset < visible))
+            break;
+        if (row.range > largest)
+            largest = row.range;
+    }
+    if (m_displayedRange > largest)
+        m_displayedRange = largest;
+    const double scale = 2.0 * m_displayedRange / width;
+    params.sidescanScale = static_cast<float>(scale);
+    if (!(std::isfinite(scale) && scale > 0.0))
+        return;  // nothing sensible to draw at a zero or broken range
+
+    if (imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer)) {
+        DrawingEngineRenderer::SideView view;
+        view.top = r.newest();
+        view.scale = scale;
+        view.trackColumn = width / 2;
+        r.sidescan(params, view, t_pixels);
+    }
+    if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
+                    params.downscanBuffer)) {
+        const double along = height * scale / params.downscanWidth;
+        params.downscanAlongScale = static_cast<float>(along);
+        r.downscan(params, r.newest(), along, 0, false, t_pixels);
+    }
+}
+
+void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcross,
+                             double downscanPan, double scale)
+{
+    const Snapshot snap = snapshot();
+    zeroImages(params);
+    if (snap.count == 0)
+        return;
+    params.sidescanScale = static_cast<float>(scale);
+    const DrawingEngineRenderer r(*this, snap);
+
+    // The top row: the newer row of the first pair enclosing topPath, the newest
+    // row when topPath lies beyond it, the oldest when it lies before it.
+    int top = r.newest();
+    if (r.row(top).pathOffset > topPath) {
+        while (top != r.oldest() && !(r.row(prevIndex(top)).pathOffset <= topPath))
+            top = prevIndex(top);
+    }
+    writeTop(params, r.row(top));
+    if (!(std::isfinite(scale) && scale > 0.0))
+        return;
+
+    const int width = params.sidescanWidth;
+    const int height = params.sidescanHeight;
+    if (imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer)) {
+        DrawingEngineRenderer::SideView view;
+        view.top = top;
+        view.scale = scale;
+        view.trackColumn = clampedTrunc(panAcross / scale) + width / 2;
+        view.positioned = true;
+        view.panAcross = panAcross;
+        r.sidescan(params, view, t_pixels);
+    }
+    if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
+                    params.downscanBuffer)) {
+        const double along = height * scale / params.downscanWidth;
+        params.downscanAlongScale = static_cast<float>(along);
+        const long long firstRow = clampedTrunc(
+            downscanPan / (static_cast<double>(params.downscanDisplayDistance) / params.downscanHeight));
+        r.downscan(params, top, along, firstRow, true, t_pixels);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Pixel arithmetic of the waterfall images, kept apart from the row walks of
+// DrawingEngine: intensity to palette index (brightness and gamma), the mapping of
+// sidescan columns to sample positions, and the interpolation between two rows.
+//
+// The value of a pixel between the newer row P and the older row Q (weight w) and
+// between samples k and k + 1 (fraction u) is
+//     a(j) = P(j) + (Q(j) - P(j)) * w,   value = a(k) + (a(k + 1) - a(k)) * u
+// evaluated in double precision in exactly this order, so that every fast path here
+// gives the same bits as the plain formula. A sample index past a row's last
+// sample reads that last sample: no pixel ever reads outside its own row.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One channel of one stored row: sample j is base[j * step]. A channel the row
+// does not have reads as zeros (base points at zeros, step 0).
+struct SampleChannel {
+    const uint8_t* base = nullptr;
+    size_t step = 0;
+    int count = 0;
+};
+
+class WaterfallPixels
+{
+public:
+    // gain = 1.4142135^step
+    static double brightnessGain(int step);
+    // min(255, truncate(gain * 255 * (s / 255)^gamma)); 0 for a value that is not a number.
+    static int intensityIndex(double s, double gain, double gamma);
+    // The interpolated value described above.
+    static double interpolate(const SampleChannel& p, const SampleChannel& q, int k, double u, double w);
+
+    // Sidescan: the value is truncated to an integer (modulo 256) first, so one
+    // 256-entry table per rendering is exact.
+    void prepareSidescanTable(double gain, double gamma);
+    // Downscan: the unrounded value goes through the curve. The table gives the
+    // index to within one step of the direct formula.
+    void prepareDownscanTable(double gain, double gamma);
+    int downscanIndex(double s) const;
+
+    // Column layout of the sidescan image: the track line at `trackColumn`, port
+    // (channel 0) to its left at distance trackColumn - 1 - x, starboard (channel 1)
+    // from it on at distance x - trackColumn; sample position = distance * spp.
+    // spp must be finite and > 0.
+    void prepareColumns(int width, long long trackColumn, double samplesPerPixel);
+    // Draws one image row; pixels whose sample position is not below `usable` are
+    // left untouched (the caller zeroed the row).
+    void drawSidescanRow(uint8_t* out, const SampleChannel& portP, const SampleChannel& portQ,
+                         const SampleChannel& starP, const SampleChannel& starQ, double w,
+                         int usable) const;
+
+private:
+    // Number of distances d = 0, 1, ... with d * spp below `usable`, at most `limit`.
+    long long validDistances(int usable, long long limit) const;
+    void drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                  double w) const;
+
+    uint8_t m_sideTable[256] = {};
+
+    bool m_downMonotone = true;
+    double m_downGain = 1.0;
+    double m_downGamma = 1.0;
+    uint8_t m_downCoarse[4097] = {};   // index at s = j / 16
+    double m_downThreshold[257] = {};  // smallest s reaching index m (approximately)
+
+    int m_width = 0;
+    long long m_track = 0;
+    double m_spp = 0.0;
+    std::vector<int32_t> m_k;   // per column: sample index k (or -1 when far beyond any row)
+    std::vector<double> m_u;    // per column: fraction towards k + 1
+};
