@@ -1,0 +1,33 @@
+#pragma once
+// A TCP peer on 127.0.0.1 that answers every chunk it receives with fixed bytes
+// (or nothing), for replies the simulator does not produce on purpose.
+
+#include "netClass/Socket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+class ScriptedPeer
+{
+public:
+    explicit ScriptedPeer(QByteArray reply);
+    ~ScriptedPeer();
+
+    quint16 port() const { return m_port; }
+    // Chunks received so far, one per receive call.
+    QList<QByteArray> received() const;
+
+private:
+    void loop();
+
+    const QByteArray m_reply;
+    net::Socket m_listener;
+    quint16 m_port = 0;
+    std::atomic<bool> m_running{true};
+    mutable std::mutex m_lock;
+    QList<QByteArray> m_received;
+    std::thread m_thread;
+};
