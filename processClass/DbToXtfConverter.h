@@ -1,0 +1,34 @@
+#pragma once
+// The DB-to-XTF conversion itself, shared by the UI's converter (on its own
+// thread) and the command-line tool: the DB file is reassembled into frames
+// exactly as live data are and every frame becomes one XTF ping record.
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class DbToXtfConverter
+{
+public:
+    struct Report {
+        bool ok = false;          // the whole input was converted
+        bool stopped = false;     // ended early because keepGoing was cleared
+        QString error;            // operator-facing reason when neither
+        qint64 framesWritten = 0;
+        qint64 framesDropped = 0; // refused by the encoder or with an unusable resolution
+        qint64 badPackets = 0;    // dropped by the frame assembler
+        qint64 trailingBytes = 0; // partial packet at the end of the input, ignored
+    };
+    using Progress = std::function<void(double)>;
+
+    static constexpr int kChunkPackets = 1920;
+
+    // The input's path up to its last "." (the whole path without one) + ".xtf".
+    static QString outputPathFor(const QString& inputPath);
+
+    // Converts; `keepGoing` is tested after every packet, `progress` gets the
+    // fraction of the input consumed after every frame and exactly 1.0 at the end
+    // of a complete conversion.
+    static Report run(const QString& inputPath, const QString& outputPath,
+                      const std::atomic<bool>& keepGoing, const Progress& progress = {});
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Exports a DB recording as an XTF file next to it (line7.DB -> line7.xtf) on a
+// thread of its own, reporting progress to the UI. At most one conversion runs:
+// a new request stops the previous one, whose output keeps what was written.
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+class FileConverter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FileConverter(QObject* parent = nullptr);
+    ~FileConverter() override;
+
+    // Waits for the running conversion to end by itself (tools and tests).
+    void waitForFinished();
+
+public slots:
+    // infileName is a file URL (or a local path). True when a conversion started.
+    bool fdbToXtf(QString infileName);
+    bool fisBusy();
+
+signals:
+    // Fraction of the input read, after every frame; exactly 1.0 at the end of a
+    // complete conversion. Emitted on the conversion thread.
+    void sigconversionProgress(double inprogress);
+    // A conversion that was refused or failed, for a message dialog.
+    void sigmessageDialog(QString inmsg, QString intitle);
+
+private:
+    std::atomic<bool> m_busy{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,281 @@
+// DB to XTF conversion: record sizes from range and resolution, dropped and
+// clipped frames, progress, a new conversion stopping the first, and failures
+// shown to the operator.
+#include "DbFixture.h"
+#include "processClass/DbToXtfConverter.h"
+#include "processClass/FileConverter.h"
+#include "processClass/XtfDecoder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using ZkSideScanSDK::packageInfo;
+
+namespace {
+
+struct XtfContents {
+    bool headerOk = false;
+    QList<int> recordSizes;
+    QList<uint32_t> pings;
+    QList<int> rows;
+    bool wellFormed = true;   // records follow each other exactly to the end
+};
+
+XtfContents readXtf(const QString& path)
+{
+    XtfContents c;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return c;
+    const QByteArray all = f.readAll();
+    const auto* p = reinterpret_cast<const uint8_t*>(all.constData());
+    XtfDecoder dec;
+    c.headerOk = dec.open(p, size_t(all.size()));
+    qint64 pos = 1024;
+    while (c.headerOk && pos < all.size()) {
+        uint32_t n = 0;
+        if (pos + 14 <= all.size())
+            std::memcpy(&n, p + pos + 10, 4);
+        if (n < 14 || pos + n > all.size()) {
+            c.wellFormed = false;
+            break;
+        }
+        const XtfResult r = dec.decodePing(p + pos, n);
+        if (!r.ok) {
+            c.wellFormed = false;
+            break;
+        }
+        packageInfo h;
+        std::memcpy(&h, r.data.data(), sizeof h);
+        c.recordSizes << int(n);
+        c.pings << h.frameSerialNum;
+        c.rows << int(h.dataHeight);
+        pos += n;
+    }
+    return c;
+}
+
+DbFixture::Frame twoChannel(uint32_t n, int rows, float maxDist, float distReso)
+{
+    DbFixture::Frame f;
+    f.number = n;
+    f.channels = 2;
+    f.rows = rows;
+    f.rowsPerPacket = 256;
+    f.maxDist = maxDist;
+    f.distReso = distReso;
+    return f;
+}
+
+} // namespace
+
+class TestFileConverter : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        DbFixture::writeFile(path, bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
+        QVERIFY(m_dir.isValid());
+    }
+
+    void outputName_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("DB") << "D:/rec/line7.DB" << "D:/rec/line7.xtf";
+        QTest::newRow("last dot") << "/rec/a.b.DB" << "/rec/a.b.xtf";
+        QTest::newRow("no dot") << "/rec/line7" << "/rec/line7.xtf";
+    }
+    void outputName()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(DbToXtfConverter::outputPathFor(in), out);
+    }
+
+    void recordSizes_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<float>("maxDist");
+        QTest::addColumn<float>("distReso");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("recordSize");
+        QTest::addColumn<int>("dropped");
+        QTest::newRow("64 / 0.0625") << 1024 << 64.0f << 0.0625f << 1024 << 2432 << 0;
+        // (600 rows in three packets of 256 rows: 768 rows are taken)
+        // 50 / 0.05f in single precision is just below 1000
+        QTest::newRow("50 / 0.05f") << 1000 << 50.0f << 0.05f << 999 << 2382 << 0;
+        QTest::newRow("size beyond the data is clipped") << 600 << 100.0f << 0.05f << 768 << 256 + 2 * (64 + 768) << 0;
+        QTest::newRow("resolution 0 dropped") << 600 << 30.0f << 0.0f << 0 << 0 << 3;
+        QTest::newRow("negative resolution dropped") << 600 << 30.0f << -0.05f << 0 << 0 << 3;
+        QTest::newRow("NaN resolution dropped") << 600 << 30.0f << std::numeric_limits<float>::quiet_NaN() << 0 << 0 << 3;
+        QTest::newRow("infinite range clipped") << 600 << std::numeric_limits<float>::infinity() << 0.05f << 768
+                                                << 256 + 2 * (64 + 768) << 0;
+    }
+    void recordSizes()
+    {
+        QFETCH(int, rows);
+        QFETCH(float, maxDist);
+        QFETCH(float, distReso);
+        QFETCH(int, samples);
+        QFETCH(int, recordSize);
+        QFETCH(int, dropped);
+        QByteArray bytes;
+        for (uint32_t n = 1; n <= 3; ++n)
+            bytes += DbFixture::frame(twoChannel(n, rows, maxDist, distReso));
+        const QString in = write("sizes.DB", bytes);
+        std::atomic<bool> go{true};
+        if (dropped)
+            for (int i = 0; i < dropped; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Dropped frame: invalid distReso"));
+        const auto report = DbToXtfConverter::run(in, DbToXtfConverter::outputPathFor(in), go);
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(int(report.framesDropped), dropped);
+        const XtfContents x = readXtf(m_dir.filePath("sizes.xtf"));
+        QVERIFY(x.headerOk && x.wellFormed);
+        QCOMPARE(x.recordSizes.size(), 3 - dropped);
+        for (int i = 0; i < x.recordSizes.size(); ++i) {
+            QCOMPARE(x.recordSizes[i], recordSize);
+            QCOMPARE(x.rows[i], samples);
+        }
+    }
+
+    void channelMismatchDropped()
+    {
+        QByteArray bytes = DbFixture::frame(twoChannel(1, 600, 30.0f, 0.05f));
+        DbFixture::Frame three;
+        three.number = 2;
+        bytes += DbFixture::frame(three);
+        bytes += DbFixture::frame(twoChannel(3, 600, 30.0f, 0.05f));
+        const QString in = write("mismatch.DB", bytes);
+        std::atomic<bool> go{true};
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Dropped frame: Channel count mismatch: Input has 3 channels, Encoder configured for 2.");
+        const auto report = DbToXtfConverter::run(in, DbToXtfConverter::outputPathFor(in), go);
+        QVERIFY(report.ok);
+        const XtfContents x = readXtf(m_dir.filePath("mismatch.xtf"));
+        QCOMPARE(x.pings, (QList<uint32_t>{1, 3}));
+    }
+
+    void progressEndsWithOne()
+    {
+        QByteArray bytes;
+        for (uint32_t n = 1; n <= 2000; ++n)   // two chunks and a bit
+            bytes += DbFixture::frame(twoChannel(n, 256, 30.0f, 0.05f));
+        bytes += QByteArray(100, '\0');        // and a trailing partial packet
+        const QString in = write("progress.DB", bytes);
+        FileConverter conv;
+        QSignalSpy progress(&conv, &FileConverter::sigconversionProgress);
+        QSignalSpy dialogs(&conv, &FileConverter::sigmessageDialog);
+        QVERIFY(conv.fdbToXtf(QUrl::fromLocalFile(in).toString()));
+        conv.waitForFinished();
+        QVERIFY(!conv.fisBusy());
+        QCOMPARE(dialogs.size(), 0);
+        QCOMPARE(progress.size(), 2000 + 1);
+        double last = 0.0;
+        for (const auto& args : progress) {
+            const double p = args.first().toDouble();
+            QVERIFY(p >= last && p <= 1.0);
+            last = p;
+        }
+        QVERIFY(progress.at(1999).first().toDouble() > 0.99);   // the last chunk's frames too
+        QCOMPARE(progress.last().first().toDouble(), 1.0);
+        QCOMPARE(readXtf(m_dir.filePath("progress.xtf")).pings.size(), 2000);
+    }
+
+    void newConversionStopsTheFirst()
+    {
+        QByteArray big;
+        for (uint32_t n = 1; n <= 20000; ++n)
+            big += DbFixture::frame(twoChannel(n, 256, 30.0f, 0.05f));
+        const QString first = write("first.DB", big);
+        const QString second = write("second.DB", DbFixture::frame(twoChannel(1, 256, 30.0f, 0.05f)));
+        FileConverter conv;
+        QSignalSpy progress(&conv, &FileConverter::sigconversionProgress);
+        // Hold the first conversion after its first frame until the second request
+        // has asked it to stop, so it is certainly stopped midway.
+        std::atomic<bool> held{false};
+        connect(&conv, &FileConverter::sigconversionProgress, &conv, [&conv, &held](double) {
+            if (held.exchange(true))
+                return;
+            while (conv.fisBusy())
+                QThread::msleep(1);
+        }, Qt::DirectConnection);
+        QVERIFY(conv.fdbToXtf(first));
+        QTRY_VERIFY(held.load());
+        QVERIFY(conv.fdbToXtf(second));
+        conv.waitForFinished();
+        // the stopped conversion reported its one frame and never claimed to be
+        // complete; the second reported its frame and its end
+        QCOMPARE(progress.size(), 3);
+        QVERIFY(progress.at(0).first().toDouble() < 0.01);
+        QCOMPARE(progress.at(2).first().toDouble(), 1.0);
+        const XtfContents a = readXtf(m_dir.filePath("first.xtf"));
+        QVERIFY(a.headerOk && a.wellFormed);
+        QCOMPARE(a.pings.size(), 1);   // the records written before the stop are kept
+        QCOMPARE(readXtf(m_dir.filePath("second.xtf")).pings.size(), 1);
+    }
+
+    void failuresReachTheOperator_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("suffix") << 0 << "读取文件失败，文件后缀必须为DB 或XTF" << false;
+        QTest::newRow("missing input") << 1 << "打开文件失败" << true;
+        QTest::newRow("16-bit first packet") << 2 << "无法转换" << true;
+        QTest::newRow("output not writable") << 3 << "无法写入文件" << true;
+        QTest::newRow("xtf input would be overwritten") << 4 << "输出文件与输入文件相同" << true;
+    }
+    void failuresReachTheOperator()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, started);
+        QTemporaryDir dir;
+        QString in = dir.filePath("in.DB");
+        DbFixture::Frame f = twoChannel(1, 256, 30.0f, 0.05f);
+        switch (kind) {
+        case 0: in = dir.filePath("in.txt"); DbFixture::writeFile(in, DbFixture::frame(f)); break;
+        case 1: in = dir.filePath("missing.DB"); break;
+        case 2: f.dataWidth = 1; DbFixture::writeFile(in, DbFixture::frame(f)); break;
+        case 3: DbFixture::writeFile(in, DbFixture::frame(f)); QDir(dir.path()).mkdir("in.xtf"); break;
+        case 4: in = dir.filePath("in.XTF"); DbFixture::writeFile(in, DbFixture::frame(f)); break;
+        }
+        const QByteArray before = DbFixture::frame(f);
+        FileConverter conv;
+        QSignalSpy dialogs(&conv, &FileConverter::sigmessageDialog);
+        QCOMPARE(conv.fdbToXtf(QUrl::fromLocalFile(in).toString()), started);
+        conv.waitForFinished();
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY2(dialogs.first().at(0).toString().startsWith(message), qPrintable(dialogs.first().at(0).toString()));
+        QCOMPARE(dialogs.first().at(1).toString(), QString("提示"));
+        if (kind == 2)
+            QVERIFY(!QFile::exists(dir.filePath("in.xtf")));   // no output at all
+        if (kind == 4) {
+            QFile again(in);
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            QCOMPARE(again.readAll(), before);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileConverter)
+#include "tst_fileconverter.moc"
