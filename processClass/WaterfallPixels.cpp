@@ -4,6 +4,17 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define OQ_WIDE_KERNEL 1
+#endif
+
+namespace {
+#ifdef OQ_WIDE_KERNEL
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+} // namespace
+
 double WaterfallPixels::brightnessGain(int step)
 {
     return std::pow(1.4142135, step);
@@ -35,8 +46,10 @@ double WaterfallPixels::interpolate(const SampleChannel& p, const SampleChannel&
 
 void WaterfallPixels::prepareSidescanTable(double gain, double gamma)
 {
-    for (int s = 0; s < 256; ++s)
+    for (int s = 0; s < 256; ++s) {
         m_sideTable[s] = static_cast<uint8_t>(intensityIndex(s, gain, gamma));
+        m_sideTable32[s] = m_sideTable[s];
+    }
 }
 
 void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
@@ -106,9 +119,91 @@ long long WaterfallPixels::validDistances(int usable, long long limit) const
     return d;
 }
 
+#ifdef OQ_WIDE_KERNEL
+// Same arithmetic as interpolate(), four doubles per instruction and without FMA
+// (the target enables AVX2 only), so every pixel comes out bit for bit the same.
+// The 32-bit gathers read up to three bytes past a sample; the store keeps slack
+// after its end for that, and only the low byte is used.
+__attribute__((target("avx2"))) int WaterfallPixels::drawSpanWide(uint8_t* out, int x0, int x1,
+                                                                  const SampleChannel& p,
+                                                                  const SampleChannel& q,
+                                                                  double w) const
+{
+    if (p.count <= 0 || q.count <= 0)
+        return x0;
+    const __m256i stepP = _mm256_set1_epi32(static_cast<int>(p.step));
+    const __m256i stepQ = _mm256_set1_epi32(static_cast<int>(q.step));
+    const __m256i lastP = _mm256_set1_epi32(p.count - 1);
+    const __m256i lastQ = _mm256_set1_epi32(q.count - 1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256d weight = _mm256_set1_pd(w);
+    const int* baseP = reinterpret_cast<const int*>(p.base);
+    const int* baseQ = reinterpret_cast<const int*>(q.base);
+    const bool narrow = p.step <= 3 && q.step <= 3;
+    const __m128i shiftP = _mm_cvtsi32_si128(static_cast<int>(8 * p.step));
+    const __m128i shiftQ = _mm_cvtsi32_si128(static_cast<int>(8 * q.step));
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m_k.data() + x));
+        const __m256i k1 = _mm256_add_epi32(k, one);
+        __m256i p0, p1, q0, q1;
+        if (narrow) {
+            // With at most 3 bytes per sample, sample k + 1 sits in the same dword
+            // as sample k: one gather per row gives both.
+            const __m256i gp = _mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(k, stepP), 1);
+            const __m256i gq = _mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(k, stepQ), 1);
+            p0 = _mm256_and_si256(gp, low);
+            q0 = _mm256_and_si256(gq, low);
+            p1 = _mm256_blendv_epi8(_mm256_and_si256(_mm256_srl_epi32(gp, shiftP), low), p0,
+                                    _mm256_cmpgt_epi32(k1, lastP));
+            q1 = _mm256_blendv_epi8(_mm256_and_si256(_mm256_srl_epi32(gq, shiftQ), low), q0,
+                                    _mm256_cmpgt_epi32(k1, lastQ));
+        } else {
+            const __m256i k1p = _mm256_min_epi32(k1, lastP);
+            const __m256i k1q = _mm256_min_epi32(k1, lastQ);
+            p0 = _mm256_and_si256(_mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(k, stepP), 1), low);
+            p1 = _mm256_and_si256(_mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(k1p, stepP), 1), low);
+            q0 = _mm256_and_si256(_mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(k, stepQ), 1), low);
+            q1 = _mm256_and_si256(_mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(k1q, stepQ), 1), low);
+        }
+
+        __m128i idx[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i p0h = half ? _mm256_extracti128_si256(p0, 1) : _mm256_castsi256_si128(p0);
+            const __m128i p1h = half ? _mm256_extracti128_si256(p1, 1) : _mm256_castsi256_si128(p1);
+            const __m128i q0h = half ? _mm256_extracti128_si256(q0, 1) : _mm256_castsi256_si128(q0);
+            const __m128i q1h = half ? _mm256_extracti128_si256(q1, 1) : _mm256_castsi256_si128(q1);
+            const __m256d dp0 = _mm256_cvtepi32_pd(p0h);
+            const __m256d dp1 = _mm256_cvtepi32_pd(p1h);
+            const __m256d a0 = _mm256_add_pd(dp0, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(q0h), dp0), weight));
+            const __m256d a1 = _mm256_add_pd(dp1, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(q1h), dp1), weight));
+            const __m256d u = _mm256_loadu_pd(m_u.data() + x + 4 * half);
+            const __m256d v = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), u));
+            idx[half] = _mm256_cvttpd_epi32(v);
+        }
+        const __m256i index = _mm256_and_si256(_mm256_set_m128i(idx[1], idx[0]), low);
+        const __m256i pal = _mm256_i32gather_epi32(m_sideTable32, index, 4);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(pal), _mm256_extracti128_si256(pal, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+#else
+int WaterfallPixels::drawSpanWide(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                  double) const
+{
+    return x0;
+}
+#endif
+
 void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p,
                                const SampleChannel& q, double w) const
 {
+#ifdef OQ_WIDE_KERNEL
+    if (kHasAvx2)
+        x0 = drawSpanWide(out, x0, x1, p, q, w);
+#endif
     for (int x = x0; x < x1; ++x) {
         const double v = interpolate(p, q, m_k[static_cast<size_t>(x)], m_u[static_cast<size_t>(x)], w);
         out[x] = m_sideTable[static_cast<int>(v) & 255];

@@ -56,8 +56,12 @@ private:
     long long validDistances(int usable, long long limit) const;
     void drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                   double w) const;
+    // Vector form of drawSpan for 8 columns at a time; returns the first column it left.
+    int drawSpanWide(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                     double w) const;
 
     uint8_t m_sideTable[256] = {};
+    int32_t m_sideTable32[256] = {};  // the same, widened for vector gathers
 
     bool m_downMonotone = true;
     double m_downGain = 1.0;

@@ -1,0 +1,153 @@
+// Waterfall rendering and row intake on a realistic history: 600 s of 3-channel
+// 8-bit rows with 2,000 samples per channel, 10 pings/s at 1.5 m/s (6,001 rows).
+// The plain per-pixel renderer is timed in the same run for the speed-up ratio.
+#include "processClass/DrawingEngine.h"
+#include "tests/common/ReferenceRenderer.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kSamples = 2000;
+constexpr int kRows = 6001;
+
+ScanRow benchRow(uint32_t frame)
+{
+    ScanRow r;
+    r.frameNumber = frame;
+    r.rowStride = 3;
+    r.sampleCount = kSamples;
+    r.rangeResolution = 0.0375;  // 75 m of range
+    r.range = kSamples * r.rangeResolution;
+    r.speed = 1.5;
+    r.pingPeriod = 0.1;
+    r.longitude = 121.5 + frame * 1e-6;
+    r.latitude = 31.2 + frame * 1e-6;
+    r.heading = 42.0;
+    return r;
+}
+
+// Echo-like bytes: a falling intensity with speckle, a bright seabed line.
+std::vector<uint8_t> benchBytes(std::mt19937& rng)
+{
+    std::vector<uint8_t> b(static_cast<size_t>(kSamples) * 3);
+    for (int k = 0; k < kSamples; ++k) {
+        const int level = 200 - k / 12 + int(rng() % 50);
+        for (int c = 0; c < 3; ++c)
+            b[static_cast<size_t>(k) * 3 + c] = uint8_t(std::max(0, std::min(255, level - 10 * c)));
+    }
+    return b;
+}
+
+struct History {
+    std::unique_ptr<DrawingEngine> engine;
+    reference::History plain;
+    History() : engine(new DrawingEngine())
+    {
+        std::mt19937 rng(7);
+        std::vector<std::vector<uint8_t>> variants;
+        for (int i = 0; i < 64; ++i)
+            variants.push_back(benchBytes(rng));
+        for (int f = 0; f < kRows; ++f) {
+            const auto& b = variants[static_cast<size_t>(rng() % variants.size())];
+            engine->addRow(benchRow(uint32_t(f)), b.data(), b.size());
+        }
+        plain = reference::capture(*engine);
+    }
+};
+
+History& history()
+{
+    static History h;
+    return h;
+}
+
+struct Images {
+    RenderParams params;
+    std::vector<uint8_t> side;
+    std::vector<uint8_t> down;
+    Images(bool sidescan, bool downscan)
+        : side(1920u * 1080u), down(640u * 1080u)
+    {
+        params.sidescanEnabled = sidescan;
+        params.sidescanWidth = 1920;
+        params.sidescanHeight = 1080;
+        params.sidescanBuffer = side.data();
+        params.sidescanGamma = 0.8f;
+        params.sidescanBrightnessStep = 1;
+        params.downscanEnabled = downscan;
+        params.downscanWidth = 640;
+        params.downscanHeight = 1080;
+        params.downscanBuffer = down.data();
+        params.downscanGamma = 0.8f;
+        params.downscanBrightnessStep = 1;
+    }
+};
+
+void BM_RenderWaterfallSidescan(benchmark::State& state)
+{
+    History& h = history();
+    Images img(true, false);
+    for (auto _ : state) {
+        h.engine->renderWaterfall(img.params);
+        benchmark::DoNotOptimize(img.side.data());
+    }
+    state.counters["pixels/s"] = benchmark::Counter(1920.0 * 1080.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond);
+
+void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
+{
+    History& h = history();
+    Images img(true, false);
+    for (auto _ : state) {
+        reference::renderWaterfall(h.plain, img.params);
+        benchmark::DoNotOptimize(img.side.data());
+    }
+}
+BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond);
+
+// Positioned view: 40 m back from the newest row, 12 m pan, zoomed to 0.03 m/px.
+void BM_RenderAtPanZoomSidescan(benchmark::State& state)
+{
+    History& h = history();
+    Images img(true, false);
+    const double top = h.engine->pathOffLimits().second - 40.0;
+    for (auto _ : state) {
+        h.engine->renderAt(img.params, top, 12.0, 0.0, 0.03);
+        benchmark::DoNotOptimize(img.side.data());
+    }
+}
+BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond);
+
+void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
+{
+    History& h = history();
+    Images img(false, true);
+    img.params.sidescanScale = 2.0f * 75.0f / 1920.0f;
+    for (auto _ : state) {
+        h.engine->renderWaterfall(img.params);
+        benchmark::DoNotOptimize(img.down.data());
+    }
+}
+BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond);
+
+void BM_AddRow(benchmark::State& state)
+{
+    DrawingEngine engine;
+    std::mt19937 rng(3);
+    const auto bytes = benchBytes(rng);
+    uint32_t frame = 0;
+    for (auto _ : state)
+        engine.addRow(benchRow(frame++), bytes.data(), bytes.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddRow)->Unit(benchmark::kNanosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
