@@ -1,6 +1,7 @@
 // Waterfall rendering and row intake on a realistic history: 600 s of 3-channel
 // 8-bit rows with 2,000 samples per channel, 10 pings/s at 1.5 m/s (6,001 rows).
 // The plain per-pixel renderer is timed in the same run for the speed-up ratio.
+// Times are wall-clock: large sidescan images are drawn by two threads.
 #include "processClass/DrawingEngine.h"
 #include "tests/common/ReferenceRenderer.h"
 
@@ -98,7 +99,7 @@ void BM_RenderWaterfallSidescan(benchmark::State& state)
     }
     state.counters["pixels/s"] = benchmark::Counter(1920.0 * 1080.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
 {
@@ -109,7 +110,7 @@ void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
         benchmark::DoNotOptimize(img.side.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Positioned view: 40 m back from the newest row, 12 m pan, zoomed to 0.03 m/px.
 void BM_RenderAtPanZoomSidescan(benchmark::State& state)
@@ -122,7 +123,7 @@ void BM_RenderAtPanZoomSidescan(benchmark::State& state)
         benchmark::DoNotOptimize(img.side.data());
     }
 }
-BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
 {
@@ -134,7 +135,7 @@ void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
         benchmark::DoNotOptimize(img.down.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AddRow(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 constexpr int kN = DrawingEngine::kRingSize;
@@ -275,6 +276,10 @@ public:
             pixels.prepareColumns(width, view.trackColumn, spp);
         }
 
+        // First the walk (sequential by nature), then the pixels, which need only
+        // the pair and weight of each image row and may be drawn in two halves.
+        thread_local std::vector<SideRow> jobs;
+        jobs.clear();
         int p = view.top;
         for (int i = 0; i < height; ++i) {
             const double a = i * view.scale;
@@ -284,7 +289,7 @@ public:
                     params.bottomLongitude = last.longitude;
                     params.bottomLatitude = last.latitude;
                 }
-                return;
+                break;
             }
             const ScanRow& rp = m_rows[p];
             const ScanRow& rq = m_rows[prevIndex(p)];
@@ -308,11 +313,33 @@ public:
                 continue;
             const double dp = topPath - rp.pathOffset;
             const double dq = topPath - rq.pathOffset;
-            const double w = (a - dp) / (dq - dp);
-            const int usable = view.positioned ? rangeUsable(rp, rq) : countUsable(rp, rq);
-            pixels.drawSidescanRow(params.sidescanBuffer + static_cast<size_t>(i) * width,
-                                   channel(rp, 0), channel(rq, 0), channel(rp, 1), channel(rq, 1),
-                                   w, usable);
+            SideRow job;
+            job.out = params.sidescanBuffer + static_cast<size_t>(i) * width;
+            job.portP = channel(rp, 0);
+            job.portQ = channel(rq, 0);
+            job.starP = channel(rp, 1);
+            job.starQ = channel(rq, 1);
+            job.w = (a - dp) / (dq - dp);
+            job.usable = view.positioned ? rangeUsable(rp, rq) : countUsable(rp, rq);
+            jobs.push_back(job);
+        }
+
+        const WaterfallPixels& px = pixels;
+        auto draw = [&px](const SideRow* first, const SideRow* last) {
+            for (const SideRow* j = first; j != last; ++j)
+                px.drawSidescanRow(j->out, j->portP, j->portQ, j->starP, j->starQ, j->w, j->usable);
+        };
+        const SideRow* begin = jobs.data();
+        const SideRow* end = begin + jobs.size();
+        // Large images are split over two threads; small ones are not worth a thread.
+        if (static_cast<long long>(jobs.size()) * width >= kParallelPixels
+            && std::thread::hardware_concurrency() > 1) {
+            const SideRow* middle = begin + jobs.size() / 2;
+            std::thread helper(draw, begin, middle);
+            draw(middle, end);
+            helper.join();
+        } else {
+            draw(begin, end);
         }
     }
 
@@ -370,6 +397,18 @@ public:
     }
 
 private:
+    static constexpr long long kParallelPixels = 512 * 1024;
+
+    struct SideRow {
+        uint8_t* out = nullptr;
+        SampleChannel portP;
+        SampleChannel portQ;
+        SampleChannel starP;
+        SampleChannel starQ;
+        double w = 0.0;
+        int usable = 0;
+    };
+
     struct Column {
         bool valid = false;
         double w = 0.0;

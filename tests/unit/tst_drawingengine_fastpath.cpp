@@ -113,8 +113,10 @@ private slots:
         long long drawnSide = 0;
         long long drawnDown = 0;
         for (int v = 0; v < 60; ++v) {
-            const int sw = 16 + int(rng() % 300);
-            const int sh = 8 + int(rng() % 150);
+            // Every tenth view is large enough to be drawn by two threads.
+            const bool large = v % 10 == 5;
+            const int sw = large ? 1100 + int(rng() % 400) : 16 + int(rng() % 300);
+            const int sh = large ? 480 + int(rng() % 200) : 8 + int(rng() % 150);
             const int dw = 8 + int(rng() % 120);
             const int dh = 8 + int(rng() % 150);
             fast.resize(sw, sh, dw, dh);
