@@ -4,7 +4,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <future>
 
 Q_LOGGING_CATEGORY(lcTrack, "oq.track")
@@ -25,6 +27,18 @@ void appendSegments(std::vector<TrackPoint>& level, const std::vector<TrackSegme
         level.push_back(s.start);
         level.push_back(s.end);
     }
+}
+
+// Moves the oldest `size` points of a level into an (empty) hand-off buffer.
+// A level that grew while the next stage was busy is handed on in batches of the
+// hand-off size, never whole: the next stage's work is quadratic in the batch, so
+// handing on a grown level would make it slower still and the level would grow
+// without bound whenever points arrive faster than in real time (a playback).
+void takeBatch(std::vector<TrackPoint>& level, std::vector<TrackPoint>& handoff, size_t size)
+{
+    const size_t n = std::min(size, level.size());
+    handoff.assign(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(n));
+    level.erase(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 } // namespace
@@ -203,8 +217,7 @@ void GpsTrackPipeline::processPoint(const TrackPoint& p)
     if (m_l2.size() >= kL2Handoff && !m_l3Busy.exchange(true)) {
         {
             std::lock_guard<std::mutex> lk(m_handoffBMutex);
-            m_handoffB.swap(m_l2);
-            m_l2.clear();
+            takeBatch(m_l2, m_handoffB, kL2Handoff);
         }
         emitL2();
         m_handoffBCv.notify_one();
@@ -288,8 +301,7 @@ void GpsTrackPipeline::runStageB()
         if (m_l3.size() >= kL3Handoff && !m_l4Busy.exchange(true)) {
             {
                 std::lock_guard<std::mutex> lk(m_handoffCMutex);
-                m_handoffC.swap(m_l3);
-                m_l3.clear();
+                takeBatch(m_l3, m_handoffC, kL3Handoff);
             }
             emitL3();
             m_handoffCCv.notify_one();
