@@ -239,6 +239,7 @@ void CmdDialog::disconnected()
         m_cmdClient->sendCMD(Client::StartStop, uint8_t{0});
         m_cmdClient->disconnectDevice();
         setIsConnected(false);
+        m_disconnectsRun.fetch_add(1);
     });
 }
 

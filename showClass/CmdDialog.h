@@ -47,6 +47,8 @@ public:
     quint16 commandPort() const { return m_commandPort; }
     // Tasks waiting in the queue (not counting one that is running).
     int pendingTasks() const;
+    // Disconnect tasks that have run since construction (diagnostics).
+    int disconnectTasksRun() const { return m_disconnectsRun.load(); }
 
     void stop() override;
 
@@ -127,6 +129,7 @@ private:
     void runWriteFpga(const QString& addr, const QString& value);
 
     std::atomic<bool> m_isConnected{false};
+    std::atomic<int> m_disconnectsRun{0};
     QString m_sonarIp = QStringLiteral("0.0.0.0");
     QString m_hostIp = QStringLiteral("0.0.0.0");
     quint16 m_commandPort = kCommandPort;
