@@ -1,0 +1,221 @@
+#include "SimGpsFeed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace sim {
+
+namespace {
+
+std::string withChecksum(const std::string& covered)
+{
+    unsigned x = 0;
+    for (char c : covered)
+        x ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", x & 0xFFu);
+    return covered + tail;
+}
+
+// ddmm.mmmmm with the minutes rounded before they are split, so 59.999999'
+// becomes the next whole degree instead of "60.00000".
+std::string nmeaAngle(double degrees, int degreeDigits)
+{
+    const long long tenThousandths = std::llround(std::fabs(degrees) * 60.0 * 100000.0);
+    const long long whole = tenThousandths / (60LL * 100000LL);
+    const double minutes = double(tenThousandths - whole * 60LL * 100000LL) / 100000.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld%08.5f", degreeDigits, whole, minutes);
+    return buf;
+}
+
+std::tm utcParts(std::chrono::system_clock::time_point t)
+{
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &tt);
+#else
+    gmtime_r(&tt, &parts);
+#endif
+    return parts;
+}
+
+} // namespace
+
+SimGpsFeed::~SimGpsFeed()
+{
+    stop();
+}
+
+std::string SimGpsFeed::rmcSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc,
+                                    const std::string& talker)
+{
+    const std::tm t = utcParts(utc);
+    const auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(utc.time_since_epoch()).count() % 1000 / 10;
+    char head[64];
+    std::snprintf(head, sizeof head, "%sRMC,%02d%02d%02d.%02d,A,", talker.c_str(), t.tm_hour, t.tm_min, t.tm_sec,
+                  int(centis));
+    char tail[96];
+    std::snprintf(tail, sizeof tail, ",%.3f,%.2f,%02d%02d%02d,,,A", s.speed / 0.514444, s.heading, t.tm_mday,
+                  t.tm_mon + 1, t.tm_year % 100);
+    const std::string body = std::string(head) + nmeaAngle(s.latitude, 2) + (s.latitude < 0 ? ",S," : ",N,")
+        + nmeaAngle(s.longitude, 3) + (s.longitude < 0 ? ",W" : ",E") + tail;
+    return "$" + withChecksum(body);
+}
+
+std::string SimGpsFeed::sgpfpsSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc)
+{
+    // GPS week and seconds of week, leap seconds ignored: only a plausible stamp.
+    const double unix = std::chrono::duration<double>(utc.time_since_epoch()).count();
+    const double gps = unix - 315964800.0;
+    const int week = int(gps / 604800.0);
+    const double sow = gps - week * 604800.0;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "SGPFPS,%d,%.3f,%.3f,%.3f,%.3f,%.8f,%.8f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d,%d,%d",
+                  week, sow, s.heading, 0.0, 0.0, s.latitude, s.longitude, 12.0, 0.0, 0.0,
+                  s.velocityEast, s.velocityNorth, 0.0, 1.5, 12, 11, 4);
+    return withChecksum(buf);
+}
+
+bool SimGpsFeed::start(const Config& config)
+{
+    stop();
+    m_config = config;
+    m_error.clear();
+
+    if (!(config.rateHz >= 1.0 && config.rateHz <= 10.0)) {
+        m_error = "GPS rate must be between 1 and 10 Hz";
+        return false;
+    }
+    if (!config.udpTarget && config.ptyPath.empty()) {
+        m_error = "no GPS output: give a UDP target or a pty";
+        return false;
+    }
+    if (config.udpTarget) {
+        if ((config.udpTarget->ip >> 24) != 127 && !config.allowRemote) {
+            m_error = "refusing to send GPS to non-loopback " + config.udpTarget->toString()
+                + " (allow remote targets explicitly)";
+            return false;
+        }
+        if (config.udpTarget->port == 0) {
+            m_error = "GPS UDP target needs a port";
+            return false;
+        }
+        if (!m_udp.open(net::Socket::Type::Udp)) {
+            m_error = "cannot create UDP socket: " + m_udp.lastErrorString();
+            return false;
+        }
+    }
+    if (!config.ptyPath.empty()) {
+#ifdef _WIN32
+        m_error = "pseudo-terminals are not available on this system";
+        closeOutputs();
+        return false;
+#else
+        if (config.ptyPath == "auto") {
+            m_ptyFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char* slave = nullptr;
+            if (m_ptyFd >= 0 && grantpt(m_ptyFd) == 0 && unlockpt(m_ptyFd) == 0)
+                slave = ptsname(m_ptyFd);
+            if (!slave) {
+                m_error = std::string("cannot open a pseudo-terminal pair: ") + std::strerror(errno);
+                closeOutputs();
+                return false;
+            }
+            m_ptySlave = slave;
+            // Raw and without echo from the start: sentences written before the
+            // receiver opens the slave arrive unchanged and nothing piles up
+            // in our own read queue.
+            termios tio{};
+            if (tcgetattr(m_ptyFd, &tio) == 0) {
+                cfmakeraw(&tio);
+                tcsetattr(m_ptyFd, TCSANOW, &tio);
+            }
+        } else {
+            // Non-blocking: with nobody reading, sentences are dropped instead of
+            // stalling the feed.
+            m_ptyFd = ::open(config.ptyPath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+            if (m_ptyFd < 0) {
+                m_error = "cannot open " + config.ptyPath + ": " + std::strerror(errno);
+                closeOutputs();
+                return false;
+            }
+            m_ptySlave = config.ptyPath;
+        }
+#endif
+    }
+
+    m_running = true;
+    m_thread = std::thread(&SimGpsFeed::run, this);
+    return true;
+}
+
+void SimGpsFeed::stop()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    closeOutputs();
+}
+
+void SimGpsFeed::closeOutputs()
+{
+    m_udp.close();
+#ifndef _WIN32
+    if (m_ptyFd >= 0)
+        ::close(m_ptyFd);
+#endif
+    m_ptyFd = -1;
+    m_ptySlave.clear();
+}
+
+void SimGpsFeed::send(const std::string& sentence)
+{
+    if (m_config.udpTarget && m_udp.isOpen())
+        m_udp.sendTo(sentence.data(), sentence.size(), *m_config.udpTarget);
+#ifndef _WIN32
+    if (m_ptyFd >= 0) {
+        const ssize_t n = ::write(m_ptyFd, sentence.data(), sentence.size());
+        (void)n;   // a full pty drops the sentence, like a serial line nobody reads
+    }
+#endif
+    ++m_sent;
+}
+
+void SimGpsFeed::run()
+{
+    const SimVesselTrack track(m_config.track);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / m_config.rateHz));
+    const auto t0 = std::chrono::steady_clock::now();
+    auto next = t0;
+    while (m_running) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const SimVesselTrack::State state = track.at(elapsed);
+        const auto utc = std::chrono::system_clock::now();
+        send(rmcSentence(state, utc, m_config.talker));
+        if (m_config.sgpfps)
+            send(sgpfpsSentence(state, utc));
+
+        next += period;
+        // Sleep in short steps so stop() is quick at 1 Hz too.
+        while (m_running && std::chrono::steady_clock::now() < next)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                next - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+    }
+}
+
+} // namespace sim

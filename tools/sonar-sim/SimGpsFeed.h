@@ -1,0 +1,69 @@
+#pragma once
+// GPS side of the simulator: writes RMC (and optionally SGPFPS) sentences for
+// the simulated vessel at 1 to 10 Hz, as UDP datagrams to one given address
+// (loopback unless remote sending is allowed explicitly) and/or to a
+// pseudo-terminal, so the receiver's serial and UDP transports see real bytes.
+#include "SimVesselTrack.h"
+
+#include "netClass/Socket.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+class SimGpsFeed
+{
+public:
+    struct Config
+    {
+        SimVesselTrack::Config track;
+        double rateHz = 1.0;                          // 1..10
+        bool sgpfps = false;                          // also send SGPFPS after each RMC
+        std::string talker = "GP";                    // RMC talker id
+        std::optional<net::SocketAddress> udpTarget;  // nothing sent over UDP without it
+        bool allowRemote = false;                     // permit a non-loopback udpTarget
+        std::string ptyPath;                          // "" none, "auto" open our own pair
+    };
+
+    SimGpsFeed() = default;
+    ~SimGpsFeed();
+    SimGpsFeed(const SimGpsFeed&) = delete;
+    SimGpsFeed& operator=(const SimGpsFeed&) = delete;
+
+    // Checks the configuration, opens the outputs and starts sending. On failure
+    // returns false and error() says why in one line.
+    bool start(const Config& config);
+    void stop();
+    bool isRunning() const { return m_running; }
+    std::string error() const { return m_error; }
+    // The pty slave a receiver should open (our own with "auto", else ptyPath).
+    std::string ptySlavePath() const { return m_ptySlave; }
+    uint64_t sentencesSent() const { return m_sent; }
+
+    // Sentence writers, each ending in CR LF with a correct checksum.
+    static std::string rmcSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc,
+                                   const std::string& talker = "GP");
+    static std::string sgpfpsSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc);
+
+private:
+    void run();
+    void send(const std::string& sentence);
+    void closeOutputs();
+
+    Config m_config;
+    std::string m_error;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    net::Socket m_udp;
+    int m_ptyFd = -1;
+    std::string m_ptySlave;
+    std::atomic<uint64_t> m_sent{0};
+};
+
+} // namespace sim

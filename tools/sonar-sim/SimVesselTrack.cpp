@@ -1,0 +1,46 @@
+#include "SimVesselTrack.h"
+
+#include <cmath>
+
+namespace sim {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMetresPerDegree = 111'320.0;
+} // namespace
+
+SimVesselTrack::State SimVesselTrack::at(double seconds) const
+{
+    const Config& c = m_config;
+    const double radius = c.lineSpacing / 2.0;
+    const double cycle = c.lineLength + kPi * radius;
+    const double s = c.speed * (seconds > 0 ? seconds : 0.0);
+    const double legs = std::floor(s / cycle);
+    const double along = s - legs * cycle;
+    const bool northward = std::fmod(legs, 2.0) == 0.0;
+    const double baseX = legs * c.lineSpacing;
+
+    double x, y, heading;
+    if (along < c.lineLength) {
+        x = baseX;
+        y = northward ? along : c.lineLength - along;
+        heading = northward ? 0.0 : 180.0;
+    } else {
+        const double a = (along - c.lineLength) / radius;   // 0..pi through the turn
+        x = baseX + radius - radius * std::cos(a);
+        y = northward ? c.lineLength + radius * std::sin(a) : -radius * std::sin(a);
+        // Both turns swing eastwards: clockwise at the north end, anticlockwise at the south.
+        heading = northward ? a * 180.0 / kPi : 180.0 - a * 180.0 / kPi;
+    }
+
+    State st;
+    st.latitude = c.originLatitude + y / kMetresPerDegree;
+    st.longitude = c.originLongitude + x / (kMetresPerDegree * std::cos(c.originLatitude * kPi / 180.0));
+    st.heading = std::fmod(heading, 360.0);
+    st.speed = c.speed;
+    st.velocityEast = c.speed * std::sin(st.heading * kPi / 180.0);
+    st.velocityNorth = c.speed * std::cos(st.heading * kPi / 180.0);
+    return st;
+}
+
+} // namespace sim
