@@ -1,0 +1,144 @@
+// ctest-link: oq_sidescan_cli
+// sidescan-cli: subcommand dispatch and the gps check, called directly and once
+// through the real executable reading standard input.
+#include "GpsCommand.h"
+#include "Subcommands.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray withSum(const QByteArray& covered)
+{
+    quint8 x = 0;
+    for (char c : covered)
+        x ^= static_cast<quint8>(c);
+    return covered + "*" + QByteArray::number(x, 16).rightJustified(2, '0').toUpper();
+}
+
+struct Run
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args)
+{
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const int rc = runSidescanCli(args, out, err);
+    out.flush();
+    err.flush();
+    return {rc, o, e};
+}
+
+const QByteArray kRmc = "$" + withSum("GPRMC,120000.00,A,3000.0000,N,11400.0000,E,10.0,84.4,010124,,,A");
+const QByteArray kSgp = withSum("SGPFPS,2200,345600.00,123.45,0.5,-0.3,30.123456,114.654321,12.3,0,0,3.0,4.0,0.1,1,2,3,4");
+
+} // namespace
+
+class TstSidescanCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void csvLine_data();
+    void csvLine();
+    void gpsFile();
+    void badInvocations_data();
+    void badInvocations();
+    void helpListsSubcommands();
+    void executableReadsStdin();
+};
+
+void TstSidescanCli::csvLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("rmc") << kRmc + "\r\n" << "0,30.00000000,114.00000000,5.14444,84.400";
+    QTest::newRow("sgpfps") << kSgp << "0,30.12345600,114.65432100,5.00000,123.450";
+    QTest::newRow("blank") << QByteArray("\r\n") << "1,,,,";
+    QTest::newRow("other sentence") << "$" + withSum("GPGGA,1,2") << "1,,,,";
+    QTest::newRow("bad checksum") << QByteArray(kRmc).replace("3000", "3001") << "2,,,,";
+    QTest::newRow("status V") << "$" + withSum("GPRMC,1,V,3000.0,N,11400.0,E,0,0,010124") << "3,,,,";
+}
+
+void TstSidescanCli::csvLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, csv);
+    QCOMPARE(GpsCommand::csvFor(line), csv);
+}
+
+void TstSidescanCli::gpsFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.nmea"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // An endless line in the middle must not swallow the lines around it.
+    f.write(kRmc + "\r\n" + QByteArray(200000, 'x') + "\n" + kSgp + "\n" + kRmc.left(30));
+    f.close();
+
+    const Run r = runCli({QStringLiteral("gps"), path});
+    QCOMPARE(r.rc, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].startsWith(QLatin1String("0,30.0")));
+    QCOMPARE(lines[1], QStringLiteral("3,,,,"));
+    QVERIFY(lines[2].startsWith(QLatin1String("0,30.123456")));
+    QCOMPARE(lines[3], QStringLiteral("2,,,,"));
+}
+
+void TstSidescanCli::badInvocations_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no subcommand") << QStringList{};
+    QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("frobnicate")};
+    QTest::newRow("gps without file") << QStringList{QStringLiteral("gps")};
+    QTest::newRow("gps two files") << QStringList{QStringLiteral("gps"), QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("gps missing file") << QStringList{QStringLiteral("gps"), QStringLiteral("/no/such/file.nmea")};
+    QTest::newRow("gps on a directory") << QStringList{QStringLiteral("gps"), QDir::tempPath()};
+}
+
+void TstSidescanCli::badInvocations()
+{
+    QFETCH(QStringList, args);
+    const Run r = runCli(args);
+    QVERIFY(r.rc != 0);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);   // one line saying why
+}
+
+void TstSidescanCli::helpListsSubcommands()
+{
+    const Run r = runCli({QStringLiteral("--help")});
+    QCOMPARE(r.rc, 0);
+    for (const Subcommand& s : subcommands())
+        QVERIFY(r.out.contains(QLatin1String(s.name)));
+}
+
+void TstSidescanCli::executableReadsStdin()
+{
+    const QString exe = TestSupport::binaryPath(QStringLiteral("tools/sidescan-cli/sidescan-cli"));
+    QVERIFY2(QFile::exists(exe), qPrintable(exe));
+    QProcess p;
+    p.start(exe, {QStringLiteral("gps"), QStringLiteral("-")});
+    QVERIFY(p.waitForStarted());
+    p.write(kRmc + "\r\n\r\n" + kSgp + "\n");
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 4);   // three lines and the empty rest after the last line end
+    QVERIFY(lines[0].startsWith("0,"));
+    QCOMPARE(lines[1], QByteArray("1,,,,"));
+    QVERIFY(lines[2].startsWith("0,"));
+}
+
+QTEST_GUILESS_MAIN(TstSidescanCli)
+#include "tst_sidescancli.moc"
