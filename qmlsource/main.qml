@@ -1,14 +1,203 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
+import Qt.labs.settings
+import GpsDeviceBase.module 1.0
+import GpsTrackCompressor.module 1.0
+import FileConverter.module 1.0
+import "MyStyle"
+import "CppClass"
+import "FunctionBtnContent"
+import "PublicFunction.js" as PF
 
 ApplicationWindow {
     id: root
     objectName: "mainWindow"
-    title: "OrlenquisterSideScan"
-    color: "#001d41"
-    width: 1200
-    height: 800
+    // Every document reaches the window under this name.
+    readonly property var g_rootWindow: root
+
+    width: 1024
+    height: 768
     minimumWidth: 640
     minimumHeight: 480
-    visible: true
+    title: def_app_name
+    color: "#001d41"
+    visible: false
+
+    // Geometry of the normal (not maximized) window, kept while it is normal so
+    // that closing a maximized window still stores where it will come back.
+    property int m_normalX: x
+    property int m_normalY: y
+    property int m_normalWidth: width
+    property int m_normalHeight: height
+    onXChanged: if (visibility === Window.Windowed) m_normalX = x
+    onYChanged: if (visibility === Window.Windowed) m_normalY = y
+    onWidthChanged: if (visibility === Window.Windowed) m_normalWidth = width
+    onHeightChanged: if (visibility === Window.Windowed) m_normalHeight = height
+
+    Settings {
+        id: windowSettings
+        objectName: "windowSettings"
+        fileName: PF.fUrlToLocalPath(iniUrl)
+        category: "window"
+        property int x: -1
+        property int y: -1
+        property int width: 1200
+        property int height: 800
+        property bool maximized: false
+    }
+
+    function fApplyStoredGeometry() {
+        var w = Math.max(root.minimumWidth, windowSettings.width);
+        var h = Math.max(root.minimumHeight, windowSettings.height);
+        var px = windowSettings.x;
+        var py = windowSettings.y;
+        var screens = Qt.application.screens;
+        var left = Number.POSITIVE_INFINITY, top = Number.POSITIVE_INFINITY;
+        var right = Number.NEGATIVE_INFINITY, bottom = Number.NEGATIVE_INFINITY;
+        for (var i = 0; i < screens.length; ++i) {
+            var s = screens[i];
+            left = Math.min(left, s.virtualX);
+            top = Math.min(top, s.virtualY);
+            right = Math.max(right, s.virtualX + s.width);
+            bottom = Math.max(bottom, s.virtualY + s.height);
+        }
+        var margin = 100;
+        var valid = px + w > left + margin && py + h > top + margin
+                && px < right - margin && py < bottom - margin && py > 0;
+        if (!valid) {
+            console.warn("窗口位置越界，自动居中");
+            if (screens.length > 0) {
+                var first = screens[0];
+                // Centred on the first screen, but never with the title bar above
+                // or left of it: a window larger than the screen stays reachable.
+                px = first.virtualX + Math.max(0, Math.floor((first.width - w) / 2));
+                py = first.virtualY + Math.max(0, Math.floor((first.height - h) / 2));
+            }
+        }
+        root.width = w;
+        root.height = h;
+        root.x = px;
+        root.y = py;
+        m_normalX = px;
+        m_normalY = py;
+        m_normalWidth = w;
+        m_normalHeight = h;
+        if (windowSettings.maximized)
+            root.showMaximized();
+        else
+            root.show();
+        console.log("窗口初始化完成:", px, py, w, h);
+    }
+
+    function fSaveGeometry() {
+        var maximized = root.visibility === Window.Maximized;
+        windowSettings.maximized = maximized;
+        if (maximized)
+            root.showNormal();
+        windowSettings.x = m_normalX;
+        windowSettings.y = m_normalY;
+        windowSettings.width = m_normalWidth;
+        windowSettings.height = m_normalHeight;
+        console.log("窗口关闭，配置已保存");
+    }
+
+    Component.onCompleted: fApplyStoredGeometry()
+    onClosing: fSaveGeometry()
+
+    GpsDeviceBase {
+        id: cCppGpsDeviceBase
+        objectName: "cCppGpsDeviceBase"
+    }
+    GpsTrackCompressor {
+        id: cCppGpsTrackCompressor
+        objectName: "cCppGpsTrackCompressor"
+    }
+    // The GPS and POI settings popups; their panels arrive with the navigation
+    // and POI views. The function bar already toggles them.
+    Popup {
+        id: cGpsSetting
+        objectName: "cGpsSetting"
+        anchors.centerIn: Overlay.overlay
+    }
+    Popup {
+        id: cPoiSetting
+        objectName: "cPoiSetting"
+        anchors.centerIn: Overlay.overlay
+    }
+    FileConverter {
+        id: cCppFileConverter
+        objectName: "cCppFileConverter"
+    }
+
+    WorkspaceArea {
+        id: cWorkspaceArea
+        objectName: "cWorkspaceArea"
+        anchors.top: cFunctionBtn.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+    }
+
+    ConnectToSonar {
+        id: c_connectToSonar
+        objectName: "c_connectToSonar"
+        z: 100
+    }
+
+    Setting {
+        id: c_setting
+        objectName: "c_setting"
+        z: 60
+    }
+
+    FunctionBtn {
+        id: cFunctionBtn
+        objectName: "cFunctionBtn"
+        anchors.top: parent.top
+        anchors.left: parent.left
+    }
+
+    CppScanDisplayManager {
+        id: cCppScanDisplayManager
+        objectName: "cCppScanDisplayManager"
+        pOIImageProvider: cPOIImageProvider
+    }
+
+    MainWindowFooter {
+        id: cMainWindowFooter
+        objectName: "cMainWindowFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        z: 40
+    }
+
+    WarnMsgDialog {
+        id: c_warnMsgDialog
+        objectName: "c_warnMsgDialog"
+        width: 300
+        height: 240
+    }
+
+    MyMessageDialog {
+        id: cMyMessageDialog
+        objectName: "cMyMessageDialog"
+    }
+
+    CppInformationCenter {
+        id: c_cppInformationCenter
+        objectName: "c_cppInformationCenter"
+    }
+
+    CppDevInfo {
+        id: cCppDevInfo
+        objectName: "cCppDevInfo"
+    }
+
+    CppCmdDialog {
+        id: cCppCmdDialog
+        objectName: "cCppCmdDialog"
+    }
 }

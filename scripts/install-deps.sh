@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qt-labs-settings qml6-module-qtqml
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtcore
-  qml6-module-qtpositioning qml6-module-qttest qml6-module-qt-labs-platform
+  qml6-module-qtpositioning qml6-module-qttest qml6-module-qt-labs-platform libqt6svg6
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-utils socat iproute2 util-linux
 )

@@ -1,7 +1,17 @@
 #include "showClass/EntryPoint.h"
 
+#include "netClass/GpsDeviceBase.h"
+#include "processClass/FileConverter.h"
+#include "processClass/GpsTrackPipeline.h"
 #include "sdk/packageInfo.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/InformationCenter.h"
+#include "showClass/LanguageSet.h"
 #include "showClass/MainWindow.h"
+#include "showClass/POIImageProvider.h"
+#include "showClass/ScanDisplayManager.h"
+#include "showClass/ShowImage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QtQml/qqml.h>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -22,6 +33,53 @@ QUrl settingsFileUrl(const QString& applicationDir)
 {
     return QUrl::fromLocalFile(applicationDir + QStringLiteral("/") + QString::fromLatin1(kAppName)
                                + QStringLiteral(".ini"));
+}
+
+QString settingsDirectory()
+{
+    const QString overridden = qEnvironmentVariable(kSettingsDirVariable);
+    return overridden.isEmpty() ? QCoreApplication::applicationDirPath() : overridden;
+}
+
+void registerQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
+    qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
+    qmlRegisterType<ScanDisplayManager>("ScanDisplayManager.module", 1, 0, "ScanDisplayManager");
+    qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+    qmlRegisterType<DevInfo>("DevInfo.module", 1, 0, "DevInfo");
+    qmlRegisterType<GpsDeviceBase>("GpsDeviceBase.module", 1, 0, "GpsDeviceBase");
+    qmlRegisterType<GpsTrackPipeline>("GpsTrackCompressor.module", 1, 0, "GpsTrackCompressor");
+    qmlRegisterType<FileConverter>("FileConverter.module", 1, 0, "FileConverter");
+}
+
+std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine)
+{
+    QQmlContext* ctx = engine.rootContext();
+
+    // 7. The language is applied before the document exists, so its first
+    // bindings already read the chosen language.
+    auto language = std::make_unique<LanguageSet>(&app, &engine);
+    ctx->setContextProperty(QStringLiteral("_mLanguageSet"), language.get());
+
+    // 8. The settings file.
+    ctx->setContextProperty(QStringLiteral("iniUrl"), settingsFileUrl(settingsDirectory()));
+
+    // 9. The POI store is also the thumbnail provider; the engine owns it.
+    auto* poi = new POIImageProvider();
+    engine.addImageProvider(QStringLiteral("cPOIImageProvider"), poi);
+    ctx->setContextProperty(QStringLiteral("cPOIImageProvider"), poi);
+
+    // 10. Global values.
+    ctx->setContextProperty(QStringLiteral("def_app_name"), QString::fromLatin1(kAppName));
+    ctx->setContextProperty(QStringLiteral("def_build_time"), QString::fromLatin1(kBuildTime));
+    ctx->setContextProperty(QStringLiteral("def_version_num"), QString::fromLatin1(kVersion));
+    ctx->setContextProperty(QStringLiteral("def_has_logo"), 1);
+    return language;
 }
 
 namespace {
@@ -100,20 +158,14 @@ int run(int argc, char** argv, const QUrl& mainDocument)
     app.setWindowIcon(QIcon(QStringLiteral(":/qmlsource/image/icon.png")));
     app.setOrganizationName(QStringLiteral("nothing"));
 
-    // 6. Back-end types for the UI are registered here as they are added.
+    // 6. Back-end types for the UI.
+    registerQmlTypes();
 
-    // 7. The engine.
+    // 7.-10. The engine, then what its documents expect to find. The language
+    // selector is declared first so that it outlives the engine.
+    std::unique_ptr<LanguageSet> language;
     QQmlApplicationEngine engine;
-
-    // 8. The settings file next to the executable.
-    QQmlContext* ctx = engine.rootContext();
-    ctx->setContextProperty(QStringLiteral("iniUrl"), settingsFileUrl(QCoreApplication::applicationDirPath()));
-
-    // 10. Global values.
-    ctx->setContextProperty(QStringLiteral("def_app_name"), QString::fromLatin1(kAppName));
-    ctx->setContextProperty(QStringLiteral("def_build_time"), QString::fromLatin1(kBuildTime));
-    ctx->setContextProperty(QStringLiteral("def_version_num"), QString::fromLatin1(kVersion));
-    ctx->setContextProperty(QStringLiteral("def_has_logo"), 1);
+    language = prepareEngine(app, engine);
 
     // 11.-12. The main document; without a root object there is nothing to run.
     engine.load(mainDocument);

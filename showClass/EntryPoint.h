@@ -4,6 +4,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class LanguageSet;
+class QApplication;
+class QQmlApplicationEngine;
+
 namespace EntryPoint {
 
 inline constexpr const char* kAppName = "OrlenquisterSideScan";
@@ -14,8 +20,25 @@ inline constexpr const char* kMainDocument = "qrc:/qmlsource/main.qml";
 inline constexpr const char* kLoopbackAddress = "127.0.0.1";
 inline constexpr const char* kExampleSonarAddress = "192.168.1.100";
 
+// Environment variable naming another folder for the ini file (tests and
+// side-by-side installs); unset, the ini file lies next to the executable.
+inline constexpr const char* kSettingsDirVariable = "OQ_SETTINGS_DIR";
+
 // File URL of the ini settings file that lies next to the executable.
 QUrl settingsFileUrl(const QString& applicationDir);
+// The folder the ini file lives in: $OQ_SETTINGS_DIR when set, else the
+// executable's folder.
+QString settingsDirectory();
+
+// Registers the back-end types the documents instantiate (once per process,
+// before the first engine exists).
+void registerQmlTypes();
+
+// Everything the documents expect from the engine before the main document is
+// loaded: the language selector ("_mLanguageSet", returned, to be kept alive
+// until the engine is gone), "iniUrl", the POI store ("cPOIImageProvider", owned
+// by the engine) and the global values.
+std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine);
 
 // Runs the whole application: returns the event loop's exit code, or -1 when
 // the main document yields no root object.

@@ -1,12 +1,239 @@
 #include "showClass/MainWindow.h"
 
-#include "sdk/packageInfo.h"
+#include "netClass/GpsData.h"
+#include "netClass/GpsDeviceBase.h"
+#include "netClass/PacketRing.h"
+#include "netClass/UdpReceiver.h"
+#include "processClass/DrawingEngine.h"
+#include "processClass/FileLoader.h"
+#include "processClass/FileSave.h"
+#include "processClass/GpsTrackPipeline.h"
+#include "processClass/Processing.h"
+#include "processClass/RenderParams.h"
+#include "processClass/SearchDev.h"
+#include "processClass/TrackPoint.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/GpsStruct.h"
+#include "showClass/InformationCenter.h"
+#include "showClass/POIImageProvider.h"
+#include "showClass/ScanDisplayManager.h"
+#include "showClass/ShowImage.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcMainWindow, "oq.mainwindow")
 
 MainWindow::MainWindow(QObject* rootObject)
     : QObject(nullptr), m_rootObject(rootObject)
 {
-    // Headers cross threads by value through queued connections.
+    // Headers and fixes cross threads by value through queued connections.
     ZkSideScanSDK::registerPackageInfoMetaType();
+    registerGpsDataMetaType();
+    qRegisterMetaType<GpsStruct>("GpsStruct");
+
+    // 1.-3. Ring, engine, render settings (buffers come from the display manager).
+    m_packetRing = new PacketRing(PacketRing::kDefaultSlotCount, ZkSideScanSDK::packetSize);
+    m_drawingEngine = new DrawingEngine();
+    m_renderParams = new RenderParams();
+    m_renderParams->sidescanEnabled = true;
+    m_renderParams->sidescanGamma = 1.0f;
+    m_renderParams->sidescanScale = 0.05859375f;
+    m_renderParams->sidescanBrightnessStep = 0;
+    m_renderParams->downscanEnabled = true;
+    m_renderParams->downscanGamma = 1.0f;
+    m_renderParams->downscanDisplayDistance = 20.0f;
+    m_renderParams->downscanBrightnessStep = 0;
+
+    // 4. The display side.
+    m_cmdDialog = findChild<CmdDialog>("cCppCmdDialog");
+    m_showImageSidescan = findChild<ShowImage>("cShowImageSidescan");
+    m_showImageDownscan = findChild<ShowImage>("cShowImageDownscan");
+    m_scanDisplayManager = findChild<ScanDisplayManager>("cCppScanDisplayManager");
+    if (m_scanDisplayManager) {
+        m_scanDisplayManager->setEngine(m_drawingEngine);
+        m_scanDisplayManager->setRenderParams(m_renderParams);
+        m_scanDisplayManager->setSidescanItem(m_showImageSidescan);
+        m_scanDisplayManager->setDownscanItem(m_showImageDownscan);
+    }
+
+    // 5. Shared state.
+    m_informationCenter = findChild<InformationCenter>("c_cppInformationCenter");
+    m_devInfo = findChild<DevInfo>("cCppDevInfo");
+
+    // 6. Frame processing runs from now until shutdown.
+    m_processing = new Processing(m_packetRing, m_informationCenter);
+    m_processing->start();
+    m_processing->setEngine(m_drawingEngine);
+
+    // 7. Device search.
+    m_searchInfoSlot = m_informationCenter;
+    m_searchCmdSlot = m_cmdDialog.data();
+    m_searchDev = new SearchDev(&m_searchInfoSlot, &m_searchCmdSlot);
+
+    // 8.-9. Data reception on every interface.
+    m_udpReceiver = new UdpReceiver(m_packetRing, QStringLiteral("0.0.0.0"));
+    m_udpReceiver->start();
+    connect(m_udpReceiver, &UdpReceiver::sig_rSonarDataPort, this, [this](QString port) {   // R1
+        if (m_informationCenter)
+            m_informationCenter->setRecvSonarUdpDataPort(port);
+    });
+
+    // 10. Navigation.
+    m_gpsTrackPipeline = findChild<GpsTrackPipeline>("cCppGpsTrackCompressor");
+    m_gpsDeviceBase = findChild<GpsDeviceBase>("cCppGpsDeviceBase");
+    if (m_gpsDeviceBase) {
+        connect(m_gpsDeviceBase, &GpsDeviceBase::siggpsData, this, [this](GpsData fix) {   // R2
+            qCInfo(lcMainWindow).noquote() << "经度：" << fix.longitude << " 纬度：" << fix.latitude
+                                           << " 航向：" << fix.heading << " 速度：" << fix.speed;
+            m_udpReceiver->setGpsFix(fix);
+        }, Qt::QueuedConnection);
+    }
+    if (m_informationCenter) {
+        auto userSpeedToReceiver = [this] {   // R3
+            if (!m_informationCenter->hasGps())
+                m_udpReceiver->setUserSpeed(m_informationCenter->userSpeed());
+        };
+        connect(m_informationCenter, &InformationCenter::hasGpsChanged, this, userSpeedToReceiver);
+        connect(m_informationCenter, &InformationCenter::userSpeedChanged, this, userSpeedToReceiver);
+        connect(m_informationCenter, &InformationCenter::connectStatusChanged, this, [this] {   // R4
+            if (m_informationCenter->connectStatus() == InformationCenter::ConnectStatus::Connected)
+                resetDisplay();
+        });
+    }
+
+    // 11. Playback.
+    m_fileLoader = new FileLoader(m_drawingEngine);
+    if (m_informationCenter) {
+        connect(m_informationCenter, &InformationCenter::sigReadFile, this, &MainWindow::onReadFile);   // R5
+        // Problems the loader finds (also after startLoad said yes) reach the footer.
+        connect(m_fileLoader, &FileLoader::sigloadProblem, m_informationCenter, &InformationCenter::sigTipsCMD);
+    }
+
+    // 12. Recording.
+    m_fileSave = new FileSave(m_packetRing, m_informationCenter);
+
+    // 13. Headers and extents of live and played-back frames.
+    connect(m_processing, &Processing::sig_packageInfo, this,
+            [this](ZkSideScanSDK::packageInfo info) { onPackageInfo(info, true); });   // R6
+    if (m_scanDisplayManager) {
+        connect(m_processing, &Processing::sigsidescanPathOffLimits, m_scanDisplayManager,
+                &ScanDisplayManager::fsidescanPathOffLimits);   // R7
+        connect(m_fileLoader, &FileLoader::sigsidescanPathOffLimits, m_scanDisplayManager,
+                &ScanDisplayManager::fsidescanPathOffLimits);   // R7
+    }
+    connect(m_fileLoader, &FileLoader::sigpackageInfo, this,
+            [this](ZkSideScanSDK::packageInfo info) { onPackageInfo(info, false); });   // R8
+
+    // The POI store's export tips go to the footer like every other tip.
+    if (m_scanDisplayManager && m_scanDisplayManager->pOIImageProvider() && m_informationCenter)
+        connect(m_scanDisplayManager->pOIImageProvider(), &POIImageProvider::sigTipsCMD, m_informationCenter,
+                &InformationCenter::sigTipsCMD);
+
+    if (!m_cmdDialog || !m_showImageSidescan || !m_showImageDownscan || !m_scanDisplayManager
+        || !m_informationCenter || !m_devInfo || !m_gpsTrackPipeline || !m_gpsDeviceBase)
+        qCCritical(lcMainWindow) << "界面中缺少后台对象，部分功能不可用";
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (m_fileSave) {
+        m_fileSave->stop();
+        delete m_fileSave;
+    }
+    if (m_udpReceiver) {
+        m_udpReceiver->stop();
+        delete m_udpReceiver;
+    }
+    if (m_processing) {
+        m_processing->stop();
+        delete m_processing;
+    }
+    // The command back end was made by the document but its worker must end
+    // before the objects it reports to go away.
+    delete m_cmdDialog.data();
+    delete m_searchDev;
+    delete m_fileLoader;
+    // The display manager may still render on a timer tick; it must not see the
+    // buffers after they are gone.
+    if (m_scanDisplayManager)
+        m_scanDisplayManager->fStopWaterfallUpdate();
+    if (m_renderParams) {
+        delete[] m_renderParams->sidescanBuffer;
+        m_renderParams->sidescanBuffer = nullptr;
+        delete[] m_renderParams->downscanBuffer;
+        m_renderParams->downscanBuffer = nullptr;
+        delete m_renderParams;
+    }
+    delete m_drawingEngine;
+    delete m_packetRing;
+}
+
+template <typename T>
+T* MainWindow::findChild(const char* objectName) const
+{
+    if (!m_rootObject)
+        return nullptr;
+    T* found = m_rootObject->findChild<T*>(QString::fromLatin1(objectName), Qt::FindChildrenRecursively);
+    if (!found)
+        qCWarning(lcMainWindow).noquote() << "界面中找不到对象：" + QString::fromLatin1(objectName);
+    return found;
+}
+
+void MainWindow::reannounceGpsState(InformationCenter* info)
+{
+    if (!info)
+        return;
+    info->setHasGps(!info->hasGps());
+    info->setHasGps(!info->hasGps());
+}
+
+void MainWindow::resetDisplay()
+{
+    if (m_gpsTrackPipeline)
+        m_gpsTrackPipeline->fclear();
+    if (m_scanDisplayManager)
+        m_scanDisplayManager->fClearScanDataBuf();
+    reannounceGpsState(m_informationCenter);
+    if (m_scanDisplayManager)
+        m_scanDisplayManager->fStartWaterfallUpdate();
+}
+
+void MainWindow::onReadFile(const QString& fileName)
+{
+    resetDisplay();
+    if (!m_fileLoader->startLoad(fileName))
+        return;
+    emit m_informationCenter->sigfileLoaded();
+    const QUrl url(fileName);
+    const QString local = url.isLocalFile() ? url.toLocalFile() : fileName;
+    emit m_informationCenter->sigTipsCMD(tr("加载文件成功：") + local);
+}
+
+void MainWindow::onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps)
+{
+    if (m_devInfo)
+        m_devInfo->fUpdate(info);
+    if (!m_informationCenter)
+        return;
+    if (onlyWithGps && !m_informationCenter->hasGps())
+        return;
+    GpsStruct point;
+    point.longitude = info.longitude;
+    point.latitude = info.latitude;
+    point.heading = info.direction;
+    point.speed = info.speed;
+    point.maxDist = info.maxDist;
+    emit m_informationCenter->sigSidescanTrackPointAdded(point);
+    if (m_gpsTrackPipeline) {
+        TrackPoint tp;
+        tp.longitude = info.longitude;
+        tp.latitude = info.latitude;
+        tp.altitude = 0.0;
+        tp.heading = info.direction;
+        tp.speed = info.speed;
+        tp.maxDist = info.maxDist;
+        m_gpsTrackPipeline->pushPoint(tp);
+    }
+}

@@ -4,8 +4,27 @@
 // the UI documents made, and wires them together. Tears them down in a fixed
 // order when destroyed.
 
+#include "sdk/packageInfo.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+class CmdDialog;
+class DevInfo;
+class DrawingEngine;
+class FileLoader;
+class FileSave;
+class GpsDeviceBase;
+class GpsTrackPipeline;
+class InformationCenter;
+class PacketRing;
+class Processing;
+class ScanDisplayManager;
+class SearchDev;
+class ShowImage;
+class UdpReceiver;
+struct RenderParams;
 
 class MainWindow : public QObject
 {
@@ -16,6 +35,62 @@ public:
 
     QObject* rootObject() const { return m_rootObject; }
 
+    // The objects this application object made or found, for tests and tools.
+    PacketRing* packetRing() const { return m_packetRing; }
+    DrawingEngine* drawingEngine() const { return m_drawingEngine; }
+    RenderParams* renderParams() const { return m_renderParams; }
+    Processing* processing() const { return m_processing; }
+    SearchDev* searchDev() const { return m_searchDev; }
+    UdpReceiver* udpReceiver() const { return m_udpReceiver; }
+    FileLoader* fileLoader() const { return m_fileLoader; }
+    FileSave* fileSave() const { return m_fileSave; }
+    CmdDialog* cmdDialog() const { return m_cmdDialog; }
+    InformationCenter* informationCenter() const { return m_informationCenter; }
+    DevInfo* devInfo() const { return m_devInfo; }
+    ScanDisplayManager* scanDisplayManager() const { return m_scanDisplayManager; }
+    ShowImage* sidescanItem() const { return m_showImageSidescan; }
+    ShowImage* downscanItem() const { return m_showImageDownscan; }
+    GpsTrackPipeline* trackPipeline() const { return m_gpsTrackPipeline; }
+    GpsDeviceBase* gpsDevice() const { return m_gpsDeviceBase; }
+
+    // Sets hasGps to its negation and back: the value ends unchanged while every
+    // listener of hasGpsChanged runs twice.
+    static void reannounceGpsState(InformationCenter* info);
+
 private:
+    template <typename T>
+    T* findChild(const char* objectName) const;
+
+    // R5: a file chosen for playback.
+    void onReadFile(const QString& fileName);
+    // R6 / R8: a frame header from live processing (track only with a GPS) or
+    // from playback (always).
+    void onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps);
+    // Clears track and waterfall and restarts the refresh (connect and load).
+    void resetDisplay();
+
     QPointer<QObject> m_rootObject;
+
+    PacketRing* m_packetRing = nullptr;
+    GpsDeviceBase* m_gpsDeviceBase = nullptr;
+    GpsTrackPipeline* m_gpsTrackPipeline = nullptr;
+    InformationCenter* m_informationCenter = nullptr;
+    DevInfo* m_devInfo = nullptr;
+    // Made by the UI, deleted here at shutdown (its worker must stop before the
+    // engine goes).
+    QPointer<CmdDialog> m_cmdDialog;
+    DrawingEngine* m_drawingEngine = nullptr;
+    RenderParams* m_renderParams = nullptr;
+    Processing* m_processing = nullptr;
+    SearchDev* m_searchDev = nullptr;
+    ScanDisplayManager* m_scanDisplayManager = nullptr;
+    ShowImage* m_showImageSidescan = nullptr;
+    ShowImage* m_showImageDownscan = nullptr;
+    UdpReceiver* m_udpReceiver = nullptr;
+    FileLoader* m_fileLoader = nullptr;
+    FileSave* m_fileSave = nullptr;
+
+    // The search coordinator keeps pointers to these two places.
+    InformationCenter* m_searchInfoSlot = nullptr;
+    CmdDialog* m_searchCmdSlot = nullptr;
 };

@@ -43,8 +43,8 @@ private slots:
         QImage image(shot);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 640 && image.height() >= 480);
-        // The window background colour is what the screenshot shows.
-        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), QColor("#001d41"));
+        // The window background shows right of the function bar's buttons.
+        QCOMPARE(image.pixelColor(image.width() - 5, 20), QColor("#001d41"));
     }
 
     void quitAfterExitsCleanly()

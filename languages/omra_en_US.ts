@@ -1,0 +1,648 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>BrightnessSliderStyle</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>亮度设置超出范围（0~16）</source>
+        <translation>Brightness setting out of range (0–16)</translation>
+    </message>
+</context>
+<context>
+    <name>CmdDialog</name>
+    <message>
+        <source>--命令发送成功</source>
+        <translation> -- command sent</translation>
+    </message>
+    <message>
+        <source>--命令发送失败</source>
+        <translation> -- command failed</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>连接失败，请检查声纳是否已被连接</source>
+        <translation>Connection failed; check whether the sonar is already connected</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>工作周期：</source>
+        <translation>Cycle: </translation>
+    </message>
+    <message>
+        <source> 设置超出范围，请重新设置</source>
+        <translation> is out of range, please set it again</translation>
+    </message>
+    <message>
+        <source>最大距离：</source>
+        <translation>Max distance: </translation>
+    </message>
+    <message>
+        <source>发射功率：</source>
+        <translation>Transmit power: </translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>信号模式：</source>
+        <translation>Signal mode: </translation>
+    </message>
+    <message>
+        <source>声速：</source>
+        <translation>Sound speed: </translation>
+    </message>
+    <message>
+        <source>TVG 高级</source>
+        <translation>TVG advanced</translation>
+    </message>
+    <message>
+        <source>亮度：</source>
+        <translation>Brightness: </translation>
+    </message>
+    <message>
+        <source>动态改善：</source>
+        <translation>Dynamic improvement: </translation>
+    </message>
+    <message>
+        <source>声纳数据接收IP：</source>
+        <translation>Sonar data receive IP: </translation>
+    </message>
+    <message>
+        <source> 端口：</source>
+        <translation> port: </translation>
+    </message>
+    <message>
+        <source>--IP 地址无效，命令未发送</source>
+        <translation> -- invalid IP address, command not sent</translation>
+    </message>
+    <message>
+        <source>设备默认ip ：</source>
+        <translation>Device default IP: </translation>
+    </message>
+    <message>
+        <source>中心频率：</source>
+        <translation>Centre frequency: </translation>
+    </message>
+    <message>
+        <source>脉宽：</source>
+        <translation>Pulse width: </translation>
+    </message>
+    <message>
+        <source>罗经校准：</source>
+        <translation>Compass calibration: </translation>
+    </message>
+    <message>
+        <source>罗经校准完毕，请重新上电</source>
+        <translation>Compass calibration done, please power-cycle the sonar</translation>
+    </message>
+    <message>
+        <source>罗经校准失败，请停止启动后重试</source>
+        <translation>Compass calibration failed; stop, start and try again</translation>
+    </message>
+    <message>
+        <source>姿态校准：</source>
+        <translation>Attitude calibration: </translation>
+    </message>
+    <message>
+        <source>姿态校准完毕，请重新上电</source>
+        <translation>Attitude calibration done, please power-cycle the sonar</translation>
+    </message>
+    <message>
+        <source>姿态校准失败，请停止启动后重试</source>
+        <translation>Attitude calibration failed; stop, start and try again</translation>
+    </message>
+    <message>
+        <source>压力归零：</source>
+        <translation>Pressure zeroing: </translation>
+    </message>
+    <message>
+        <source>压力归零成功</source>
+        <translation>Pressure zeroed</translation>
+    </message>
+    <message>
+        <source>压力归零失败，请停止启动后重试</source>
+        <translation>Pressure zeroing failed; stop, start and try again</translation>
+    </message>
+    <message>
+        <source>版本信息：</source>
+        <translation>Version information: </translation>
+    </message>
+    <message>
+        <source>未连接声纳，获取失败</source>
+        <translation>No sonar connected, nothing read</translation>
+    </message>
+    <message>
+        <source>获取失败，请停止启动后重试</source>
+        <translation>Reading failed; stop, start and try again</translation>
+    </message>
+    <message>
+        <source>声纳升级：</source>
+        <translation>Sonar upgrade: </translation>
+    </message>
+    <message>
+        <source>打开文件失败：</source>
+        <translation>Cannot open file: </translation>
+    </message>
+    <message>
+        <source>文件太小错误，请检查升级包是否正确</source>
+        <translation>File too small; check the upgrade package</translation>
+    </message>
+    <message>
+        <source>升级过程中未收到回复的ok ，升级失败</source>
+        <translation>No OK received during the upgrade; upgrade failed</translation>
+    </message>
+    <message>
+        <source>程序下载成功，请重新上电!</source>
+        <translation>Firmware downloaded, please power-cycle the sonar!</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>读fpga：地址：</source>
+        <translation>Read FPGA: address: </translation>
+    </message>
+    <message>
+        <source> 长度：</source>
+        <translation> length: </translation>
+    </message>
+    <message>
+        <source>指令发送成功，但未接到回复</source>
+        <translation>Command sent, but no reply received</translation>
+    </message>
+    <message>
+        <source>指令发送成功，但回复的是ok 不是fpga 地址</source>
+        <translation>Command sent, but the reply was OK instead of the FPGA value</translation>
+    </message>
+    <message>
+        <source> 声呐fpga 地址：</source>
+        <translation> sonar FPGA address: </translation>
+    </message>
+    <message>
+        <source>写fpga：地址：</source>
+        <translation>Write FPGA: address: </translation>
+    </message>
+    <message>
+        <source>值：</source>
+        <translation>value: </translation>
+    </message>
+    <message>
+        <source>发送写fpga 命令失败，请检查声呐是否连接</source>
+        <translation>Sending the FPGA write failed; check that the sonar is connected</translation>
+    </message>
+    <message>
+        <source>未接到ok 回复</source>
+        <translation>No OK reply received</translation>
+    </message>
+    <message>
+        <source>接到的回复：</source>
+        <translation>Reply received: </translation>
+    </message>
+</context>
+<context>
+    <name>ConnectToSonar</name>
+    <message>
+        <source> 连接声呐</source>
+        <translation> Connect sonar</translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>搜索中</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
+        <source>IP：</source>
+        <translation>IP:</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>ip 地址格式错误,例如：192.168.1.100</source>
+        <translation>Wrong IP address format, e.g. 192.168.1.100</translation>
+    </message>
+</context>
+<context>
+    <name>CppInformationCenter</name>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>已连接：</source>
+        <translation>Connected: </translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>点击连接声纳</source>
+        <translation>Click to connect the sonar</translation>
+    </message>
+</context>
+<context>
+    <name>DbToXtfConverter</name>
+    <message>
+        <source>打开文件失败：%1（%2）</source>
+        <translation>Cannot open file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>无法转换：文件的第一个数据包不是8位声纳数据：%1</source>
+        <translation>Cannot convert: the first packet of the file is not 8-bit sonar data: %1</translation>
+    </message>
+    <message>
+        <source>读取文件失败：%1（%2）</source>
+        <translation>Reading the file failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>输出文件与输入文件相同：%1</source>
+        <translation>The output file is the input file: %1</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1（%2）</source>
+        <translation>Cannot write file: %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>DownscanView</name>
+    <message>
+        <source>对比度</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>色板</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>显示高度</source>
+        <translation>Display Height</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>Full</translation>
+    </message>
+</context>
+<context>
+    <name>FileConverter</name>
+    <message>
+        <source>读取文件失败，文件后缀必须为DB 或XTF</source>
+        <translation>Reading the file failed: the suffix must be DB or XTF</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>FileLoader</name>
+    <message>
+        <source>读取文件失败，文件后缀必须为DB 或XTF</source>
+        <translation>Reading the file failed: the suffix must be DB or XTF</translation>
+    </message>
+    <message>
+        <source>打开文件失败：%1（%2）</source>
+        <translation>Cannot open file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>读取XTF文件失败，文件头不足1024字节：%1</source>
+        <translation>Reading the XTF file failed, its header is shorter than 1024 bytes: %1</translation>
+    </message>
+    <message>
+        <source>无法识别的XTF文件头：%1</source>
+        <translation>Unrecognised XTF file header: %1</translation>
+    </message>
+    <message>
+        <source>读取文件失败：%1（%2）</source>
+        <translation>Reading the file failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>文件末尾的数据包不完整，已忽略 %1 字节：%2</source>
+        <translation>Incomplete packet at the end of the file, %1 bytes ignored: %2</translation>
+    </message>
+    <message>
+        <source>%1 个数据包无法识别，已跳过：%2</source>
+        <translation>%1 packets not recognised, skipped: %2</translation>
+    </message>
+    <message>
+        <source>文件中没有可显示的声纳数据：%1</source>
+        <translation>No sonar data to show in the file: %1</translation>
+    </message>
+    <message>
+        <source>XTF文件在第 %1 字节处被截断：%2</source>
+        <translation>XTF file truncated at byte %1: %2</translation>
+    </message>
+    <message>
+        <source>XTF文件第 %1 字节处的记录损坏（不是以0xFACE开头）：%2</source>
+        <translation>Damaged XTF record at byte %1 (does not start with 0xFACE): %2</translation>
+    </message>
+    <message>
+        <source>XTF文件第 %1 字节处的记录损坏：%2</source>
+        <translation>Damaged XTF record at byte %1: %2</translation>
+    </message>
+    <message>
+        <source>XTF文件第 %1 字节处的记录长度无效（%2 字节）：%3</source>
+        <translation>Invalid XTF record length at byte %1 (%2 bytes): %3</translation>
+    </message>
+    <message>
+        <source>%1 个XTF声纳记录无法解码，已跳过：%2</source>
+        <translation>%1 XTF sonar records could not be decoded, skipped: %2</translation>
+    </message>
+    <message>
+        <source>XTF文件中没有侧扫数据，无可显示的内容：%1</source>
+        <translation>No sidescan data in the XTF file, nothing to show: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FileSave</name>
+    <message>
+        <source>保存数据失败：%1（%2）</source>
+        <translation>Saving data failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>保存数据：</source>
+        <translation>Saving data: </translation>
+    </message>
+    <message>
+        <source>保存数据完成</source>
+        <translation>Saving data finished</translation>
+    </message>
+    <message>
+        <source>文件未打开</source>
+        <translation>File not open</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionBtn</name>
+    <message>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>已启动</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>未启动</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>加载</source>
+        <translation>Load file</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>暂停滚动</source>
+        <translation>Pause scrolling</translation>
+    </message>
+    <message>
+        <source>继续滚动</source>
+        <translation>Resume scrolling</translation>
+    </message>
+    <message>
+        <source>GPS设置</source>
+        <translation>GPS settings</translation>
+    </message>
+    <message>
+        <source>POI设置</source>
+        <translation>POI settings</translation>
+    </message>
+    <message>
+        <source>读取POI</source>
+        <translation>Read POI</translation>
+    </message>
+    <message>
+        <source>保存POI</source>
+        <translation>Save POI</translation>
+    </message>
+    <message>
+        <source>清空POI</source>
+        <translation>Clear POI</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>是否清空POI 列表？</source>
+        <translation>Clear the POI list?</translation>
+    </message>
+    <message>
+        <source>添加POI</source>
+        <translation>Add POI</translation>
+    </message>
+    <message>
+        <source>移除POI</source>
+        <translation>Remove POI</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>Choose folder</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB files (*.DB)</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB *.xtf *.XTF)</source>
+        <translation>DB files (*.DB *.xtf *.XTF)</translation>
+    </message>
+    <message>
+        <source>POI文件 (*.POI)</source>
+        <translation>POI files (*.POI)</translation>
+    </message>
+    <message>
+        <source>POI 列表中已有POI</source>
+        <translation>The POI list already holds POIs</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Append</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>加载文件成功：</source>
+        <translation>File loaded successfully:</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowFooter</name>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>回放中</source>
+        <translation>Playing back</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>未设置该文件状态</source>
+        <translation>File status not set</translation>
+    </message>
+</context>
+<context>
+    <name>MySettingBtnStyle</name>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>POIImageProvider</name>
+    <message>
+        <source>POI 图片保存失败，无法创建文件夹：</source>
+        <translation>Saving the POI image failed, cannot create the folder: </translation>
+    </message>
+    <message>
+        <source>POI 图片已保存：</source>
+        <translation>POI image saved: </translation>
+    </message>
+    <message>
+        <source>POI 图片保存失败：</source>
+        <translation>Saving the POI image failed: </translation>
+    </message>
+</context>
+<context>
+    <name>ScanDisplayManager</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>从文件读取的poi 不支持定位功能</source>
+        <translation>POIs read from a file cannot be located</translation>
+    </message>
+</context>
+<context>
+    <name>SearchDev</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>无网络</source>
+        <translation>No network</translation>
+    </message>
+    <message>
+        <source>连接超时：</source>
+        <translation>Connection timed out: </translation>
+    </message>
+    <message>
+        <source>连接失败：</source>
+        <translation>Connection failed: </translation>
+    </message>
+</context>
+<context>
+    <name>Setting</name>
+    <message>
+        <source> 高级设置</source>
+        <translation> Advanced settings</translation>
+    </message>
+</context>
+<context>
+    <name>SidescanView</name>
+    <message>
+        <source>亮度</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>对比度</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>色板</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>扫测宽度</source>
+        <translation>Swath Width</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>Full</translation>
+    </message>
+</context>
+<context>
+    <name>WarnMsgDialog</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,648 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>BrightnessSliderStyle</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>亮度设置超出范围（0~16）</source>
+        <translation>亮度设置超出范围（0~16）</translation>
+    </message>
+</context>
+<context>
+    <name>CmdDialog</name>
+    <message>
+        <source>--命令发送成功</source>
+        <translation>--命令发送成功</translation>
+    </message>
+    <message>
+        <source>--命令发送失败</source>
+        <translation>--命令发送失败</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>连接失败，请检查声纳是否已被连接</source>
+        <translation>连接失败，请检查声纳是否已被连接</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>工作周期：</source>
+        <translation>工作周期：</translation>
+    </message>
+    <message>
+        <source> 设置超出范围，请重新设置</source>
+        <translation> 设置超出范围，请重新设置</translation>
+    </message>
+    <message>
+        <source>最大距离：</source>
+        <translation>最大距离：</translation>
+    </message>
+    <message>
+        <source>发射功率：</source>
+        <translation>发射功率：</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>信号模式：</source>
+        <translation>信号模式：</translation>
+    </message>
+    <message>
+        <source>声速：</source>
+        <translation>声速：</translation>
+    </message>
+    <message>
+        <source>TVG 高级</source>
+        <translation>TVG 高级</translation>
+    </message>
+    <message>
+        <source>亮度：</source>
+        <translation>亮度：</translation>
+    </message>
+    <message>
+        <source>动态改善：</source>
+        <translation>动态改善：</translation>
+    </message>
+    <message>
+        <source>声纳数据接收IP：</source>
+        <translation>声纳数据接收IP：</translation>
+    </message>
+    <message>
+        <source> 端口：</source>
+        <translation> 端口：</translation>
+    </message>
+    <message>
+        <source>--IP 地址无效，命令未发送</source>
+        <translation>--IP 地址无效，命令未发送</translation>
+    </message>
+    <message>
+        <source>设备默认ip ：</source>
+        <translation>设备默认ip ：</translation>
+    </message>
+    <message>
+        <source>中心频率：</source>
+        <translation>中心频率：</translation>
+    </message>
+    <message>
+        <source>脉宽：</source>
+        <translation>脉宽：</translation>
+    </message>
+    <message>
+        <source>罗经校准：</source>
+        <translation>罗经校准：</translation>
+    </message>
+    <message>
+        <source>罗经校准完毕，请重新上电</source>
+        <translation>罗经校准完毕，请重新上电</translation>
+    </message>
+    <message>
+        <source>罗经校准失败，请停止启动后重试</source>
+        <translation>罗经校准失败，请停止启动后重试</translation>
+    </message>
+    <message>
+        <source>姿态校准：</source>
+        <translation>姿态校准：</translation>
+    </message>
+    <message>
+        <source>姿态校准完毕，请重新上电</source>
+        <translation>姿态校准完毕，请重新上电</translation>
+    </message>
+    <message>
+        <source>姿态校准失败，请停止启动后重试</source>
+        <translation>姿态校准失败，请停止启动后重试</translation>
+    </message>
+    <message>
+        <source>压力归零：</source>
+        <translation>压力归零：</translation>
+    </message>
+    <message>
+        <source>压力归零成功</source>
+        <translation>压力归零成功</translation>
+    </message>
+    <message>
+        <source>压力归零失败，请停止启动后重试</source>
+        <translation>压力归零失败，请停止启动后重试</translation>
+    </message>
+    <message>
+        <source>版本信息：</source>
+        <translation>版本信息：</translation>
+    </message>
+    <message>
+        <source>未连接声纳，获取失败</source>
+        <translation>未连接声纳，获取失败</translation>
+    </message>
+    <message>
+        <source>获取失败，请停止启动后重试</source>
+        <translation>获取失败，请停止启动后重试</translation>
+    </message>
+    <message>
+        <source>声纳升级：</source>
+        <translation>声纳升级：</translation>
+    </message>
+    <message>
+        <source>打开文件失败：</source>
+        <translation>打开文件失败：</translation>
+    </message>
+    <message>
+        <source>文件太小错误，请检查升级包是否正确</source>
+        <translation>文件太小错误，请检查升级包是否正确</translation>
+    </message>
+    <message>
+        <source>升级过程中未收到回复的ok ，升级失败</source>
+        <translation>升级过程中未收到回复的ok ，升级失败</translation>
+    </message>
+    <message>
+        <source>程序下载成功，请重新上电!</source>
+        <translation>程序下载成功，请重新上电!</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>读fpga：地址：</source>
+        <translation>读fpga：地址：</translation>
+    </message>
+    <message>
+        <source> 长度：</source>
+        <translation> 长度：</translation>
+    </message>
+    <message>
+        <source>指令发送成功，但未接到回复</source>
+        <translation>指令发送成功，但未接到回复</translation>
+    </message>
+    <message>
+        <source>指令发送成功，但回复的是ok 不是fpga 地址</source>
+        <translation>指令发送成功，但回复的是ok 不是fpga 地址</translation>
+    </message>
+    <message>
+        <source> 声呐fpga 地址：</source>
+        <translation> 声呐fpga 地址：</translation>
+    </message>
+    <message>
+        <source>写fpga：地址：</source>
+        <translation>写fpga：地址：</translation>
+    </message>
+    <message>
+        <source>值：</source>
+        <translation>值：</translation>
+    </message>
+    <message>
+        <source>发送写fpga 命令失败，请检查声呐是否连接</source>
+        <translation>发送写fpga 命令失败，请检查声呐是否连接</translation>
+    </message>
+    <message>
+        <source>未接到ok 回复</source>
+        <translation>未接到ok 回复</translation>
+    </message>
+    <message>
+        <source>接到的回复：</source>
+        <translation>接到的回复：</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectToSonar</name>
+    <message>
+        <source> 连接声呐</source>
+        <translation> 连接声呐</translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>连接中</translation>
+    </message>
+    <message>
+        <source>搜索中</source>
+        <translation>搜索中</translation>
+    </message>
+    <message>
+        <source>IP：</source>
+        <translation>IP：</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>ip 地址格式错误,例如：192.168.1.100</source>
+        <translation>ip 地址格式错误,例如：192.168.1.100</translation>
+    </message>
+</context>
+<context>
+    <name>CppInformationCenter</name>
+    <message>
+        <source>已连接</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>已连接：</source>
+        <translation>已连接：</translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>连接中</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>点击连接声纳</source>
+        <translation>点击连接声纳</translation>
+    </message>
+</context>
+<context>
+    <name>DbToXtfConverter</name>
+    <message>
+        <source>打开文件失败：%1（%2）</source>
+        <translation>打开文件失败：%1（%2）</translation>
+    </message>
+    <message>
+        <source>无法转换：文件的第一个数据包不是8位声纳数据：%1</source>
+        <translation>无法转换：文件的第一个数据包不是8位声纳数据：%1</translation>
+    </message>
+    <message>
+        <source>读取文件失败：%1（%2）</source>
+        <translation>读取文件失败：%1（%2）</translation>
+    </message>
+    <message>
+        <source>输出文件与输入文件相同：%1</source>
+        <translation>输出文件与输入文件相同：%1</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1（%2）</source>
+        <translation>无法写入文件：%1（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>DownscanView</name>
+    <message>
+        <source>对比度</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>色板</source>
+        <translation>色板</translation>
+    </message>
+    <message>
+        <source>显示高度</source>
+        <translation>显示高度</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>全屏</translation>
+    </message>
+</context>
+<context>
+    <name>FileConverter</name>
+    <message>
+        <source>读取文件失败，文件后缀必须为DB 或XTF</source>
+        <translation>读取文件失败，文件后缀必须为DB 或XTF</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>FileLoader</name>
+    <message>
+        <source>读取文件失败，文件后缀必须为DB 或XTF</source>
+        <translation>读取文件失败，文件后缀必须为DB 或XTF</translation>
+    </message>
+    <message>
+        <source>打开文件失败：%1（%2）</source>
+        <translation>打开文件失败：%1（%2）</translation>
+    </message>
+    <message>
+        <source>读取XTF文件失败，文件头不足1024字节：%1</source>
+        <translation>读取XTF文件失败，文件头不足1024字节：%1</translation>
+    </message>
+    <message>
+        <source>无法识别的XTF文件头：%1</source>
+        <translation>无法识别的XTF文件头：%1</translation>
+    </message>
+    <message>
+        <source>读取文件失败：%1（%2）</source>
+        <translation>读取文件失败：%1（%2）</translation>
+    </message>
+    <message>
+        <source>文件末尾的数据包不完整，已忽略 %1 字节：%2</source>
+        <translation>文件末尾的数据包不完整，已忽略 %1 字节：%2</translation>
+    </message>
+    <message>
+        <source>%1 个数据包无法识别，已跳过：%2</source>
+        <translation>%1 个数据包无法识别，已跳过：%2</translation>
+    </message>
+    <message>
+        <source>文件中没有可显示的声纳数据：%1</source>
+        <translation>文件中没有可显示的声纳数据：%1</translation>
+    </message>
+    <message>
+        <source>XTF文件在第 %1 字节处被截断：%2</source>
+        <translation>XTF文件在第 %1 字节处被截断：%2</translation>
+    </message>
+    <message>
+        <source>XTF文件第 %1 字节处的记录损坏（不是以0xFACE开头）：%2</source>
+        <translation>XTF文件第 %1 字节处的记录损坏（不是以0xFACE开头）：%2</translation>
+    </message>
+    <message>
+        <source>XTF文件第 %1 字节处的记录损坏：%2</source>
+        <translation>XTF文件第 %1 字节处的记录损坏：%2</translation>
+    </message>
+    <message>
+        <source>XTF文件第 %1 字节处的记录长度无效（%2 字节）：%3</source>
+        <translation>XTF文件第 %1 字节处的记录长度无效（%2 字节）：%3</translation>
+    </message>
+    <message>
+        <source>%1 个XTF声纳记录无法解码，已跳过：%2</source>
+        <translation>%1 个XTF声纳记录无法解码，已跳过：%2</translation>
+    </message>
+    <message>
+        <source>XTF文件中没有侧扫数据，无可显示的内容：%1</source>
+        <translation>XTF文件中没有侧扫数据，无可显示的内容：%1</translation>
+    </message>
+</context>
+<context>
+    <name>FileSave</name>
+    <message>
+        <source>保存数据失败：%1（%2）</source>
+        <translation>保存数据失败：%1（%2）</translation>
+    </message>
+    <message>
+        <source>保存数据：</source>
+        <translation>保存数据：</translation>
+    </message>
+    <message>
+        <source>保存数据完成</source>
+        <translation>保存数据完成</translation>
+    </message>
+    <message>
+        <source>文件未打开</source>
+        <translation>文件未打开</translation>
+    </message>
+</context>
+<context>
+    <name>FunctionBtn</name>
+    <message>
+        <source>断开</source>
+        <translation>断开</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source>已启动</source>
+        <translation>已启动</translation>
+    </message>
+    <message>
+        <source>未启动</source>
+        <translation>未启动</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>加载</source>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>测量</translation>
+    </message>
+    <message>
+        <source>暂停滚动</source>
+        <translation>暂停滚动</translation>
+    </message>
+    <message>
+        <source>继续滚动</source>
+        <translation>继续滚动</translation>
+    </message>
+    <message>
+        <source>GPS设置</source>
+        <translation>GPS设置</translation>
+    </message>
+    <message>
+        <source>POI设置</source>
+        <translation>POI设置</translation>
+    </message>
+    <message>
+        <source>读取POI</source>
+        <translation>读取POI</translation>
+    </message>
+    <message>
+        <source>保存POI</source>
+        <translation>保存POI</translation>
+    </message>
+    <message>
+        <source>清空POI</source>
+        <translation>清空POI</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>是否清空POI 列表？</source>
+        <translation>是否清空POI 列表？</translation>
+    </message>
+    <message>
+        <source>添加POI</source>
+        <translation>添加POI</translation>
+    </message>
+    <message>
+        <source>移除POI</source>
+        <translation>移除POI</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>选择文件夹</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB文件 (*.DB)</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB *.xtf *.XTF)</source>
+        <translation>DB文件 (*.DB *.xtf *.XTF)</translation>
+    </message>
+    <message>
+        <source>POI文件 (*.POI)</source>
+        <translation>POI文件 (*.POI)</translation>
+    </message>
+    <message>
+        <source>POI 列表中已有POI</source>
+        <translation>POI 列表中已有POI</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>替换</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>加载文件成功：</source>
+        <translation>加载文件成功：</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowFooter</name>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>回放中</source>
+        <translation>回放中</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>保存中</translation>
+    </message>
+    <message>
+        <source>未设置该文件状态</source>
+        <translation>未设置该文件状态</translation>
+    </message>
+</context>
+<context>
+    <name>MySettingBtnStyle</name>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+</context>
+<context>
+    <name>POIImageProvider</name>
+    <message>
+        <source>POI 图片保存失败，无法创建文件夹：</source>
+        <translation>POI 图片保存失败，无法创建文件夹：</translation>
+    </message>
+    <message>
+        <source>POI 图片已保存：</source>
+        <translation>POI 图片已保存：</translation>
+    </message>
+    <message>
+        <source>POI 图片保存失败：</source>
+        <translation>POI 图片保存失败：</translation>
+    </message>
+</context>
+<context>
+    <name>ScanDisplayManager</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>从文件读取的poi 不支持定位功能</source>
+        <translation>从文件读取的poi 不支持定位功能</translation>
+    </message>
+</context>
+<context>
+    <name>SearchDev</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>无网络</source>
+        <translation>无网络</translation>
+    </message>
+    <message>
+        <source>连接超时：</source>
+        <translation>连接超时：</translation>
+    </message>
+    <message>
+        <source>连接失败：</source>
+        <translation>连接失败：</translation>
+    </message>
+</context>
+<context>
+    <name>Setting</name>
+    <message>
+        <source> 高级设置</source>
+        <translation> 高级设置</translation>
+    </message>
+</context>
+<context>
+    <name>SidescanView</name>
+    <message>
+        <source>亮度</source>
+        <translation>亮度</translation>
+    </message>
+    <message>
+        <source>对比度</source>
+        <translation>对比度</translation>
+    </message>
+    <message>
+        <source>色板</source>
+        <translation>色板</translation>
+    </message>
+    <message>
+        <source>扫测宽度</source>
+        <translation>扫测宽度</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>全屏</translation>
+    </message>
+</context>
+<context>
+    <name>WarnMsgDialog</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,5 @@
+import QtQuick
+import DevInfo.module 1.0
+
+DevInfo {
+}

@@ -1,0 +1,5 @@
+import QtQuick
+import ShowImage.module 1.0
+
+ShowImage {
+}

@@ -1,0 +1,301 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import "MyStyle"
+import "PublicFunction.js" as PF
+
+// The function bar. Every enabled state, icon and tip follows the information
+// centre and the display manager, so the bar never disagrees with the back end.
+Row {
+    id: bar
+    readonly property var c: c_cppInformationCenter
+    readonly property bool m_isConnectStatusNone: c.f_connectStatusIsNone(c.m_connectStatus)
+    readonly property bool m_isSearchingOrTryConnecting: c.f_connectStatusIsTryConnect(c.m_connectStatus)
+    readonly property bool m_isConnected: c.f_connnectStatusIsConnected(c.m_connectStatus)
+    readonly property bool m_isFileStatusNone: c.f_filestatusIsNone(c.m_fileStatus)
+    readonly property bool m_readingFile: c.f_fileStatusIsReading(c.m_fileStatus)
+    readonly property bool m_savingFile: c.f_fileStatusIsSaving(c.m_fileStatus)
+    property bool m_showCursorRuler: false
+    // Transmit power last set from the parameter page (shown nowhere else yet).
+    property string emitText: ""
+
+    readonly property alias connectButton: connectBtn
+    readonly property alias startButton: startBtn
+    readonly property alias recordButton: recordBtn
+    readonly property alias loadButton: loadBtn
+    readonly property alias saveDialog: saveFileDialog
+    readonly property alias openDialog: openFileDialog
+
+    height: 40
+    spacing: 8
+
+    // 1. Connect / stop searching / disconnect.
+    IconBtnStyle {
+        id: connectBtn
+        objectName: "connectButton"
+        icon.source: bar.m_isConnected ? "image/icon-connect-active.png" : "image/icon-connect.png"
+        toolTipText: bar.m_isConnected ? qsTr("断开") : (bar.m_isSearchingOrTryConnecting ? qsTr("停止") : qsTr("连接"))
+        Rectangle {
+            anchors.fill: parent
+            color: "#00377B"
+            opacity: 0.5
+            radius: 4
+            visible: bar.m_isSearchingOrTryConnecting
+        }
+        AnimatedImage {
+            anchors.centerIn: parent
+            width: Math.min(parent.width, parent.height) * 0.7
+            height: width
+            source: "image/searching.gif"
+            visible: bar.m_isSearchingOrTryConnecting
+            playing: visible
+        }
+        onClicked: {
+            if (bar.m_isConnectStatusNone) {
+                bar.c.sigCreateSearchThread(true);
+                bar.c.sigSearching(true);
+                bar.c.f_setConnectStatusTryConnect();
+                c_connectToSonar.visible = true;
+            } else if (bar.m_isSearchingOrTryConnecting) {
+                bar.c.sigCreateSearchThread(false);
+                bar.c.f_setConnectStatusNone();
+                c_connectToSonar.visible = false;
+            } else {
+                cCppCmdDialog.startSetting(0);
+                startBtn.checked = false;
+                cCppCmdDialog.disconnected();
+                bar.c.f_setConnectStatusNone();
+            }
+        }
+    }
+
+    // 2. Start / stop the sonar.
+    IconBtnStyle {
+        id: startBtn
+        objectName: "startButton"
+        checkable: true
+        enabled: bar.m_isConnected
+        opacity: enabled ? 1.0 : 0.5
+        icon.source: checked ? "image/icon-stopSonar.png" : "image/icon-startSonar.png"
+        toolTipText: checked ? qsTr("停止") : qsTr("启动")
+        onClicked: {
+            if (checked) {
+                cCppCmdDialog.startSetting(1);
+                cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("已启动"); });
+                bar.c.colorTable = 6;
+            } else {
+                cCppCmdDialog.startSetting(0);
+                cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("未启动"); });
+            }
+        }
+    }
+
+    // 3. Record.
+    IconBtnStyle {
+        id: recordBtn
+        objectName: "recordButton"
+        enabled: bar.m_isConnected || bar.m_readingFile
+        opacity: enabled ? 1.0 : 0.5
+        icon.source: bar.m_savingFile ? "image/icon-stopFile.png" : "image/icon-saveFile.png"
+        toolTipText: bar.m_savingFile ? qsTr("停止") : qsTr("保存")
+        // Disconnecting while recording ends the recording.
+        onEnabledChanged: if (!enabled && bar.m_savingFile) bar.c.sigStopSaveFile()
+        onClicked: {
+            if (bar.m_savingFile) {
+                bar.c.sigStopSaveFile();
+            } else {
+                bar.c.f_setSaveFileNameToClipboard(PF.fBytesToText(bar.c.connectedDevName));
+                saveFileDialog.open();
+            }
+        }
+    }
+
+    // 4. Load a recording.
+    IconBtnStyle {
+        id: loadBtn
+        objectName: "loadButton"
+        enabled: !bar.m_isConnected && !startBtn.checked && !bar.m_savingFile
+        opacity: enabled ? 1.0 : 0.5
+        icon.source: bar.m_readingFile ? "image/icon-readFile-active.png" : "image/icon-readFile.png"
+        toolTipText: qsTr("加载")
+        onClicked: {
+            if (bar.m_savingFile) {
+                console.log("回放文件时正在保存文件");
+                bar.c.sigStopSaveFile();
+            }
+            openFileDialog.open();
+        }
+    }
+
+    // 5. Advanced settings panel.
+    IconBtnStyle {
+        objectName: "settingsButton"
+        icon.source: c_setting.visible ? "image/icon-settings-active.png" : "image/icon-settings.png"
+        toolTipText: qsTr("设置")
+        onClicked: {
+            c_setting.visible = !c_setting.visible;
+            var w = g_rootWindow.width, h = g_rootWindow.height;
+            if (c_setting.x < 0 || c_setting.x > w)
+                c_setting.x = 0.3 * w;
+            if (c_setting.y < 0 || c_setting.y > h)
+                c_setting.y = 0.1 * h;
+        }
+    }
+
+    // 6. Measuring tool.
+    IconBtnStyle {
+        objectName: "measureButton"
+        icon.source: bar.m_showCursorRuler ? "image/icon-distances-active.png" : "image/icon-distances.png"
+        toolTipText: qsTr("测量")
+        onClicked: bar.m_showCursorRuler = !bar.m_showCursorRuler
+    }
+
+    // 7. Pause / resume the waterfall.
+    IconBtnStyle {
+        objectName: "waterfallButton"
+        checkable: true
+        icon.source: cCppScanDisplayManager.isWaterfallRefresh ? "image/water_fall_pause.png" : "image/water_fall_play.png"
+        toolTipText: cCppScanDisplayManager.isWaterfallRefresh ? qsTr("暂停滚动") : qsTr("继续滚动")
+        onClicked: {
+            if (cCppScanDisplayManager.isWaterfallRefresh)
+                cCppScanDisplayManager.fStopWaterfallUpdate();
+            else
+                cCppScanDisplayManager.fStartWaterfallUpdate();
+        }
+    }
+
+    // 8. GPS settings.
+    IconBtnStyle {
+        objectName: "gpsButton"
+        checkable: true
+        icon.source: cGpsSetting.visible ? "image/gps_setting.png" : "image/gps_setting_active.png"
+        toolTipText: qsTr("GPS设置")
+        onClicked: cGpsSetting.visible ? cGpsSetting.close() : cGpsSetting.open()
+    }
+
+    // Points of interest.
+    Rectangle {
+        height: bar.height
+        width: poiRow.width
+        color: "transparent"
+        border.width: 2
+        border.color: "lightgrey"
+        Row {
+            id: poiRow
+            height: parent.height
+            spacing: 10
+            padding: 5
+            Item {
+                height: poiRow.height - 2 * poiRow.padding
+                width: poiLabel.implicitWidth
+                Text {
+                    id: poiLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "POI"
+                    color: "yellow"
+                    font.pixelSize: Math.max(1, poiRow.height / 2)
+                }
+            }
+            Item {
+                height: poiRow.height - 2 * poiRow.padding
+                width: childrenRect.width
+                Row {
+                    height: parent.height
+                    spacing: 10
+                    IconBtnStyle {
+                        objectName: "poiSettingButton"
+                        icon.source: cPoiSetting.visible ? "image/poi_setting.png" : "image/poi_setting_active.png"
+                        toolTipText: qsTr("POI设置")
+                        onClicked: cPoiSetting.visible ? cPoiSetting.close() : cPoiSetting.open()
+                    }
+                    IconBtnStyle {
+                        objectName: "poiReadButton"
+                        icon.source: "image/poi_read.png"
+                        toolTipText: qsTr("读取POI")
+                        onClicked: poiReadDialog.open()
+                    }
+                    IconBtnStyle {
+                        objectName: "poiSaveButton"
+                        icon.source: "image/poi_save.png"
+                        toolTipText: qsTr("保存POI")
+                        enabled: cPOIImageProvider.poiCount > 0
+                        onClicked: poiSaveDialog.open()
+                    }
+                    IconBtnStyle {
+                        objectName: "poiClearButton"
+                        checkable: true
+                        icon.source: "image/poi_clear.png"
+                        toolTipText: qsTr("清空POI")
+                        enabled: cPOIImageProvider.poiCount > 0
+                        onClicked: {
+                            cMyMessageDialog.fOKFun = function() {
+                                cPOIImageProvider.fClearPoi();
+                                cCppScanDisplayManager.fupdate();
+                            };
+                            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("是否清空POI 列表？"));
+                        }
+                    }
+                    IconBtnStyle {
+                        objectName: "poiAddButton"
+                        checkable: true
+                        icon.source: cCppScanDisplayManager.isSelectPoiPoint ? "image/poi_add.png" : "image/poi_sub.png"
+                        toolTipText: cCppScanDisplayManager.isSelectPoiPoint ? qsTr("添加POI") : qsTr("移除POI")
+                        enabled: cCppScanDisplayManager.isSelectPoiPoint || cCppScanDisplayManager.isSelectActivePoi
+                        onClicked: {
+                            if (cCppScanDisplayManager.isSelectActivePoi)
+                                cCppScanDisplayManager.fRemovePoi(cCppScanDisplayManager.curActivePoi);
+                            else
+                                cCppScanDisplayManager.fAddPoiFromSelected();
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: saveFileDialog
+        title: qsTr("选择文件夹")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "DB"
+        nameFilters: [qsTr("DB文件 (*.DB)")]
+        onAccepted: bar.c.sigSaveFile(selectedFile.toString())
+    }
+
+    FileDialog {
+        id: openFileDialog
+        title: qsTr("选择文件")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("DB文件 (*.DB *.xtf *.XTF)")]
+        onAccepted: {
+            bar.c.sigReadFile(selectedFile.toString());
+            console.log("回放文件：", selectedFile.toString());
+        }
+    }
+
+    FileDialog {
+        id: poiReadDialog
+        title: qsTr("选择文件")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("POI文件 (*.POI)")]
+        onAccepted: {
+            var url = selectedFile;
+            if (cPOIImageProvider.fGetPoiCount() > 0) {
+                cMyMessageDialog.fOKFun = function() { cPOIImageProvider.fReadPoiToBinaryFile(url, true); };
+                cMyMessageDialog.fCancelFun = function() { cPOIImageProvider.fReadPoiToBinaryFile(url, false); };
+                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("POI 列表中已有POI"), qsTr("追加"), qsTr("替换"));
+            } else {
+                cPOIImageProvider.fReadPoiToBinaryFile(url, true);
+            }
+        }
+    }
+
+    FileDialog {
+        id: poiSaveDialog
+        title: qsTr("选择文件夹")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "POI"
+        nameFilters: [qsTr("POI文件 (*.POI)")]
+        onAccepted: cPOIImageProvider.fSavePoiToBinaryFile(selectedFile)
+    }
+}

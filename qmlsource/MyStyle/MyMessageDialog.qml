@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+
+// Modal question with OK and Cancel. Callers set fOKFun / fCancelFun right
+// before fOpen; both are dropped whenever the dialog closes, so a callback
+// never fires for a later, unrelated question.
+Popup {
+    id: dialog
+    property string title: ""
+    property string m_text: ""
+    property string m_cancelText: "Cancel"
+    property string m_okText: "OK"
+    property var fOKFun: null
+    property var fCancelFun: null
+
+    width: 300
+    height: 200
+    anchors.centerIn: Overlay.overlay
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+
+    function fOpen(inTitle, inMsg, inCancelText, inOkText) {
+        title = inTitle;
+        m_text = inMsg;
+        m_cancelText = inCancelText !== undefined ? inCancelText : "Cancel";
+        m_okText = inOkText !== undefined ? inOkText : "OK";
+        open();
+    }
+
+    onClosed: {
+        fOKFun = null;
+        fCancelFun = null;
+    }
+
+    background: Rectangle { color: "white"; border.color: "grey" }
+
+    contentItem: Column {
+        Rectangle {
+            id: header
+            width: dialog.width
+            height: 40
+            color: "#f0f0f0"
+            border.color: "#cccccc"
+            Text {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.right: closeMark.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: dialog.title
+                font.pixelSize: 16
+                color: "#333333"
+                elide: Text.ElideRight
+            }
+            Text {
+                id: closeMark
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: "✕"
+                font.pixelSize: 16
+                color: "#333333"
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    onClicked: dialog.close()
+                }
+            }
+        }
+        Item {
+            width: dialog.width
+            height: dialog.height - header.height
+            Text {
+                id: message
+                width: parent.width - 20
+                x: 10
+                height: parent.height * 0.8
+                text: dialog.m_text
+                font.pixelSize: 18
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                y: message.height
+                height: parent.height * 0.2
+                spacing: 10
+                layoutDirection: Qt.RightToLeft
+                OnlyTextBtnStyle {
+                    objectName: "cancelButton"
+                    height: buttons.height
+                    width: height * 2
+                    text: dialog.m_cancelText
+                    m_fontSize: 18
+                    padding: 0
+                    leftPadding: 0
+                    rightPadding: 0
+                    onClicked: {
+                        var f = dialog.fCancelFun;
+                        if (f)
+                            f();
+                        dialog.close();
+                    }
+                }
+                OnlyTextBtnStyle {
+                    objectName: "okButton"
+                    height: buttons.height
+                    width: height * 2
+                    text: dialog.m_okText
+                    m_fontSize: 18
+                    padding: 0
+                    leftPadding: 0
+                    rightPadding: 0
+                    onClicked: {
+                        var f = dialog.fOKFun;
+                        if (f)
+                            f();
+                        dialog.close();
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+
+TextField {
+    id: control
+    text: "0.0"
+    height: parent ? parent.height : 36
+    width: height * 0.7 * (maximumLength + 2) * 0.5
+    color: "blue"
+    font.pixelSize: 18
+    horizontalAlignment: TextInput.AlignHCenter
+    verticalAlignment: TextInput.AlignVCenter
+    padding: 2
+    background: MyBGRectStyle {}
+    // A field that reappears must show the device's value, not stale typing.
+    onVisibleChanged: if (visible) focus = false
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+
+// Plain notice; both buttons just close it.
+Popup {
+    id: dialog
+    property string title: qsTr("提示")
+    property string m_text: qsTr("提示")
+
+    width: 300
+    height: 240
+    anchors.centerIn: Overlay.overlay
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+
+    background: Rectangle { color: "white"; border.color: "grey" }
+
+    contentItem: Column {
+        Rectangle {
+            id: header
+            width: dialog.width
+            height: 40
+            color: "#f0f0f0"
+            border.color: "#cccccc"
+            Text {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                anchors.rightMargin: 30
+                anchors.verticalCenter: parent.verticalCenter
+                text: dialog.title
+                font.pixelSize: 16
+                color: "#333333"
+                elide: Text.ElideRight
+            }
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: "✕"
+                font.pixelSize: 16
+                color: "#333333"
+                MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: dialog.close() }
+            }
+        }
+        Item {
+            width: dialog.width
+            height: dialog.height - header.height
+            Text {
+                id: message
+                x: 10
+                width: parent.width - 20
+                height: parent.height * 0.8
+                text: dialog.m_text
+                font.pixelSize: 18
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                y: message.height
+                height: parent.height * 0.2
+                spacing: 10
+                layoutDirection: Qt.RightToLeft
+                Repeater {
+                    model: ["Cancel", "OK"]
+                    Button {
+                        height: buttons.height
+                        width: height * 2
+                        text: modelData
+                        font.pixelSize: 18
+                        padding: 0
+                        background: MyBGRectStyle {
+                            bg_color: Qt.rgba(197 / 255, 221 / 255, 255 / 255, 1)
+                            border.color: "#328eff"
+                        }
+                        onClicked: dialog.close()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,91 @@
+#include "showClass/LanguageSet.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+#include <QSettings>
+
+Q_LOGGING_CATEGORY(lcLanguage, "oq.language")
+
+namespace {
+QSettings languageStore()
+{
+    // The native store (registry on Windows, a config file elsewhere), not the
+    // UI's ini file: the language must be known before any document is loaded.
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(LanguageSet::kOrganization),
+                     QString::fromLatin1(LanguageSet::kApplication));
+}
+} // namespace
+
+LanguageSet::LanguageSet(QCoreApplication* application, QQmlEngine* engine, QObject* parent)
+    : QObject(parent),
+      m_application(application),
+      m_engine(engine),
+      m_languages{QStringLiteral("zh_CN"), QStringLiteral("en_US")},
+      m_currentLanguage(QStringLiteral("zh_CN"))
+{
+    loadLanguageSetting();
+    setIsChinese(m_currentLanguage == QLatin1String("zh_CN"));
+}
+
+LanguageSet::~LanguageSet()
+{
+    if (m_application)
+        QCoreApplication::removeTranslator(&m_translator);
+}
+
+void LanguageSet::setIsChinese(bool v)
+{
+    if (m_isChinese == v)
+        return;
+    m_isChinese = v;
+    emit isChineseChanged();
+}
+
+void LanguageSet::setLanguage(QString language)
+{
+    if (language == QLatin1String("zh_CN") || language == QLatin1String("en_US")) {
+        const QString file = QStringLiteral(":/languages/omra_") + language + QStringLiteral(".qm");
+        if (!m_translator.load(file))
+            qCWarning(lcLanguage).noquote() << "翻译文件加载失败：" + file;
+        m_currentLanguage = language;
+    } else {
+        qCWarning(lcLanguage).noquote() << "未知语言：" + language;
+    }
+    if (m_application) {
+        // Re-installing moves the translator to the front and sends the
+        // LanguageChange event even when the object is the same.
+        QCoreApplication::removeTranslator(&m_translator);
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    if (m_engine)
+        m_engine->retranslate();
+    saveLanguageSetting();
+    setIsChinese(m_currentLanguage == QLatin1String("zh_CN"));
+}
+
+int LanguageSet::getLanguageIdx(QString language) const
+{
+    const int idx = m_languages.indexOf(language);
+    return idx < 0 ? 0 : idx;
+}
+
+QString LanguageSet::getLanguageName(int idx) const
+{
+    if (idx < 0 || idx >= m_languages.size())
+        return m_languages.first();
+    return m_languages.at(idx);
+}
+
+void LanguageSet::saveLanguageSetting()
+{
+    QSettings store = languageStore();
+    store.setValue(QString::fromLatin1(kSettingKey), m_currentLanguage);
+    store.sync();
+}
+
+void LanguageSet::loadLanguageSetting()
+{
+    QSettings store = languageStore();
+    setLanguage(store.value(QString::fromLatin1(kSettingKey), QStringLiteral("zh_CN")).toString());
+}
