@@ -3,7 +3,6 @@
 #include "showClass/CmdDialog.h"
 #include "showClass/InformationCenter.h"
 
-#include <QCollator>
 #include <QLoggingCategory>
 #include <algorithm>
 
@@ -100,16 +99,58 @@ void SearchDev::onReprobe()
     m_searcher.probe(false, QString());
 }
 
+namespace {
+
+// Compares digit runs by value and everything else case-insensitively, so "OQ9"
+// sorts before "OQ10". Done by hand: the platform collator may lack a numeric mode.
+int naturalCompare(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros do not change a value; longer runs are larger.
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si] == QLatin1Char('0'))
+                ++si;
+            while (sj + 1 < ej && b[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (; si < ei; ++si, ++sj) {
+                if (a[si] != b[sj])
+                    return a[si] < b[sj] ? -1 : 1;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+} // namespace
+
 QStringList SearchDev::sortedNameAndIp(const std::vector<searchedDevInfo>& devices)
 {
     QStringList texts;
     for (const searchedDevInfo& d : devices)
         texts << QString::fromLatin1(d.devInfo.deviceName()) + QLatin1Char('\n') + d.devIp;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(texts.begin(), texts.end(),
-              [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const QString& a, const QString& b) { return naturalCompare(a, b) < 0; });
     return texts;
 }
 
