@@ -1,0 +1,118 @@
+// ctest-link: oq_sonar_sim
+// The simulator's frame stream as the product receives it: UDP receiver, packet
+// ring and frame assembler, with settings given over the command channel.
+
+#include "SonarSimulator.h"
+#include "netClass/PacketRing.h"
+#include "netClass/UdpReceiver.h"
+#include "processClass/FrameAssembler.h"
+#include "sdk/ZkSideScanCMD.h"
+#include "sdk/packageInfo.h"
+
+#include <QtTest>
+#include <cstring>
+
+using ZkSideScanSDK::ZkSideScanCMD;
+using ZkSideScanSDK::packageInfo;
+
+class TestSonarSim : public QObject
+{
+    Q_OBJECT
+
+    struct Frame {
+        packageInfo header{};
+        QByteArray data;
+    };
+
+    // Next complete frame out of the ring, within a few seconds.
+    bool nextFrame(PacketRing& ring, FrameAssembler& assembler, Frame& out)
+    {
+        std::vector<uint8_t> packet(size_t(ZkSideScanSDK::packetSize));
+        std::vector<uint8_t> data(assembler.frameBufferSize());
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            if (!ring.take(PacketRing::Processing, packet.data(), packet.size())) {
+                QTest::qWait(2);
+                continue;
+            }
+            if (assembler.addPacket(packet.data(), packet.size()) == FrameAssembler::FrameComplete) {
+                const size_t n = assembler.takeFrame(&out.header, data.data());
+                out.data = QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(n));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private slots:
+    void framesFollowTheSettings()
+    {
+        sim::SonarSimOptions o;
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        o.frames.dataHeight = 600;
+        sim::SonarSimulator device(o);
+        QVERIFY(device.start());
+
+        PacketRing ring;
+        UdpReceiver receiver(&ring, "127.0.0.1");
+        receiver.start();
+        QTRY_VERIFY(receiver.boundPort() != 0);
+
+        ZkSideScanCMD client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("127.0.0.1")), 0);
+        const uint8_t host[4] = {127, 0, 0, 1};
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::DataDestination, host, receiver.boundPort())), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::MaxRange, 40.0f)), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{60})), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::SignalMode, uint8_t{3})), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::Brightness, uint8_t{10})), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::Tvg, 1.2f, 0.05f, 2.0f)), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::SoundSpeed, 1490.0f)), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::StartStop, uint8_t{1})), 0);
+
+        FrameAssembler assembler;
+        Frame f;
+        QVERIFY(nextFrame(ring, assembler, f));
+        const packageInfo& h = f.header;
+        QCOMPARE(int(h.dataWidth), 0);
+        QCOMPARE(int(h.numPerRow), 3);
+        QCOMPARE(int(h.rowNumPerPack), (ZkSideScanSDK::packetSize - 256) / 3);
+        QCOMPARE(int(h.packNumPerFrame), 3);   // 600 rows at 253 a packet
+        QCOMPARE(h.dataHeight, 600u);
+        QCOMPARE(h.maxDist, 40.0f);
+        QCOMPARE(h.distReso, 40.0f / 600.0f);
+        QCOMPARE(h.workCycle, 40.0f / 750.0f);   // automatic period
+        QCOMPARE(int(h.tvgSet), 0);
+        QCOMPARE(int(h.power), 60);
+        QCOMPARE(int(h.sigModel), 3);
+        QCOMPARE(int(h.brightness), 10);
+        QCOMPARE(h.TVGA, 1.2f);
+        QCOMPARE(h.TVGB, 0.05f);
+        QCOMPARE(h.TVGC, 2.0f);
+        QCOMPARE(h.acousticVelocity, 1490.0f);
+        QCOMPARE(ZkSideScanSDK::deviceNameOf(h), QByteArray("OQ7105SIM000001"));
+        QVERIFY(f.data.size() >= 600 * 3);
+        // The samples are the seabed's picture for this ping.
+        std::vector<uint8_t> expected(600 * 3);
+        sim::SimSeabed().renderPing(h.frameSerialNum, device.state().settings(), 600, expected.data());
+        QCOMPARE(f.data.left(600 * 3), QByteArray(reinterpret_cast<const char*>(expected.data()), 600 * 3));
+
+        // A new range reaches the frames at once (a frame already on its way may
+        // still carry the old one).
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::MaxRange, 75.0f)), 0);
+        int oldFrames = 0;
+        do {
+            QVERIFY(nextFrame(ring, assembler, f));
+        } while (f.header.maxDist != 75.0f && ++oldFrames < 3);
+        QCOMPARE(f.header.maxDist, 75.0f);
+        QCOMPARE(f.header.workCycle, 75.0f / 750.0f);
+        QVERIFY(oldFrames <= 2);
+
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::StartStop, uint8_t{0})), 0);
+        receiver.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSonarSim)
+#include "tst_sonarsim.moc"
