@@ -2,6 +2,8 @@
 // (so far the GPS feed) is configured from one options struct and started on
 // its own; the process runs until interrupted or until --duration has passed.
 #include "SimGpsFeed.h"
+#include "SonarSimCli.h"
+#include "SonarSimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -17,6 +20,8 @@ struct SimOptions
 {
     // GPS feed
     std::optional<sim::SimGpsFeed::Config> gps;
+    // Sonar: discovery, command channel, frame stream (on unless --no-sonar)
+    std::optional<sim::SonarSimOptions> sonar;
     // Whole process
     double durationSeconds = 0.0;   // 0 = until interrupted
 };
@@ -56,6 +61,8 @@ SimOptions parseOptions(const QCoreApplication& app)
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after SECONDS (default: run until interrupted)."),
         QStringLiteral("SECONDS"), QStringLiteral("0"));
     p.addOptions({gpsUdp, gpsPty, gpsRate, sgpfps, talker, origin, speed, allowRemote, duration});
+    sim::SonarSimCli sonarCli;
+    sonarCli.addOptions(p);
     p.process(app);
 
     SimOptions o;
@@ -100,8 +107,12 @@ SimOptions parseOptions(const QCoreApplication& app)
         g.ptyPath = p.value(gpsPty).toStdString();
         o.gps = g;
     }
-    if (!o.gps)
-        fail(QStringLiteral("nothing to simulate: give --gps-udp or --gps-pty (see --help)"));
+    QString sonarError;
+    o.sonar = sonarCli.options(p, &sonarError);
+    if (!sonarError.isEmpty())
+        fail(sonarError);
+    if (!o.gps && !o.sonar)
+        fail(QStringLiteral("nothing to simulate: drop --no-sonar or give --gps-udp or --gps-pty (see --help)"));
     return o;
 }
 
@@ -124,6 +135,18 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    std::unique_ptr<sim::SonarSimulator> sonar;
+    if (options.sonar) {
+        sonar = std::make_unique<sim::SonarSimulator>(*options.sonar);
+        std::string error;
+        if (!sonar->start(&error))
+            fail(QString::fromStdString(error));
+        std::printf("sonar %s: discovery udp %s:%u, commands tcp %s:%u\n", options.sonar->discovery.deviceName.c_str(),
+                    options.sonar->address.c_str(), sonar->discoveryPort(), options.sonar->address.c_str(),
+                    sonar->commandPort());
+        std::fflush(stdout);
+    }
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     QTimer poll;
@@ -137,5 +160,7 @@ int main(int argc, char** argv)
 
     const int rc = app.exec();
     gpsFeed.stop();
+    if (sonar)
+        sonar->stop();
     return rc;
 }
