@@ -1,12 +1,23 @@
 #include "Subcommands.h"
 
+#include "ConvertCommand.h"
 #include "GpsCommand.h"
+#include "InfoCommand.h"
+#include "PoiCommand.h"
+#include "RenderCommand.h"
 
 const std::vector<Subcommand>& subcommands()
 {
     static const std::vector<Subcommand> list = {
         {"gps", "FILE|-", "parse NMEA lines (a log file or standard input) and print code,lat,lon,speed,heading per line",
          &GpsCommand::run},
+        {"convert", "FILE.DB...", "export DB recordings as XTF files next to them (FILE.xtf)", &ConvertCommand::run},
+        {"info", "FILE", "frames, channels, samples, range, ping period, duration, track, positions, device and damage of a DB or XTF file",
+         &InfoCommand::run},
+        {"render", "FILE --out IMAGE.png [--width 1920 --height 1080 --palette 0-6 --gamma G --brightness B --downscan]",
+         "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
+        {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
+         "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
     };
     return list;
 }

@@ -1,0 +1,100 @@
+// ctest-link: oq_sidescan_cli
+// sidescan-cli poi: table and CSV listing, PNG thumbnails through a palette, and a
+// damaged file listed up to the damage with a non-zero exit.
+#include "Subcommands.h"
+#include "showClass/PoiFile.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args)
+{
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const int rc = runSidescanCli(args, out, err);
+    out.flush();
+    err.flush();
+    return {rc, o, e};
+}
+
+PoiRecord poi(int id, int w, int h)
+{
+    PoiRecord p;
+    p.id = id;
+    p.latitude = 30.1234567;
+    p.longitude = 114.7654321;
+    p.acrossTrack = -12.25;
+    p.pathOffset = 830.5;
+    p.imageWidth = w;
+    p.imageHeight = h;
+    p.image = QByteArray(qsizetype(w) * h, char(254));
+    return p;
+}
+
+} // namespace
+
+class TstPoiCli : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_tmp;
+
+private slots:
+    void listsAndExports()
+    {
+        const QString file = m_tmp.filePath("targets.POI");
+        QVERIFY(PoiFile::write({poi(3, 16, 12), poi(4, 0, 0)}, file));
+        Run r = runCli({"poi", file, "--csv", "--png", m_tmp.filePath("png"), "--palette", "6"});
+        QCOMPARE(r.rc, 0);
+        const QStringList lines = r.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[1], QString("3,30.1234567,114.7654321,-12.25,830.50,16,12"));
+        QCOMPARE(lines[2], QString("4,30.1234567,114.7654321,-12.25,830.50,0,0"));
+        const QImage png(m_tmp.filePath("png/POI_3.png"));
+        QCOMPARE(png.size(), QSize(16, 12));
+        QCOMPARE(QColor(png.pixel(5, 5)), QColor(253, 253, 48));   // index 254 in BlackRedGreen
+        QVERIFY(!QFile::exists(m_tmp.filePath("png/POI_4.png")));  // no thumbnail, no PNG
+
+        r = runCli({"poi", file});
+        QCOMPARE(r.rc, 0);
+        QVERIFY(r.out.contains("16x12"));
+        QVERIFY(r.out.contains("none"));
+    }
+
+    void damagedAndBadArguments()
+    {
+        const QString file = m_tmp.filePath("cut.POI");
+        QVERIFY(PoiFile::write({poi(1, 16, 12), poi(2, 16, 12)}, file));
+        QFile f(file);
+        QVERIFY(f.resize(f.size() - 50));
+        Run r = runCli({"poi", file, "--csv"});
+        QCOMPARE(r.rc, 1);
+        QCOMPARE(r.out.trimmed().split('\n').size(), 2);   // header + the first POI
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.err.contains("damaged after 1"));
+
+        QCOMPARE(runCli({"poi"}).rc, 2);
+        QCOMPARE(runCli({"poi", file, "--palette", "9"}).rc, 2);
+        QCOMPARE(runCli({"poi", m_tmp.filePath("missing.POI")}).rc, 1);
+        const QString notPoi = m_tmp.filePath("x.POI");
+        QFile n(notPoi);
+        QVERIFY(n.open(QIODevice::WriteOnly));
+        n.write("hello world, this is not a POI file at all....");
+        n.close();
+        r = runCli({"poi", notPoi});
+        QCOMPARE(r.rc, 1);
+        QVERIFY(r.err.contains("not a POI file"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPoiCli)
+#include "tst_poicli.moc"

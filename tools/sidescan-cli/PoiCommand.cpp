@@ -1,0 +1,123 @@
+#include "PoiCommand.h"
+
+#include "showClass/ColorTable.h"
+#include "showClass/PoiFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLoggingCategory>
+#include <cstring>
+
+namespace {
+
+QImage thumbnail(const PoiRecord& p, int palette)
+{
+    if (!p.hasPixels())
+        return {};
+    const int w = p.thumbWidth();
+    const int h = p.thumbHeight();
+    QImage img(w, h, QImage::Format_Indexed8);
+    img.setColorTable(ColorTable::table(palette));
+    const uchar* src = reinterpret_cast<const uchar*>(p.image.constData());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(img.scanLine(y), src + qsizetype(y) * w, size_t(w));
+    return img;
+}
+
+} // namespace
+
+int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QString file;
+    QString pngDir;
+    int palette = ColorTable::Orange;
+    bool csv = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--csv")) {
+            csv = true;
+        } else if (a == QLatin1String("--png") && i + 1 < args.size()) {
+            pngDir = args[++i];
+        } else if (a == QLatin1String("--palette") && i + 1 < args.size()) {
+            bool ok = false;
+            palette = args[++i].toInt(&ok);
+            if (!ok || !ColorTable::isValid(palette)) {
+                err << "sidescan-cli poi: --palette takes a number from 0 to 6\n";
+                return 2;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "sidescan-cli poi: unknown or incomplete option " << a << '\n';
+            return 2;
+        } else if (file.isEmpty()) {
+            file = a;
+        } else {
+            err << "sidescan-cli poi: only one POI file at a time\n";
+            return 2;
+        }
+    }
+    if (file.isEmpty()) {
+        err << "sidescan-cli poi: usage: sidescan-cli poi FILE.POI [--csv] [--png DIR --palette 0-6]\n";
+        return 2;
+    }
+    if (!QFileInfo::exists(file)) {
+        err << "sidescan-cli poi: " << file << ": no such file\n";
+        return 1;
+    }
+    // The reader logs its own diagnostics; on a terminal only the one-line reason counts.
+    QLoggingCategory::setFilterRules(QStringLiteral("oq.poi.file.debug=false\noq.poi.file.warning=false"));
+    QList<PoiRecord> pois;
+    const bool complete = PoiFile::read(file, pois);
+
+    if (csv)
+        out << "id,latitude,longitude,across_track_m,path_offset_m,thumb_width,thumb_height\n";
+    else
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                   .arg(QStringLiteral("id"), 6)
+                   .arg(QStringLiteral("latitude"), 13)
+                   .arg(QStringLiteral("longitude"), 14)
+                   .arg(QStringLiteral("across(m)"), 10)
+                   .arg(QStringLiteral("path(m)"), 11)
+                   .arg(QStringLiteral("thumbnail"), 11);
+    for (const PoiRecord& p : pois) {
+        const QString size = p.hasPixels() ? QStringLiteral("%1x%2").arg(p.thumbWidth()).arg(p.thumbHeight())
+                                           : QStringLiteral("none");
+        if (csv)
+            out << p.id << ',' << QString::number(p.latitude, 'f', 7) << ',' << QString::number(p.longitude, 'f', 7)
+                << ',' << QString::number(p.acrossTrack, 'f', 2) << ',' << QString::number(p.pathOffset, 'f', 2) << ','
+                << (p.hasPixels() ? p.thumbWidth() : 0) << ',' << (p.hasPixels() ? p.thumbHeight() : 0) << '\n';
+        else
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                       .arg(p.id, 6)
+                       .arg(p.latitude, 13, 'f', 7)
+                       .arg(p.longitude, 14, 'f', 7)
+                       .arg(p.acrossTrack, 10, 'f', 2)
+                       .arg(p.pathOffset, 11, 'f', 2)
+                       .arg(size, 11);
+    }
+
+    int rc = 0;
+    if (!pngDir.isEmpty()) {
+        if (!QDir().mkpath(pngDir)) {
+            err << "sidescan-cli poi: cannot create folder " << pngDir << '\n';
+            return 1;
+        }
+        for (const PoiRecord& p : pois) {
+            const QImage img = thumbnail(p, palette);
+            if (img.isNull())
+                continue;
+            const QString path = QDir(pngDir).filePath(QStringLiteral("POI_%1.png").arg(p.id));
+            if (!img.save(path, "PNG")) {
+                err << "sidescan-cli poi: cannot write " << path << '\n';
+                rc = 1;
+            }
+        }
+    }
+    if (!complete) {
+        err << "sidescan-cli poi: " << file << ": not a POI file or damaged after " << pois.size()
+            << " complete point(s)\n";
+        return 1;
+    }
+    return rc;
+}
