@@ -155,7 +155,8 @@ void FileLoader::loadDb(std::shared_ptr<QFile> file, QString path)
         }
         if (engineMissing)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kChunkPauseMs));
+        if (const int pause = m_chunkPauseMs.load(); pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
     file->close();
 

@@ -34,6 +34,9 @@ public:
 
     // Waits for the load in progress to end by itself (tools and benchmarks).
     void waitForFinished();
+    // Pause after each DB chunk (kChunkPauseMs unless changed): the pause leaves
+    // the UI thread room while a long file loads; batch tools and fuzzing set 0.
+    void setChunkPauseMs(int ms) { m_chunkPauseMs = ms; }
 
 public slots:
     // filePath is a file URL (or a local path). True when a load thread runs.
@@ -58,6 +61,7 @@ private:
 
     DrawingEngine* m_engine;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_chunkPauseMs{kChunkPauseMs};
     std::thread m_thread;
     qint64 m_frames = 0;   // frames handed on by the current load (loader thread only)
 };

@@ -1,0 +1,175 @@
+// ctest-link: oq_sidescan_cli
+// sidescan-cli convert, info and render on recordings made in code and on the
+// real XTF files; bad input gives a non-zero exit and a one-line reason.
+#include "DbFixture.h"
+#include "Subcommands.h"
+#include "TestSupport.h"
+#include "showClass/ColorTable.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int rc;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args)
+{
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const int rc = runSidescanCli(args, out, err);
+    out.flush();
+    err.flush();
+    return {rc, o, e};
+}
+
+QString lineOf(const QString& text, const QString& key)
+{
+    for (const QString& l : text.split('\n'))
+        if (l.startsWith(key + ": "))
+            return l.mid(key.size() + 2);
+    return QString();
+}
+
+} // namespace
+
+class TestSidescanCliFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_db;
+
+private slots:
+    void initTestCase()
+    {
+        ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
+        QVERIFY(m_dir.isValid());
+        // 20 frames one packet short of complete in the middle, then a partial packet
+        QByteArray bytes;
+        for (uint32_t n = 1; n <= 20; ++n) {
+            DbFixture::Frame f;
+            f.number = n;
+            bytes += DbFixture::frame(f, n == 7);
+        }
+        QByteArray bad = DbFixture::packet(DbFixture::Frame(), 0);
+        bad[1] = char(7);
+        bytes += bad + QByteArray(100, '\0');
+        m_db = m_dir.filePath("line7.DB");
+        QVERIFY(DbFixture::writeFile(m_db, bytes));
+    }
+
+    void infoOnDb()
+    {
+        const Run r = runCli({"info", m_db});
+        QCOMPARE(r.rc, 0);
+        QCOMPARE(lineOf(r.out, "format"), QString("DB"));
+        QCOMPARE(lineOf(r.out, "device"), QString("OQ-TEST"));
+        QCOMPARE(lineOf(r.out, "frames"), QString("20"));   // frame 7 is completed by frame 8
+        QCOMPARE(lineOf(r.out, "channels"), QString("3"));
+        QCOMPARE(lineOf(r.out, "samples per channel"), QString("600"));
+        QCOMPARE(lineOf(r.out, "range (m)"), QString("30"));
+        QCOMPARE(lineOf(r.out, "bad packets"), QString("1"));
+        QCOMPARE(lineOf(r.out, "incomplete frames"), QString("1"));
+        QCOMPARE(lineOf(r.out, "trailing bytes ignored"), QString("100"));
+        QVERIFY(lineOf(r.out, "track length (m)").toDouble() > 0.0);
+    }
+
+    void convertThenInfo()
+    {
+        const Run c = runCli({"convert", m_db});
+        QCOMPARE(c.rc, 0);
+        const QString xtf = m_dir.filePath("line7.xtf");
+        QVERIFY(c.out.contains(xtf));
+        const Run r = runCli({"info", xtf});
+        QCOMPARE(r.rc, 0);
+        QCOMPARE(lineOf(r.out, "format"), QString("XTF"));
+        QCOMPARE(lineOf(r.out, "frames"), QString("20"));
+        QCOMPARE(lineOf(r.out, "device"), QString("OQ-TEST"));
+        QCOMPARE(lineOf(r.out, "other records"), QString("0"));
+    }
+
+    void realFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QString>("frames");
+        QTest::newRow("wreck") << "scotsman-iver2.xtf" << 0 << "461";
+        QTest::newRow("multibeam") << "R2Testing-0001.xtf" << 1 << "0";
+    }
+    void realFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, rc);
+        QFETCH(QString, frames);
+        const QString path = TestSupport::sharedDataDir() + "/xtf/" + file;
+        if (!QFile::exists(path))
+            QSKIP("shared XTF data not available");
+        const Run r = runCli({"info", path});
+        QCOMPARE(r.rc, rc);
+        QCOMPARE(lineOf(r.out, "frames"), frames);
+        if (rc)
+            QVERIFY(r.err.contains("nothing to show"));
+    }
+
+    void render_data()
+    {
+        QTest::addColumn<bool>("downscan");
+        QTest::newRow("sidescan") << false;
+        QTest::newRow("downscan") << true;
+    }
+    void render()
+    {
+        QFETCH(bool, downscan);
+        const QString png = m_dir.filePath(downscan ? "down.png" : "side.png");
+        QStringList args{"render", m_db, "--out", png, "--width", "320", "--height", "200", "--palette", "3"};
+        if (downscan)
+            args << "--downscan";
+        const Run r = runCli(args);
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        QImage img(png);
+        QCOMPARE(img.size(), QSize(320, 200));
+        QCOMPARE(img.format(), QImage::Format_Indexed8);
+        QCOMPARE(img.colorTable(), ColorTable::table(3));
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("convert nothing") << QStringList{"convert"} << "no DB file given";
+        QTest::newRow("convert not DB") << QStringList{"convert", "x.xtf"} << "not a DB file";
+        QTest::newRow("convert missing") << QStringList{"convert", "/nonexistent/x.DB"} << "打开文件失败";
+        QTest::newRow("info two files") << QStringList{"info", "a.DB", "b.DB"} << "exactly one FILE";
+        QTest::newRow("info suffix") << QStringList{"info", "x.dat"} << "suffix must be DB or XTF";
+        QTest::newRow("info missing") << QStringList{"info", "/nonexistent/x.DB"} << "/nonexistent/x.DB";
+        QTest::newRow("render no out") << QStringList{"render", "x.DB"} << "--out IMAGE.png is required";
+        QTest::newRow("render palette") << QStringList{"render", "x.DB", "--out", "a.png", "--palette", "7"}
+                                        << "--palette must be 0 to 6";
+        QTest::newRow("render gamma") << QStringList{"render", "x.DB", "--out", "a.png", "--gamma", "nan"}
+                                      << "--gamma must be";
+        QTest::newRow("render width") << QStringList{"render", "x.DB", "--out", "a.png", "--width", "0"}
+                                      << "--width must be";
+        QTest::newRow("render option") << QStringList{"render", "x.DB", "--out", "a.png", "--fast"}
+                                       << "unknown option --fast";
+        QTest::newRow("render missing") << QStringList{"render", "/nonexistent/x.DB", "--out", "a.png"}
+                                        << "打开文件失败";
+    }
+    void badInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        const Run r = runCli(args);
+        QVERIFY(r.rc != 0);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QCOMPARE(r.err.count('\n'), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSidescanCliFiles)
+#include "tst_sidescancli_files.moc"

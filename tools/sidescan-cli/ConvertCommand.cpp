@@ -1,0 +1,44 @@
+#include "ConvertCommand.h"
+
+#include "ProgressBar.h"
+#include "processClass/DbToXtfConverter.h"
+#include "processClass/LocalFilePath.h"
+
+#include <QFileInfo>
+#include <atomic>
+
+int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.isEmpty()) {
+        err << "sidescan-cli convert: no DB file given\n";
+        return 2;
+    }
+    int failed = 0;
+    std::atomic<bool> go{true};
+    for (const QString& arg : args) {
+        const QString in = localFilePathFromUrl(arg);
+        if (QFileInfo(in).suffix().toLower() != QLatin1String("db")) {
+            err << "sidescan-cli convert: " << in << ": not a DB file (suffix must be DB)\n";
+            ++failed;
+            continue;
+        }
+        const QString outPath = DbToXtfConverter::outputPathFor(in);
+        ProgressBar bar(err, QFileInfo(in).fileName());
+        const auto report = DbToXtfConverter::run(in, outPath, go, [&bar](double p) { bar.update(p); });
+        bar.finish();
+        if (!report.ok) {
+            err << "sidescan-cli convert: " << in << ": " << report.error << '\n';
+            ++failed;
+            continue;
+        }
+        out << in << " -> " << outPath << ": " << report.framesWritten << " pings";
+        if (report.framesDropped)
+            out << ", " << report.framesDropped << " frames dropped";
+        if (report.badPackets)
+            out << ", " << report.badPackets << " bad packets";
+        if (report.trailingBytes)
+            out << ", " << report.trailingBytes << " trailing bytes ignored";
+        out << '\n';
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// sidescan-cli info FILE: what a DB or XTF file holds - frames, channels, samples
+// per channel, range, ping period, duration, track length, first and last
+// position, device name, and counts of bad packets and incomplete frames.
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+class InfoCommand
+{
+public:
+    struct Summary {
+        QString format;              // "DB" or "XTF"
+        QString device;
+        qint64 frames = 0;
+        int minChannels = 0, maxChannels = 0;
+        qint64 minSamples = 0, maxSamples = 0;
+        double minRange = 0, maxRange = 0;
+        double minPeriod = 0, maxPeriod = 0;
+        double duration = 0;         // s, sum of ping periods
+        double trackLength = 0;      // m, along the recorded positions
+        bool hasPosition = false;
+        double firstLat = 0, firstLon = 0, lastLat = 0, lastLon = 0;
+        qint64 badPackets = 0;       // DB: packets the assembler refused; XTF: undecodable pings
+        qint64 incompleteFrames = 0; // DB: frames missing packets; XTF: a ping cut short
+        qint64 otherRecords = 0;     // XTF records that are not side-scan pings
+        qint64 trailingBytes = 0;    // DB: partial packet at the end
+        QString stopReason;          // XTF: why reading stopped early
+    };
+
+    static int run(const QStringList& args, QTextStream& out, QTextStream& err);
+    // Scans a file; false with `error` set when it cannot be read at all.
+    static bool scan(const QString& path, Summary& s, QString& error,
+                     const std::function<void(double)>& progress = {});
+};
