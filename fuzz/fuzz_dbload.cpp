@@ -1,0 +1,50 @@
+// The DB load path from outside bytes: the bytes become a DB file, the playback
+// loader reads it into a small drawing engine (packets -> assembler -> engine),
+// and the engine renders what it got.
+#include "processClass/DrawingEngine.h"
+#include "processClass/FileLoader.h"
+#include "processClass/RenderParams.h"
+#include "sdk/packageInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir* dir = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+        ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
+        return new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_dbload-XXXXXX"));
+    }();
+    const QString path = dir->filePath(QStringLiteral("input.DB"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+
+    // One engine and loader for the whole run, as in the application: a load
+    // follows a cleared waterfall.
+    static DrawingEngine engine(1u << 20);
+    static FileLoader loader(&engine);
+    engine.clear();
+    loader.setChunkPauseMs(0);
+    if (!loader.startLoad(path))
+        __builtin_trap();   // the file exists and opens: a DB load must start
+    loader.waitForFinished();
+
+    std::vector<uint8_t> side(64 * 48), down(32 * 24);
+    RenderParams params;
+    params.sidescanWidth = 64;
+    params.sidescanHeight = 48;
+    params.sidescanBuffer = side.data();
+    params.downscanWidth = 32;
+    params.downscanHeight = 24;
+    params.downscanBuffer = down.data();
+    engine.renderWaterfall(params);
+    return 0;
+}
