@@ -141,7 +141,7 @@ void BM_IngestLoss(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IngestLoss)
-    ->Arg(50000)->Arg(80000)->Arg(100000)->Arg(115000)->Arg(130000)->Arg(150000)->Arg(200000)
+    ->Arg(10000)->Arg(20000)->Arg(30000)->Arg(50000)->Arg(80000)->Arg(100000)->Arg(115000)->Arg(130000)->Arg(150000)->Arg(200000)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Latency at a sonar-like 1,000 packets/s. Duration: OQ_LATENCY_SECONDS (default 5).
@@ -168,6 +168,56 @@ void BM_IngestLatency(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IngestLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same path without the socket: this thread pushes packets straight into the
+// ring at the given rate (paced like the sender). Separates losses of the processing
+// side from those of the socket and the receiver thread.
+void BM_RingToEngine(benchmark::State& state)
+{
+    const double rate = double(state.range(0));
+    const double seconds = secondsFromEnv("OQ_INGEST_SECONDS", 10.0);
+    for (auto _ : state) {
+        PacketRing ring;
+        InformationCenter info;
+        DrawingEngine engine;
+        Processing processing(&ring, &info);
+        processing.start();
+        processing.setEngine(&engine);
+
+        const sim::SendOptions o = options(0, rate, seconds);
+        const sim::FrameBuilder builder(o.frame);
+        std::vector<std::vector<uint8_t>> frames;
+        for (uint32_t f = 0; f < 16; ++f)
+            frames.push_back(builder.buildFrame(f));
+        const size_t packetSize = size_t(builder.packetSize());
+        const uint64_t total = uint64_t(rate * seconds);
+        std::vector<uint8_t> packet(packetSize);
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        uint64_t next = 0;
+        while (next < total) {
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            const uint64_t due = std::min<uint64_t>(total, uint64_t(elapsed * rate) + 1);
+            for (; next < due; ++next) {
+                const uint32_t frame = uint32_t(next / uint64_t(builder.packetsPerFrame()));
+                const size_t inFrame = size_t(next % uint64_t(builder.packetsPerFrame()));
+                std::memcpy(packet.data(), frames[frame % frames.size()].data() + inFrame * packetSize, packetSize);
+                sim::FrameBuilder::setFrameNumber(packet.data(), frame);
+                ring.push(packet.data(), packetSize);
+            }
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(double(next) / rate)));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        for (int i = 0; i < 200 && ring.hasPacket(PacketRing::Processing); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        processing.stop();
+        state.counters["sent"] = double(total);
+        state.counters["ring_overrun"] = double(ring.overrunCount(PacketRing::Processing));
+        state.counters["frames_in_engine"] = double(processing.frameCount());
+    }
+}
+BENCHMARK(BM_RingToEngine)->Arg(10000)->Arg(115000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU cost of the path behind the socket, on one thread and without UDP: ring push,
 // take, assembly and the engine's addRow for frames of three packets. Shows how much

@@ -3,6 +3,7 @@
 #include "sdk/packageInfo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 PacketRing::PacketRing(int slotCount, int slotSize)
@@ -10,6 +11,15 @@ PacketRing::PacketRing(int slotCount, int slotSize)
       m_slotSize(slotSize > 0 ? slotSize : std::max(1, ZkSideScanSDK::packetSize)),
       m_storage(static_cast<size_t>(m_slotCount) * static_cast<size_t>(m_slotSize), 0)
 {
+    m_readers[Processing].maxWaitMs = 20;
+}
+
+void PacketRing::setMaxWriterWait(Reader reader, int milliseconds)
+{
+    ReaderState& r = m_readers[reader];
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.maxWaitMs = std::max(0, milliseconds);
+    r.stalled = false;
 }
 
 void PacketRing::push(const void* packet, size_t length)
@@ -20,9 +30,18 @@ void PacketRing::push(const void* packet, size_t length)
     // that is a whole ring behind: drop that packet for it and count the loss. A
     // reader copying this slot right now holds its lock, so taking the lock also
     // waits for that copy to finish.
+    const uint64_t capacity = static_cast<uint64_t>(m_slotCount);
     for (ReaderState& r : m_readers) {
-        std::lock_guard<std::mutex> guard(r.lock);
-        if (written - r.position >= static_cast<uint64_t>(m_slotCount)) {
+        std::unique_lock<std::mutex> guard(r.lock);
+        if (written - r.position >= capacity && r.maxWaitMs > 0 && !r.stalled) {
+            // Give a busy reader the chance to catch up before anything is lost.
+            r.writerWaiting = true;
+            const bool freed = r.slotFreed.wait_for(guard, std::chrono::milliseconds(r.maxWaitMs),
+                                                    [&] { return written - r.position < capacity; });
+            r.writerWaiting = false;
+            r.stalled = !freed;
+        }
+        if (written - r.position >= capacity) {
             r.position = written - static_cast<uint64_t>(m_slotCount) + 1;
             r.overruns.fetch_add(1, std::memory_order_relaxed);
         }
@@ -66,6 +85,9 @@ bool PacketRing::take(Reader reader, void* dest, size_t destSize)
     if (dest && destSize > 0)
         std::memcpy(dest, slot(r.position), std::min(destSize, static_cast<size_t>(m_slotSize)));
     ++r.position;
+    r.stalled = false;
+    if (r.writerWaiting)
+        r.slotFreed.notify_one();
     return true;
 }
 

@@ -8,8 +8,16 @@
 // packet is dropped (its position moves on) and its overrun counter grows by one.
 // A reader copies its slot out while holding its lock and the writer checks that
 // lock before it reuses a slot, so a slot is never copied while it is overwritten.
+//
+// For the processing reader the writer first waits a short while (20 ms by default)
+// for a free slot: 200 slots last under 2 ms at full line rate, less than one
+// scheduling hiccup of the processing thread, while the socket's receive buffer
+// behind the writer holds tens of milliseconds. A reader that lets such a wait run
+// out is treated as stalled and overwritten without waiting until it takes again,
+// so a dead reader cannot slow the writer down.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -50,6 +58,10 @@ public:
     // packets that went by while nobody recorded were never meant to be recorded.
     void resetReader();
 
+    // Longest time push() waits for the reader to free a slot before overwriting its
+    // oldest packet; 0 never waits. Defaults: processing 20 ms, recording 0.
+    void setMaxWriterWait(Reader reader, int milliseconds);
+
     // Packets overwritten before the reader took them. Readable from any thread.
     uint64_t overrunCount(Reader reader) const;
     // Packets pushed since construction.
@@ -58,7 +70,11 @@ public:
 private:
     struct ReaderState {
         mutable std::mutex lock;
+        std::condition_variable slotFreed;   // signalled by take() while the writer waits
         uint64_t position = 0;               // packets taken or dropped, guarded by lock
+        int maxWaitMs = 0;                   // guarded by lock
+        bool writerWaiting = false;          // guarded by lock
+        bool stalled = false;                // a wait ran out; cleared by the next take
         std::atomic<uint64_t> overruns{0};
     };
 

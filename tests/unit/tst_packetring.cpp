@@ -128,6 +128,7 @@ private slots:
         // The writer laps the reader many times; every packet the reader gets must
         // be whole and newer than the one before, and taken + lost must add up.
         PacketRing ring(200, kSlot);
+        ring.setMaxWriterWait(PacketRing::Processing, 0);   // overwrite at once
         constexpr uint64_t kPackets = 200000;
         std::atomic<bool> done{false};
         std::thread writer([&] {
@@ -154,6 +155,35 @@ private slots:
         QVERIFY(!outOfOrder);
         QCOMPARE(taken + ring.overrunCount(PacketRing::Processing), kPackets);
         QCOMPARE(last, kPackets - 1);
+    }
+
+    void writerWaitsForBusyReader()
+    {
+        // A reader that pauses now and then but keeps taking loses nothing: the
+        // writer waits for it instead of overwriting (the bound is generous here so
+        // that a slow test machine cannot run it out).
+        PacketRing ring(200, kSlot);
+        ring.setMaxWriterWait(PacketRing::Processing, 10000);
+        constexpr uint64_t kPackets = 5000;
+        std::thread writer([&] {
+            for (uint64_t seq = 0; seq < kPackets; ++seq)
+                ring.push(sequenced(seq).data(), kSlot);
+        });
+        std::vector<uint8_t> out(kSlot);
+        uint64_t expected = 0;
+        bool inOrder = true;
+        while (expected < kPackets) {
+            if (!ring.take(PacketRing::Processing, out.data(), out.size()))
+                continue;
+            inOrder &= sequenceOf(out) == expected;
+            if (++expected % 500 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        writer.join();
+        QVERIFY(inOrder);
+        QCOMPARE(ring.overrunCount(PacketRing::Processing), uint64_t(0));
+        // The idle recorder side was overwritten and counted as usual.
+        QCOMPARE(ring.overrunCount(PacketRing::Recording), kPackets - 200);
     }
 };
 
