@@ -23,6 +23,14 @@ Rectangle {
         tipsList.positionViewAtEnd();
     }
 
+    // The tips in order, oldest first.
+    function f_tipTexts() {
+        var out = [];
+        for (var i = 0; i < tipsModel.count; ++i)
+            out.push(tipsModel.get(i).m_tipsText);
+        return out;
+    }
+
     function f_fileStatusText() {
         var c = c_cppInformationCenter;
         if (c.f_filestatusIsNone(c.m_fileStatus))

@@ -93,12 +93,18 @@ ApplicationWindow {
     function fSaveGeometry() {
         var maximized = root.visibility === Window.Maximized;
         windowSettings.maximized = maximized;
-        if (maximized)
+        if (maximized) {
             root.showNormal();
-        windowSettings.x = m_normalX;
-        windowSettings.y = m_normalY;
-        windowSettings.width = m_normalWidth;
-        windowSettings.height = m_normalHeight;
+            windowSettings.x = m_normalX;
+            windowSettings.y = m_normalY;
+            windowSettings.width = m_normalWidth;
+            windowSettings.height = m_normalHeight;
+        } else {
+            windowSettings.x = root.x;
+            windowSettings.y = root.y;
+            windowSettings.width = root.width;
+            windowSettings.height = root.height;
+        }
         console.log("窗口关闭，配置已保存");
     }
 

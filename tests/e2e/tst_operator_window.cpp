@@ -1,0 +1,247 @@
+// ctest-labels: slow
+// ctest-timeout: 240
+// ctest-link: oq_sonar_sim
+//
+// The operator's whole job against the simulated sonar, through the window as
+// the operator uses it: find, connect, start, watch, record, disconnect, play back.
+
+#include "SonarSimulator.h"
+#include "TestSupport.h"
+
+#include "netClass/UdpReceiver.h"
+#include "processClass/DrawingEngine.h"
+#include "processClass/FileSave.h"
+#include "processClass/Processing.h"
+#include "processClass/RenderParams.h"
+#include "processClass/SearchDev.h"
+#include "sdk/packageInfo.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/EntryPoint.h"
+#include "showClass/InformationCenter.h"
+#include "showClass/LanguageSet.h"
+#include "showClass/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJSValue>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QQuickItem* item(QObject* root, const char* name)
+{
+    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+}
+
+void click(QQuickWindow* window, QQuickItem* target)
+{
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QStringList tips(QObject* root)
+{
+    QObject* footer = root->findChild<QObject*>(QStringLiteral("cMainWindowFooter"));
+    QVariant v;
+    QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
+    return v.toStringList();
+}
+
+bool anyTipContains(QObject* root, const QString& part)
+{
+    for (const QString& t : tips(root))
+        if (t.contains(part))
+            return true;
+    return false;
+}
+
+int nonZero(const uint8_t* buffer, int count)
+{
+    int n = 0;
+    for (int i = 0; buffer && i < count; ++i)
+        n += buffer[i] != 0;
+    return n;
+}
+
+// Accepts one of the window's file dialogs with a file, as the operator would.
+void acceptDialog(QObject* functionBar, const char* dialogProperty, const QString& path)
+{
+    auto* dialog = qvariant_cast<QObject*>(functionBar->property(dialogProperty));
+    QVERIFY(dialog);
+    QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+}
+
+} // namespace
+
+class TstOperatorWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!TestSupport::onlyLoopbackNetwork())
+            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
+        EntryPoint::registerQmlTypes();
+    }
+
+    void findConnectStreamRecordAndPlayBack()
+    {
+        // Discovery is answered on every address of the namespace (only loopback),
+        // so the window's broadcast probe reaches it.
+        sim::SonarSimOptions o;
+        o.address = "0.0.0.0";
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        sim::SonarSimulator sonar(o);
+        std::string error;
+        QVERIFY2(sonar.start(&error), error.c_str());
+
+        QTemporaryDir dataDir;
+        QVERIFY(dataDir.isValid());
+
+        std::unique_ptr<LanguageSet> language;
+        QQmlApplicationEngine engine;
+        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), engine);
+        language->setLanguage(QStringLiteral("zh_CN"));
+        engine.load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        QObject* root = engine.rootObjects().first();
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        auto mw = std::make_unique<MainWindow>(root);
+        QVERIFY(mw->cmdDialog() && mw->informationCenter() && mw->devInfo() && mw->scanDisplayManager());
+        mw->searchDev()->setProbePort(sonar.discoveryPort());
+        mw->cmdDialog()->setCommandPort(sonar.commandPort());
+        InformationCenter* info = mw->informationCenter();
+        QTRY_VERIFY(mw->udpReceiver()->boundPort() != 0);
+        QTRY_COMPARE(info->recvSonarUdpDataPort(), QString::number(mw->udpReceiver()->boundPort()));   // R1
+
+        QObject* functionBar = root->findChild<QObject*>(QStringLiteral("cFunctionBtn"));
+        QQuickItem* panel = item(root, "c_connectToSonar");
+        QVERIFY(functionBar && panel);
+        QVERIFY(!panel->isVisible());
+
+        // --- find the simulated sonar
+        click(window, item(root, "connectButton"));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(info->connectStatus(), InformationCenter::ConnectStatus::TryConnect);
+        QCOMPARE(item(root, "connectStatusText")->property("text").toString(), QStringLiteral("搜索中"));
+        const QString listed = QStringLiteral("OQ7105SIM000001\n127.0.0.1");
+        QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().contains(listed), 10000);
+        QTRY_COMPARE(item(root, "deviceList")->property("count").toInt(), 1);
+        QTRY_COMPARE(item(root, "ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
+
+        // With loopback only, the search reports "no network" in the modal warning
+        // dialog (the operator closes it) yet still finds the sonar on loopback.
+        QObject* warn = root->findChild<QObject*>(QStringLiteral("c_warnMsgDialog"));
+        if (warn->property("visible").toBool())
+            QMetaObject::invokeMethod(warn, "close");
+        QTRY_VERIFY(!warn->property("visible").toBool());
+
+        // --- connect
+        click(window, item(root, "connectSonarButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
+        QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::Connected);
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY2(anyTipContains(root, QStringLiteral("已连接：OQ7105SIM000001")), qPrintable(tips(root).join(" | ")));
+        QCOMPARE(item(root, "sonarStatusText")->property("text").toString(), QStringLiteral("已连接"));
+        QTRY_VERIFY(sonar.state().settings().hasDestination());
+
+        // --- start: frames arrive and are painted
+        QQuickItem* start = item(root, "startButton");
+        QVERIFY(start->isEnabled());
+        click(window, start);
+        QVERIFY(start->property("checked").toBool());
+        QCOMPARE(info->colorTable(), ColorTable::colorName(6));
+        QCOMPARE(item(root, "sonarStatusText")->property("text").toString(), QStringLiteral("已启动"));
+        QTRY_VERIFY_WITH_TIMEOUT(mw->processing()->frameCount() >= 3, 15000);
+        QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
+        // The header mirror shows the simulator's range.
+        QTRY_COMPARE(mw->devInfo()->maxDist(), sonar.state().settings().range);
+        // The sidescan buffer holds the simulator's picture, not zeros.
+        RenderParams* params = mw->renderParams();
+        QVERIFY(params->sidescanBuffer && params->sidescanWidth > 0 && params->sidescanHeight > 0);
+        QTRY_VERIFY(nonZero(params->sidescanBuffer, params->sidescanWidth * params->sidescanHeight)
+                    > params->sidescanWidth * 2);
+        // The command tips reached the footer.
+        QTRY_VERIFY(anyTipContains(root, QStringLiteral("命令发送成功")));
+
+        // --- record a few seconds
+        QQuickItem* record = item(root, "recordButton");
+        QVERIFY(record->isEnabled());
+        QVERIFY(!item(root, "loadButton")->isEnabled());
+        const QString dbPath = dataDir.filePath(QStringLiteral("line1.DB"));
+        acceptDialog(functionBar, "saveDialog", dbPath);
+        QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
+        QCOMPARE(item(root, "fileStatusText")->property("text").toString(), QStringLiteral("保存中"));
+        const quint64 framesBefore = mw->processing()->frameCount();
+        QTRY_VERIFY_WITH_TIMEOUT(mw->processing()->frameCount() >= framesBefore + 6, 15000);
+        click(window, record);   // stop
+        QTRY_VERIFY(info->fileStatus() == InformationCenter::None);
+        QFile db(dbPath);
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        const QByteArray bytes = db.readAll();
+        QVERIFY(bytes.size() >= ZkSideScanSDK::packetSize);
+        QCOMPARE(bytes.size() % ZkSideScanSDK::packetSize, 0);
+        ZkSideScanSDK::packageInfo first{};
+        memcpy(&first, bytes.constData(), sizeof first);
+        QCOMPARE(int(first.packSerialNum), 0);   // a part starts with a frame's first packet
+
+        // --- disconnect
+        click(window, item(root, "connectButton"));
+        QCOMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
+        QVERIFY(!start->property("checked").toBool());
+        QTRY_VERIFY(!record->isEnabled());
+        QTRY_VERIFY(item(root, "loadButton")->isEnabled());
+        QCOMPARE(item(root, "sonarStatusText")->property("text").toString(), QStringLiteral("未连接"));
+
+        // --- play the recording back
+        QSignalSpy loaded(info, &InformationCenter::sigfileLoaded);
+        QSignalSpy trackPoints(info, &InformationCenter::sigSidescanTrackPointAdded);
+        QVERIFY(!info->hasGps());
+        acceptDialog(functionBar, "openDialog", dbPath);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(anyTipContains(root, QStringLiteral("加载文件成功：") + dbPath));
+        QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
+        QTRY_VERIFY2(trackPoints.count() >= 3, qPrintable(QString("%1 track points, %2 rows").arg(trackPoints.count()).arg(mw->drawingEngine()->rowCount())));   // played-back frames always make track points
+        QTRY_VERIFY(nonZero(params->sidescanBuffer, params->sidescanWidth * params->sidescanHeight)
+                    > 0);
+
+        // A file the loader refuses says so in the footer and reports no load.
+        const QString bogus = dataDir.filePath(QStringLiteral("short.xtf"));
+        {
+            QFile f(bogus);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(100, 'x'));   // far shorter than an XTF file header
+        }
+        acceptDialog(functionBar, "openDialog", bogus);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(!anyTipContains(root, QStringLiteral("加载文件成功：") + bogus));
+        QTRY_VERIFY(anyTipContains(root, QStringLiteral("文件头不足1024字节")));
+
+        mw.reset();
+        sonar.stop();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TstOperatorWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_operator_window.moc"

@@ -1,0 +1,193 @@
+// The language choice: run-time switching of the window's texts, the stored
+// choice across restarts, and the fall-back for a value nobody knows.
+
+#include "showClass/EntryPoint.h"
+#include "showClass/LanguageSet.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("YourCompany"),
+                     QStringLiteral("YourApp"));
+}
+
+QString storedLanguage()
+{
+    QSettings s = store();
+    s.sync();
+    return s.value(QStringLiteral("Language")).toString();
+}
+
+void storeLanguage(const QString& v)
+{
+    QSettings s = store();
+    s.setValue(QStringLiteral("Language"), v);
+    s.sync();
+}
+
+struct Window
+{
+    std::unique_ptr<LanguageSet> language;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    Window()
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
+        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
+        if (!engine->rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    }
+    ~Window()
+    {
+        engine.reset();   // the language selector outlives the engine
+        language.reset();
+    }
+    QString text(const char* name) const
+    {
+        QObject* o = window->findChild<QObject*>(QString::fromLatin1(name));
+        return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+    QStringList tips() const
+    {
+        QObject* footer = window->findChild<QObject*>(QStringLiteral("cMainWindowFooter"));
+        QVariant v;
+        QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
+        return v.toStringList();
+    }
+};
+
+} // namespace
+
+class TstLanguage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { EntryPoint::registerQmlTypes(); }
+
+    void namesAndIndexes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("idx");
+        QTest::newRow("chinese") << "zh_CN" << 0;
+        QTest::newRow("english") << "en_US" << 1;
+        QTest::newRow("case matters") << "EN_US" << 0;
+        QTest::newRow("unknown") << "fr_FR" << 0;
+    }
+    void namesAndIndexes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, idx);
+        LanguageSet l(nullptr, nullptr);
+        QCOMPARE(l.getLanguageIdx(name), idx);
+    }
+
+    void nameOfIndex()
+    {
+        LanguageSet l(nullptr, nullptr);
+        QCOMPARE(l.getLanguageName(0), QStringLiteral("zh_CN"));
+        QCOMPARE(l.getLanguageName(1), QStringLiteral("en_US"));
+        QCOMPARE(l.getLanguageName(5), QStringLiteral("zh_CN"));
+        QCOMPARE(l.getLanguageName(-1), QStringLiteral("zh_CN"));
+    }
+
+    void firstStartAndUnknownValueComeUpChinese_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing stored") << QString();
+        QTest::newRow("unknown value") << "de_DE";
+    }
+    void firstStartAndUnknownValueComeUpChinese()
+    {
+        QFETCH(QString, stored);
+        {
+            QSettings s = store();
+            s.clear();
+            if (!stored.isEmpty())
+                s.setValue(QStringLiteral("Language"), stored);
+            s.sync();
+        }
+        LanguageSet l(qApp, nullptr);
+        QCOMPARE(l.getCurrentLanguage(), QStringLiteral("zh_CN"));
+        QVERIFY(l.isChinese());
+        QCOMPARE(storedLanguage(), QStringLiteral("zh_CN"));
+    }
+
+    void isChineseNotifiesOnlyOnChange()
+    {
+        storeLanguage(QStringLiteral("zh_CN"));
+        LanguageSet l(qApp, nullptr);
+        QSignalSpy spy(&l, &LanguageSet::isChineseChanged);
+        l.setLanguage(QStringLiteral("zh_CN"));
+        QCOMPARE(spy.count(), 0);
+        l.setLanguage(QStringLiteral("en_US"));
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!l.isChinese());
+        l.setLanguage(QStringLiteral("xx"));   // unknown: stays English
+        QCOMPARE(l.getCurrentLanguage(), QStringLiteral("en_US"));
+        QCOMPARE(spy.count(), 1);
+        l.setLanguage(QStringLiteral("zh_CN"));
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void buttonSwitchesWindowAndChoiceSurvivesRestart()
+    {
+        storeLanguage(QStringLiteral("zh_CN"));
+        {
+            Window w;
+            QVERIFY(w.window);
+            QVERIFY(QTest::qWaitForWindowExposed(w.window));
+            QCOMPARE(w.text("sonarStatusText"), QStringLiteral("未连接"));
+            QCOMPARE(w.text("sideBrightnessButton"), QStringLiteral("亮度"));
+
+            auto* button = w.window->findChild<QQuickItem*>(QStringLiteral("languageButton"));
+            QVERIFY(button);
+            const QPointF c = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+
+            QVERIFY(!w.language->isChinese());
+            QCOMPARE(w.language->getCurrentLanguage(), QStringLiteral("en_US"));
+            QCOMPARE(storedLanguage(), QStringLiteral("en_US"));
+            QCOMPARE(w.text("sonarStatusText"), QStringLiteral("Not connected"));
+            QCOMPARE(w.text("sideBrightnessButton"), QStringLiteral("Brightness"));
+            QCOMPARE(w.text("connectStatusText"), QStringLiteral("Searching"));
+
+            // Tips written from now on are English.
+            QObject* info = w.window->findChild<QObject*>(QStringLiteral("c_cppInformationCenter"));
+            QMetaObject::invokeMethod(info, "f_setConnectStatusTryConnect");
+            QCOMPARE(w.tips().last(), QStringLiteral("Connecting"));
+            QCOMPARE(w.text("sonarStatusText"), QStringLiteral("Connecting"));
+            QMetaObject::invokeMethod(info, "f_setConnectStatusNone");
+            QCOMPARE(w.tips().last(), QStringLiteral("Click to connect the sonar"));
+        }
+        {
+            // A restart comes up in English before the window is shown.
+            Window w;
+            QVERIFY(w.window);
+            QCOMPARE(w.language->getCurrentLanguage(), QStringLiteral("en_US"));
+            QCOMPARE(w.text("sonarStatusText"), QStringLiteral("Not connected"));
+            QCOMPARE(w.text("sideBrightnessButton"), QStringLiteral("Brightness"));
+            w.language->setLanguage(QStringLiteral("zh_CN"));
+            QCOMPARE(w.text("sonarStatusText"), QStringLiteral("未连接"));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TstLanguage t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_language.moc"

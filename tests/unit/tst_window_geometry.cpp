@@ -1,0 +1,153 @@
+// Where the main window opens and what it stores when it closes.
+
+#include "showClass/EntryPoint.h"
+#include "showClass/LanguageSet.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    std::unique_ptr<LanguageSet> language;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    explicit Window(const QString& settingsDir)
+    {
+        qputenv(EntryPoint::kSettingsDirVariable, settingsDir.toLocal8Bit());
+        engine = std::make_unique<QQmlApplicationEngine>();
+        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
+        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
+        if (!engine->rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    }
+    ~Window()
+    {
+        engine.reset();
+        language.reset();
+    }
+};
+
+QString iniPath(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("OrlenquisterSideScan.ini"));
+}
+
+void writeWindowGroup(const QTemporaryDir& dir, int x, int y, int w, int h, bool maximized)
+{
+    QSettings s(iniPath(dir), QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("window"));
+    s.setValue(QStringLiteral("x"), x);
+    s.setValue(QStringLiteral("y"), y);
+    s.setValue(QStringLiteral("width"), w);
+    s.setValue(QStringLiteral("height"), h);
+    s.setValue(QStringLiteral("maximized"), maximized);
+    s.endGroup();
+    s.sync();
+}
+
+// Centred on the first screen, kept on it when the window is larger.
+QPoint centred(int w, int h)
+{
+    const QRect s = QGuiApplication::screens().first()->geometry();
+    return QPoint(s.x() + std::max(0, (s.width() - w) / 2), s.y() + std::max(0, (s.height() - h) / 2));
+}
+
+} // namespace
+
+class TstWindowGeometry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { EntryPoint::registerQmlTypes(); }
+
+    void opensWhereStored_data()
+    {
+        QTest::addColumn<bool>("haveStored");
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<bool>("keepsPosition");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first start") << false << QRect() << false << QSize(1200, 800);
+        QTest::newRow("valid position") << true << QRect(50, 60, 700, 500) << true << QSize(700, 500);
+        QTest::newRow("far off to the left") << true << QRect(-5000, 60, 700, 500) << false << QSize(700, 500);
+        QTest::newRow("far below") << true << QRect(50, 9000, 700, 500) << false << QSize(700, 500);
+        QTest::newRow("title bar above the desktop") << true << QRect(50, -20, 700, 500) << false << QSize(700, 500);
+        QTest::newRow("smaller than the minimum") << true << QRect(50, 60, 100, 100) << true << QSize(640, 480);
+    }
+    void opensWhereStored()
+    {
+        QFETCH(bool, haveStored);
+        QFETCH(QRect, stored);
+        QFETCH(bool, keepsPosition);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        if (haveStored)
+            writeWindowGroup(dir, stored.x(), stored.y(), stored.width(), stored.height(), false);
+        Window w(dir.path());
+        QVERIFY(w.window);
+        QVERIFY(w.window->isVisible());
+        QCOMPARE(w.window->size(), size);
+        const QPoint expected = keepsPosition ? stored.topLeft() : centred(size.width(), size.height());
+        // A platform may keep the frame, not the client area, at a screen corner.
+        QVERIFY2(w.window->position() == expected || w.window->framePosition() == expected,
+                 qPrintable(QStringLiteral("at %1,%2").arg(w.window->x()).arg(w.window->y())));
+        QCOMPARE(w.window->visibility(), QWindow::Windowed);
+    }
+
+    void closingStoresGeometry()
+    {
+        QTemporaryDir dir;
+        writeWindowGroup(dir, 50, 60, 700, 500, false);
+        {
+            Window w(dir.path());
+            QVERIFY(w.window);
+            w.window->setPosition(70, 80);
+            w.window->resize(720, 520);
+            QTRY_COMPARE(w.window->position(), QPoint(70, 80));
+            QTRY_COMPARE(w.window->size(), QSize(720, 520));
+            QVERIFY(w.window->close());
+        }
+        QSettings s(iniPath(dir), QSettings::IniFormat);
+        QCOMPARE(s.value("window/x").toInt(), 70);
+        QCOMPARE(s.value("window/y").toInt(), 80);
+        QCOMPARE(s.value("window/width").toInt(), 720);
+        QCOMPARE(s.value("window/height").toInt(), 520);
+        QCOMPARE(s.value("window/maximized").toBool(), false);
+    }
+
+    void maximizedIsRestoredWithItsNormalGeometry()
+    {
+        QTemporaryDir dir;
+        writeWindowGroup(dir, 50, 60, 700, 500, true);
+        {
+            Window w(dir.path());
+            QVERIFY(w.window);
+            QTRY_COMPARE(w.window->visibility(), QWindow::Maximized);
+            QVERIFY(w.window->close());
+        }
+        QSettings s(iniPath(dir), QSettings::IniFormat);
+        QCOMPARE(s.value("window/maximized").toBool(), true);
+        QCOMPARE(s.value("window/x").toInt(), 50);
+        QCOMPARE(s.value("window/y").toInt(), 60);
+        QCOMPARE(s.value("window/width").toInt(), 700);
+        QCOMPARE(s.value("window/height").toInt(), 500);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TstWindowGeometry t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_window_geometry.moc"
