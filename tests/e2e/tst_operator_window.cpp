@@ -177,6 +177,11 @@ private slots:
         QVERIFY(params->sidescanBuffer && params->sidescanWidth > 0 && params->sidescanHeight > 0);
         QTRY_VERIFY(nonZero(params->sidescanBuffer, params->sidescanWidth * params->sidescanHeight)
                     > params->sidescanWidth * 2);
+        // OQ_WATERFALL_SHOT=file.png keeps a picture of the live window (README).
+        if (qEnvironmentVariableIsSet("OQ_WATERFALL_SHOT")) {
+            QTest::qWait(10000);
+            QVERIFY(window->grabWindow().save(qEnvironmentVariable("OQ_WATERFALL_SHOT")));
+        }
         // The command tips reached the footer.
         QTRY_VERIFY(anyTipContains(root, QStringLiteral("命令发送成功")));
 
