@@ -34,12 +34,14 @@ void PacketRing::push(const void* packet, size_t length)
     for (ReaderState& r : m_readers) {
         std::unique_lock<std::mutex> guard(r.lock);
         if (written - r.position >= capacity && r.maxWaitMs > 0 && !r.stalled) {
-            // Give a busy reader the chance to catch up before anything is lost.
+            // Give a busy reader the chance to catch up before anything is lost. The
+            // writer goes on once half the ring is free, not after every single take,
+            // so the two threads do not wake each other once per packet.
             r.writerWaiting = true;
-            const bool freed = r.slotFreed.wait_for(guard, std::chrono::milliseconds(r.maxWaitMs),
-                                                    [&] { return written - r.position < capacity; });
+            r.slotFreed.wait_for(guard, std::chrono::milliseconds(r.maxWaitMs),
+                                 [&] { return written - r.position <= capacity / 2; });
             r.writerWaiting = false;
-            r.stalled = !freed;
+            r.stalled = written - r.position >= capacity;
         }
         if (written - r.position >= capacity) {
             r.position = written - static_cast<uint64_t>(m_slotCount) + 1;
@@ -86,7 +88,8 @@ bool PacketRing::take(Reader reader, void* dest, size_t destSize)
         std::memcpy(dest, slot(r.position), std::min(destSize, static_cast<size_t>(m_slotSize)));
     ++r.position;
     r.stalled = false;
-    if (r.writerWaiting)
+    const uint64_t left = m_written.load(std::memory_order_relaxed) - r.position;
+    if (r.writerWaiting && left <= static_cast<uint64_t>(m_slotCount) / 2)
         r.slotFreed.notify_one();
     return true;
 }
