@@ -80,17 +80,17 @@ private slots:
         QCOMPARE(int(h.rowNumPerPack), (ZkSideScanSDK::packetSize - 256) / 3);
         QCOMPARE(int(h.packNumPerFrame), 3);   // 600 rows at 253 a packet
         QCOMPARE(h.dataHeight, 600u);
-        QCOMPARE(h.maxDist, 40.0f);
-        QCOMPARE(h.distReso, 40.0f / 600.0f);
-        QCOMPARE(h.workCycle, 40.0f / 750.0f);   // automatic period
+        QCOMPARE(float(h.maxDist), 40.0f);
+        QCOMPARE(float(h.distReso), 40.0f / 600.0f);
+        QCOMPARE(float(h.workCycle), 40.0f / 750.0f);   // automatic period
         QCOMPARE(int(h.tvgSet), 0);
         QCOMPARE(int(h.power), 60);
         QCOMPARE(int(h.sigModel), 3);
         QCOMPARE(int(h.brightness), 10);
-        QCOMPARE(h.TVGA, 1.2f);
-        QCOMPARE(h.TVGB, 0.05f);
-        QCOMPARE(h.TVGC, 2.0f);
-        QCOMPARE(h.acousticVelocity, 1490.0f);
+        QCOMPARE(float(h.TVGA), 1.2f);
+        QCOMPARE(float(h.TVGB), 0.05f);
+        QCOMPARE(float(h.TVGC), 2.0f);
+        QCOMPARE(float(h.acousticVelocity), 1490.0f);
         QCOMPARE(ZkSideScanSDK::deviceNameOf(h), QByteArray("OQ7105SIM000001"));
         QVERIFY(f.data.size() >= 600 * 3);
         // The samples are the seabed's picture for this ping.
@@ -105,8 +105,8 @@ private slots:
         do {
             QVERIFY(nextFrame(ring, assembler, f));
         } while (f.header.maxDist != 75.0f && ++oldFrames < 3);
-        QCOMPARE(f.header.maxDist, 75.0f);
-        QCOMPARE(f.header.workCycle, 75.0f / 750.0f);
+        QCOMPARE(float(f.header.maxDist), 75.0f);
+        QCOMPARE(float(f.header.workCycle), 75.0f / 750.0f);
         QVERIFY(oldFrames <= 2);
 
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::StartStop, uint8_t{0})), 0);
