@@ -7,13 +7,17 @@
 #include "showClass/InformationCenter.h"
 
 #include <QFile>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kFrameSerialOffset = 20;
 constexpr size_t kWorkCycleOffset = 109;
+constexpr int kIdleSleepUs = 200;
+constexpr size_t kHandOverBytes = 256u << 10;
 
 uint32_t frameSerialOf(const uint8_t* packet)
 {
@@ -62,36 +66,21 @@ QString FileSave::nextPartName(const QString& current, int n)
     return current.left(current.lastIndexOf(QLatin1Char('_')) + 1) + QString::number(n) + QStringLiteral(".DB");
 }
 
-bool FileSave::openPart(const QString& name, QString* error)
-{
-    // QFile opens Unicode names natively and lets other processes read the file
-    // while it grows. Unbuffered: each frame is one write, and a failure shows at
-    // that write rather than at some later flush.
-    auto file = std::make_unique<QFile>(name);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file->errorString();
-        m_file.reset();
-        return false;
-    }
-    m_file = std::move(file);
-    return true;
-}
-
 void FileSave::startSaving(QString inFileName)
 {
     const QString path = localFilePathFromUrl(inFileName);
-    // A recording still running is ended first, its part closed, so the stream is
-    // never touched by two threads.
+    // A recording still running is ended first, its part closed, so no part is
+    // written by two recordings.
     stop();
-    m_file.reset();
 
-    QString error;
+    // QFile opens Unicode names natively and lets other processes read the file
+    // while it grows. Unbuffered: a failing write shows at that write.
     m_currentName = path;
-    if (!openPart(path, &error)) {
-        qCDebug(lcFiles) << "保存文件失败" << path << error;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        qCDebug(lcFiles) << "保存文件失败" << path << file->errorString();
         if (m_info)
-            emit m_info->sigTipsCMD(tr("保存数据失败：%1（%2）").arg(path, error));
+            emit m_info->sigTipsCMD(tr("保存数据失败：%1（%2）").arg(path, file->errorString()));
         return;
     }
     if (m_info) {
@@ -99,6 +88,7 @@ void FileSave::startSaving(QString inFileName)
         emit m_info->sigTipsCMD(tr("保存数据：") + path);
     }
     qCDebug(lcFiles) << "保存文件" << path;
+    m_writer.start(std::move(file));
     // Recording starts with the next packet that arrives after the request, not
     // with whatever arrives once the worker thread gets going.
     if (m_ring)
@@ -109,57 +99,48 @@ void FileSave::startSaving(QString inFileName)
 void FileSave::stopSaving()
 {
     stop();
-    m_file.reset();
     if (m_info)
         emit m_info->sigTipsCMD(tr("保存数据完成"));
 }
 
 void FileSave::fail(const QString& what)
 {
-    const QString name = m_file ? m_file->fileName() : m_currentName;
-    qCDebug(lcFiles) << "保存文件失败" << name << what;
+    qCDebug(lcFiles) << "保存文件失败" << what;
     if (m_info)
-        emit m_info->sigTipsCMD(tr("保存数据失败：%1（%2）").arg(name, what));
+        emit m_info->sigTipsCMD(tr("保存数据失败：%1").arg(what));
     m_running.store(false);
 }
 
-bool FileSave::writeGathered()
+void FileSave::writeGathered()
 {
     if (m_count == 0)
-        return true;
-    if (!m_file) {
-        fail(tr("文件未打开"));
-        return false;
-    }
-    const qint64 bytes = qint64(m_count) * m_packetSize;
-    const qint64 before = m_file->pos();
-    const qint64 written = m_file->write(reinterpret_cast<const char*>(m_frameBuffer.data()), bytes);
-    if (written != bytes) {
-        const QString why = m_file->errorString();
-        // Keep the part ending on a whole frame so readers see no torn packet.
-        m_file->resize(before);
-        fail(why);
-        return false;
-    }
+        return;
+    const size_t bytes = size_t(m_count) * m_packetSize;
+    m_pending.insert(m_pending.end(), m_frameBuffer.begin(), m_frameBuffer.begin() + ptrdiff_t(bytes));
     m_count = 0;
-    return true;
+    if (m_pending.size() >= kHandOverBytes)
+        handOver();
 }
 
-bool FileSave::rollOver()
+void FileSave::handOver()
 {
-    if (m_file)
-        m_file->close();
+    if (m_pending.empty())
+        return;
+    m_writer.write(std::move(m_pending));
+    m_pending = m_writer.spareBuffer();
+    m_pending.reserve(kHandOverBytes);
+}
+
+void FileSave::rollOver()
+{
+    handOver();
     ++m_partCounter;
     m_workCycleSum = 0.0;
     m_currentName = nextPartName(m_currentName, m_partCounter);
-    QString error;
-    if (!openPart(m_currentName, &error)) {
-        // Going on would lose every frame of this part without a word.
-        fail(error);
-        return false;
-    }
+    // A part that cannot be opened ends the recording (through the writer's
+    // failure) rather than losing its frames without a word.
+    m_writer.openPart(m_currentName);
     qCDebug(lcFiles) << "保存文件" << m_currentName;
-    return true;
 }
 
 void FileSave::run()
@@ -168,35 +149,47 @@ void FileSave::run()
     m_count = 0;
     m_workCycleSum = 0.0;
     std::memset(m_header, 0, sizeof m_header);
+    m_pending.clear();
+    m_pending.reserve(kHandOverBytes);
     std::vector<uint8_t> packet(m_packetSize);
 
     while (m_running.load()) {
+        if (m_writer.failed()) {
+            fail(m_writer.failure());
+            break;
+        }
         if (!m_ring || !m_ring->take(PacketRing::Recording, packet.data(), packet.size())) {
-            // Only an empty ring is a reason to wait: at 20,000 packets/s the 200
-            // slots last 10 ms.
-            msleep(1);
+            // Only an empty ring is a reason to wait, and a short one: at 20,000
+            // packets/s the 200 slots last 10 ms, and a receiver that was held up
+            // pushes its backlog in a burst. Whole frames gathered so far go to
+            // the disk now, so little is at risk if the program dies.
+            handOver();
+            std::this_thread::sleep_for(std::chrono::microseconds(kIdleSleepUs));
             continue;
         }
         const uint8_t* p = packet.data();
         if (frameSerialOf(p) != frameSerialOf(m_header)) {
-            if (!writeGathered())
-                break;
+            writeGathered();
             const float cycle = workCycleOf(p);
             if (std::isfinite(cycle) && cycle > 0.0f)
                 m_workCycleSum += double(cycle);
-            if (m_workCycleSum > kPartSeconds && !rollOver())
-                break;
+            if (m_workCycleSum > kPartSeconds)
+                rollOver();
             m_count = 0;
             std::memcpy(m_header, p, sizeof m_header);
         }
-        if (m_count == kFrameBufferPackets && !writeGathered())
-            break;   // a frame larger than the buffer is written out in pieces
+        if (m_count == kFrameBufferPackets)
+            writeGathered();   // a frame larger than the buffer is written out in pieces
         std::memcpy(m_frameBuffer.data() + size_t(m_count) * m_packetSize, p, m_packetSize);
         ++m_count;
     }
 
-    if (m_file)
-        m_file->close();
+    // The frame being gathered is not written: it may be incomplete.
+    handOver();
+    const bool failedBefore = m_writer.failed();
+    m_writer.finish();
+    if (!failedBefore && m_writer.failed())
+        fail(m_writer.failure());
     if (m_info)
         m_info->f_setFileStatusNone();
 }

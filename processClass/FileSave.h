@@ -7,7 +7,10 @@
 //
 // Write failures (disk full, medium removed) end the recording: the status goes
 // back to None and the operator gets a tip naming the file and the failure.
+// The ring is drained by the worker thread; the writes happen on the part
+// writer's thread, so a stalling disk does not hold up the ring.
 
+#include "processClass/DbPartWriter.h"
 #include "processClass/WhileThread.h"
 
 #include <QObject>
@@ -18,7 +21,6 @@
 
 class InformationCenter;
 class PacketRing;
-class QFile;
 
 class FileSave : public QObject, public WhileThread
 {
@@ -45,9 +47,9 @@ protected:
 
 private:
     void init();
-    bool openPart(const QString& name, QString* error);
-    bool writeGathered();
-    bool rollOver();
+    void writeGathered();
+    void handOver();
+    void rollOver();
     void fail(const QString& what);
 
     const uint16_t m_packetSize;
@@ -55,7 +57,8 @@ private:
     InformationCenter* m_info;
     QString m_currentName;
     int32_t m_partCounter = 0;
-    std::unique_ptr<QFile> m_file;
+    DbPartWriter m_writer;                // the disk side, on a thread of its own
+    std::vector<uint8_t> m_pending;       // whole frames not yet handed to the writer
     uint8_t m_header[256] = {};
     std::vector<uint8_t> m_frameBuffer;
     int32_t m_count = 0;
