@@ -16,6 +16,8 @@ using ZkSideScanSDK::packageInfo;
 
 namespace {
 
+constexpr size_t kOutputBlock = 1u << 20;
+
 QString tr(const char* text)
 {
     return QCoreApplication::translate("DbToXtfConverter", text);
@@ -78,12 +80,24 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
         report.error = tr("输出文件与输入文件相同：%1").arg(outputPath);
         return report;
     }
+    // Records are gathered and written a megabyte at a time: one write per record
+    // would cost more system calls than the conversion itself.
     QFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         qCDebug(lcFiles) << "保存文件失败" << outputPath;
         report.error = tr("无法写入文件：%1（%2）").arg(outputPath, out.errorString());
         return report;
     }
+    std::vector<uint8_t> pending;
+    pending.reserve(kOutputBlock + 2 * size_t(ZkSideScanSDK::kFramePackets) * size_t(P));
+    auto flushPending = [&]() -> bool {
+        if (pending.empty())
+            return true;
+        const bool ok = out.write(reinterpret_cast<const char*>(pending.data()), qint64(pending.size()))
+                        == qint64(pending.size());
+        pending.clear();
+        return ok;
+    };
     auto writeFailed = [&] {
         qCDebug(lcFiles) << "保存文件失败" << outputPath << out.errorString();
         report.error = tr("无法写入文件：%1（%2）").arg(outputPath, out.errorString());
@@ -150,8 +164,8 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
                     qCWarning(lcFiles).noquote() << "Dropped frame:" << ping.error.c_str();
                     ++report.framesDropped;
                 } else {
-                    if (out.write(reinterpret_cast<const char*>(ping.data.data()), qint64(ping.data.size()))
-                        != qint64(ping.data.size()))
+                    pending.insert(pending.end(), ping.data.begin(), ping.data.end());
+                    if (pending.size() >= kOutputBlock && !flushPending())
                         return writeFailed();
                     ++report.framesWritten;
                 }
@@ -166,7 +180,7 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     }
 
     encoder.close();
-    if (!out.flush())
+    if (!flushPending())
         return writeFailed();
     out.close();
     if (out.error() != QFileDevice::NoError)

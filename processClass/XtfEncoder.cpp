@@ -62,6 +62,22 @@ UtcTime utcNow()
     return t;
 }
 
+// De-interleaves `rows` rows of C channels; the channel count is a constant so
+// the copy runs without an inner loop (this is most of a conversion's own work).
+template <int C>
+void splitRows(const uint8_t* in, int rows, int n, uint8_t* const* samples)
+{
+    uint8_t* port = samples[0] + (n - 1);
+    uint8_t* starboard = samples[1];
+    uint8_t* down = C == 3 ? samples[2] : nullptr;
+    for (int h = 0; h < rows; ++h, in += C) {
+        port[-h] = in[0];
+        starboard[h] = in[1];
+        if constexpr (C == 3)
+            down[h] = in[2];
+    }
+}
+
 } // namespace
 
 XtfEncoder::XtfEncoder()
@@ -232,14 +248,12 @@ XtfResult XtfEncoder::encodeFrame(const DbFrame& frame)
     }
 
     // In the file the port channel runs from its far end inwards, the others from
-    // the nadir outwards.
-    const uint8_t* in = frame.data;
-    for (int h = 0; h < n && (int64_t(h) + 1) * channels <= size; ++h) {
-        const uint8_t* row = in + size_t(h) * size_t(channels);
-        samples[0][n - 1 - h] = row[0];
-        for (int c = 1; c < channels; ++c)
-            samples[c][h] = row[c];
-    }
+    // the nadir outwards. Only whole rows inside the data are copied.
+    const int rowsPresent = int(std::min<int64_t>(n, size / channels));
+    if (channels == 3)
+        splitRows<3>(frame.data, rowsPresent, n, samples);
+    else
+        splitRows<2>(frame.data, rowsPresent, n, samples);
     r.ok = true;
     return r;
 }
