@@ -8,6 +8,7 @@
 #include "showClass/DevInfo.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
+#include "showClass/AutoSession.h"
 #include "showClass/MainWindow.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/ScanDisplayManager.h"
@@ -89,6 +90,8 @@ struct Options
     QString screenshotFile;
     int screenshotAfterMs = 3000;
     int quitAfterMs = -1;
+    QString connectAddress;
+    bool startSonar = false;
 };
 
 Options parseOptions(const QStringList& args)
@@ -105,7 +108,12 @@ Options parseOptions(const QStringList& args)
     const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                        QStringLiteral("Quit by itself after <ms> milliseconds."),
                                        QStringLiteral("ms"));
-    parser.addOptions({shot, shotAfter, quitAfter});
+    const QCommandLineOption connectTo(QStringLiteral("connect"),
+                                       QStringLiteral("Connect to the sonar at <address> after start, as the connection panel does."),
+                                       QStringLiteral("address"));
+    const QCommandLineOption startSonar(QStringLiteral("start"),
+                                        QStringLiteral("With --connect: start the sonar once connected."));
+    parser.addOptions({shot, shotAfter, quitAfter, connectTo, startSonar});
     // Unknown options (Qt's own -platform etc. are already consumed) are ignored
     // rather than fatal, so a shortcut with an old option still starts.
     parser.parse(args);
@@ -114,6 +122,8 @@ Options parseOptions(const QStringList& args)
     }
     Options o;
     o.screenshotFile = parser.value(shot);
+    o.connectAddress = parser.value(connectTo);
+    o.startSonar = parser.isSet(startSonar);
     bool ok = false;
     const int after = parser.value(shotAfter).toInt(&ok);
     if (ok && after >= 0)
@@ -175,6 +185,11 @@ int run(int argc, char** argv, const QUrl& mainDocument)
     // 13. The application object lives for the whole event loop and is destroyed
     // before the engine.
     MainWindow mainWindow(engine.rootObjects().first());
+
+    AutoSession autoSession(mainWindow.rootObject(), mainWindow.informationCenter(), options.connectAddress,
+                            options.startSonar);
+    if (!options.connectAddress.isEmpty())
+        autoSession.begin();
 
     const bool quitAfterShot = !options.screenshotFile.isEmpty() && options.quitAfterMs < 0;
     if (!options.screenshotFile.isEmpty())
