@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(o.yaw, h.yaw);
         QCOMPARE(o.pitch, h.pitch);
         QCOMPARE(o.roll, h.roll);
-        QCOMPARE(o.workCycle, h.workCycle);
+        QCOMPARE(float(o.workCycle), float(h.workCycle));   // copies: the field is misaligned
         QCOMPARE(o.acousticVelocity, h.acousticVelocity);
         QCOMPARE(QByteArray(o.deviceName, 12), QByteArray("GenericSonar"));
         QVERIFY(std::equal(d.begin(), d.end(), back.data.begin() + 256));
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(o.frameSerialNum, 9u);
         QCOMPARE(o.maxDist, 30.0f);
         QCOMPARE(o.distReso, 30.0f / 1000.0f);
-        QCOMPARE(o.workCycle, 0.25f);
+        QCOMPARE(float(o.workCycle), 0.25f);
     }
 
     void sixteenBitSamples_data()
