@@ -28,7 +28,7 @@ bool AutoSession::begin()
         if (m_info && m_info->isConnectedDev())
             onConnected();
     });
-    QTimer::singleShot(300, this, &AutoSession::openPanel);
+    QTimer::singleShot(0, this, &AutoSession::openPanel);
     return true;
 }
 
@@ -49,7 +49,7 @@ void AutoSession::openPanel()
 {
     qCInfo(lcAuto) << "自动连接：" << m_address;
     if (press("connectButton"))
-        QTimer::singleShot(1500, this, &AutoSession::connectToAddress);
+        QTimer::singleShot(300, this, &AutoSession::connectToAddress);
 }
 
 void AutoSession::connectToAddress()
@@ -70,5 +70,5 @@ void AutoSession::onConnected()
     if (QObject* warn = m_root ? m_root->findChild<QObject*>(QStringLiteral("c_warnMsgDialog")) : nullptr)
         QMetaObject::invokeMethod(warn, "close");
     if (m_start)
-        QTimer::singleShot(500, this, [this] { press("startButton", true); });
+        QTimer::singleShot(100, this, [this] { press("startButton", true); });
 }

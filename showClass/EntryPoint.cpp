@@ -14,7 +14,11 @@
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 
+#include "processClass/Processing.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <memory>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
@@ -154,8 +158,41 @@ void scheduleScreenshot(QObject* root, const QString& file, int afterMs, bool qu
 
 } // namespace
 
+namespace {
+
+// Start-up milestones in the log, for operators and for the start-up benchmark:
+// the first frame of the window, and the first frame after the first sonar frame
+// arrived (the first painted waterfall).
+void logMilestones(const QElapsedTimer& sinceStart, QObject* root, Processing* processing)
+{
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (!window)
+        return;
+    auto shown = std::make_shared<QMetaObject::Connection>();
+    *shown = QObject::connect(window, &QQuickWindow::frameSwapped, root, [shown, sinceStart] {
+        QObject::disconnect(*shown);
+        qCInfo(lcApp) << "窗口首次显示：" << sinceStart.elapsed() << "ms";
+    });
+    if (!processing)
+        return;
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(processing, &Processing::sig_packageInfo, root, [=] {
+        QObject::disconnect(*firstFrame);
+        auto painted = std::make_shared<QMetaObject::Connection>();
+        *painted = QObject::connect(window, &QQuickWindow::frameSwapped, root, [painted, sinceStart] {
+            QObject::disconnect(*painted);
+            qCInfo(lcApp) << "首帧声纳图像显示：" << sinceStart.elapsed() << "ms";
+        });
+    });
+}
+
+} // namespace
+
 int run(int argc, char** argv, const QUrl& mainDocument)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
     // 1. The packet length comes first: every buffer is sized from it.
     ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
 
@@ -185,6 +222,8 @@ int run(int argc, char** argv, const QUrl& mainDocument)
     // 13. The application object lives for the whole event loop and is destroyed
     // before the engine.
     MainWindow mainWindow(engine.rootObjects().first());
+
+    logMilestones(sinceStart, mainWindow.rootObject(), mainWindow.processing());
 
     AutoSession autoSession(mainWindow.rootObject(), mainWindow.informationCenter(), options.connectAddress,
                             options.startSonar);
