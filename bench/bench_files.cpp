@@ -1,0 +1,239 @@
+// Files: DB -> XTF conversion against `cat` of the same page-cached file, playback
+// of a 10-minute DB recording and of its XTF into the drawing engine, and
+// recording 20,000 packets/s from a loopback sender for 60 s.
+//
+// The recording is made of the simulator's frames (3 channels x 2,000 samples,
+// 10 pings/s): 6,000 frames of 8 packets, about 49 MB.
+#include "FrameBuilder.h"
+#include "PacketSender.h"
+#include "netClass/PacketRing.h"
+#include "netClass/UdpReceiver.h"
+#include "processClass/DbToXtfConverter.h"
+#include "processClass/DrawingEngine.h"
+#include "processClass/FileLoader.h"
+#include "processClass/FileSave.h"
+#include "sdk/packageInfo.h"
+#include "showClass/InformationCenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <benchmark/benchmark.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 6000;   // 10 minutes at 10 pings/s
+
+QString workDir()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/oq_bench_files");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+sim::FrameSettings simulatorFrames()
+{
+    sim::FrameSettings s;
+    s.dataHeight = 2000;
+    s.maxDist = 50.0f;
+    s.workCycle = 0.1f;
+    return s;
+}
+
+const QString& recording()
+{
+    static const QString path = [] {
+        const QString p = workDir() + QStringLiteral("/survey10min.DB");
+        sim::FrameBuilder builder(simulatorFrames());
+        QFile f(p);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        for (int n = 1; n <= kFrames; ++n) {
+            const std::vector<uint8_t> frame = builder.buildFrame(uint32_t(n));
+            f.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
+        }
+        return p;
+    }();
+    return path;
+}
+
+const QString& recordingXtf()
+{
+    static const QString path = [] {
+        const QString p = workDir() + QStringLiteral("/survey10min.xtf");
+        std::atomic<bool> go{true};
+        DbToXtfConverter::run(recording(), p, go);
+        return p;
+    }();
+    return path;
+}
+
+double megabytes(const QString& path)
+{
+    return double(QFile(path).size()) / 1e6;
+}
+
+void BM_CatRecording(benchmark::State& state)
+{
+    const QString path = recording();
+    const std::string command = "cat '" + path.toStdString() + "' > /dev/null";
+    std::system(command.c_str());   // page-cache it
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cat failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFile(path).size());
+    state.counters["MB"] = megabytes(path);
+}
+BENCHMARK(BM_CatRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for any file-to-file conversion: the same input read in the
+// converter's chunks and written straight out, with no processing at all.
+void BM_CopyRecording(benchmark::State& state)
+{
+    const QString in = recording();
+    const QString out = workDir() + QStringLiteral("/copied.DB");
+    std::system(("cat '" + in.toStdString() + "' > /dev/null").c_str());
+    std::vector<char> chunk(size_t(DbToXtfConverter::kChunkPackets) * size_t(ZkSideScanSDK::packetSize));
+    for (auto _ : state) {
+        QFile src(in), dst(out);
+        src.open(QIODevice::ReadOnly);
+        dst.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        for (qint64 n; (n = src.read(chunk.data(), qint64(chunk.size()))) > 0;)
+            dst.write(chunk.data(), n);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFile(in).size());
+    QFile::remove(out);
+}
+BENCHMARK(BM_CopyRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertDbToXtf(benchmark::State& state)
+{
+    const QString in = recording();
+    const QString out = workDir() + QStringLiteral("/converted.xtf");
+    std::system(("cat '" + in.toStdString() + "' > /dev/null").c_str());
+    std::atomic<bool> go{true};
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const auto report = DbToXtfConverter::run(in, out, go);
+        if (!report.ok)
+            state.SkipWithError("conversion failed");
+        frames = report.framesWritten;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFile(in).size());
+    state.counters["frames"] = double(frames);
+}
+BENCHMARK(BM_ConvertDbToXtf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Time from startLoad to the last frame handed to the engine (the loader thread
+// ends right after it).
+void playback(benchmark::State& state, const QString& path)
+{
+    std::system(("cat '" + path.toStdString() + "' > /dev/null").c_str());
+    static DrawingEngine engine;
+    FileLoader loader(&engine);
+    qint64 frames = 0;
+    QObject::connect(&loader, &FileLoader::sigloadFinished, [&frames](qint64 n) { frames = n; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.clear();
+        state.ResumeTiming();
+        if (!loader.startLoad(path))
+            state.SkipWithError("load refused");
+        loader.waitForFinished();
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["MB"] = megabytes(path);
+}
+
+void BM_PlaybackDb(benchmark::State& state) { playback(state, recording()); }
+BENCHMARK(BM_PlaybackDb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlaybackXtf(benchmark::State& state) { playback(state, recordingXtf()); }
+BENCHMARK(BM_PlaybackXtf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sender -> 127.0.0.1 -> data receiver -> packet ring -> recorder, at 20,000
+// packets/s for 60 s (override with OQ_BENCH_RECORD_SECONDS). Whole frames are
+// sent, then one packet of a further frame so the recorder writes the last one.
+void BM_Record20k(benchmark::State& state)
+{
+    const double seconds = qEnvironmentVariableIsSet("OQ_BENCH_RECORD_SECONDS")
+                               ? qEnvironmentVariable("OQ_BENCH_RECORD_SECONDS").toDouble() : 60.0;
+    const double rate = 20000.0;
+    const QString dir = qEnvironmentVariableIsSet("OQ_BENCH_RECORD_DIR")
+                            ? qEnvironmentVariable("OQ_BENCH_RECORD_DIR") : workDir();
+    const QString path = dir + QStringLiteral("/recorded.DB");
+    for (auto _ : state) {
+        PacketRing ring;
+        InformationCenter info;
+        UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
+        FileSave save(&ring, &info);
+        receiver.start();
+        while (receiver.boundPort() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        emit info.sigSaveFile(path);
+
+        sim::SendOptions opt;
+        opt.port = receiver.boundPort();
+        opt.packetsPerSecond = rate;
+        opt.frame = simulatorFrames();
+        const int perFrame = sim::FrameBuilder(opt.frame).packetsPerFrame();
+        opt.maxPackets = uint64_t(rate * seconds) / uint64_t(perFrame) * uint64_t(perFrame);
+        opt.seconds = seconds * 2;
+        const sim::SendReport sent = sim::PacketSender(opt).run();
+
+        sim::SendOptions last = opt;
+        last.maxPackets = 1;
+        last.firstFrame = uint32_t(sent.framesSent + 10);
+        sim::PacketSender(last).run();
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while ((receiver.receivedCount() < sent.packetsSent + 1 || ring.pending(PacketRing::Recording) > 0)
+               && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the last packet taken is appended
+        emit info.sigStopSaveFile();
+        receiver.stop();
+
+        // The burst sends pings far faster than their 0.1 s period, so the recording
+        // rolls over to a new part every 5,980 frames: count every part.
+        double fileBytes = 0;
+        int parts = 0;
+        QString part = path;
+        while (QFile::exists(part)) {
+            fileBytes += double(QFile(part).size());
+            QFile::remove(part);
+            ++parts;
+            part = FileSave::nextPartName(part, parts);
+        }
+        state.counters["sent"] = double(sent.packetsSent);
+        state.counters["received"] = double(receiver.receivedCount()) - 1;
+        state.counters["ring_overruns"] = double(ring.overrunCount(PacketRing::Recording));
+        state.counters["file_bytes"] = fileBytes;
+        state.counters["expected_bytes"] = double(sent.packetsSent) * ZkSideScanSDK::packetSize;
+        state.counters["send_rate"] = double(sent.packetsSent) / sent.elapsedSeconds;
+        state.counters["parts"] = parts;
+    }
+}
+BENCHMARK(BM_Record20k)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
+    ZkSideScanSDK::registerPackageInfoMetaType();
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("oq.*.debug=false\noq.*.warning=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
