@@ -2,7 +2,9 @@
 
 #include <QFile>
 
-DbPartWriter::DbPartWriter() = default;
+#include <algorithm>
+
+DbPartWriter::DbPartWriter(int packetSize) : m_packetSize(std::max(1, packetSize)) {}
 
 DbPartWriter::~DbPartWriter()
 {
@@ -120,8 +122,10 @@ void DbPartWriter::run()
                  == qint64(job.bytes.size());
             if (!ok) {
                 why = m_file->errorString();
-                // Keep the part ending on a whole frame so readers see no torn packet.
-                m_file->resize(before);
+                // Keep what reached the disk up to the last whole packet, so readers
+                // see no torn packet (the last frame may lack its later packets).
+                const qint64 landed = std::max<qint64>(0, m_file->size() - before);
+                m_file->resize(before + landed / m_packetSize * m_packetSize);
             }
         }
         {

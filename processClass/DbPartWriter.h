@@ -26,7 +26,7 @@ class DbPartWriter
 public:
     static constexpr size_t kQueueLimitBytes = 64u << 20;   // about 3 s at 20,000 packets/s
 
-    DbPartWriter();
+    explicit DbPartWriter(int packetSize);
     ~DbPartWriter();
     DbPartWriter(const DbPartWriter&) = delete;
     DbPartWriter& operator=(const DbPartWriter&) = delete;
@@ -64,6 +64,7 @@ private:
     std::vector<std::vector<uint8_t>> m_spares;
     QString m_failure;
     std::atomic<bool> m_failed{false};
+    const int m_packetSize;
     std::unique_ptr<QFile> m_file;       // used by the writer thread only
     std::thread m_thread;
 };

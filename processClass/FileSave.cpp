@@ -40,6 +40,7 @@ FileSave::FileSave(PacketRing* ring, InformationCenter* info, QObject* parent)
       m_packetSize(uint16_t(ZkSideScanSDK::packetSize)),
       m_ring(ring),
       m_info(info),
+      m_writer(m_packetSize),
       m_frameBuffer(size_t(kFrameBufferPackets) * m_packetSize)
 {
     init();

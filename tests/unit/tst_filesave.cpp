@@ -229,6 +229,30 @@ private slots:
         QCOMPARE(contents(dir.filePath("after.DB")).size(), P);
     }
 
+    // A file system that fills up in the middle of a recording: the part keeps the
+    // whole packets that reached it. Needs a small file system, e.g. as root:
+    //   mount -t tmpfs -o size=64k tmpfs DIR; OQ_SMALL_FS_DIR=DIR tst_filesave
+    void fileSystemFillsUp()
+    {
+        const QString dir = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+        if (dir.isEmpty())
+            QSKIP("OQ_SMALL_FS_DIR not set");
+        const QString path = dir + "/full.DB";
+        Recorder r;
+        emit r.info.sigSaveFile(path);
+        QVERIFY(r.save.isRunning());
+        for (uint32_t f = 1; f < 2000 && r.save.isRunning(); ++f)
+            r.pushFrames(f, 1, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 10000);
+        QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+        QVERIFY(r.tips.last().first().toString().startsWith("保存数据失败：" + path));
+        const qint64 size = QFile(path).size();
+        QVERIFY(size > 32 * 1024);
+        QCOMPARE(size % P, 0);
+        QCOMPARE(recordHeader(contents(path), 0).packSerialNum, uint16_t(0));
+        QFile::remove(path);
+    }
+
     void startWhileRecordingEndsTheFirst()
     {
         QTemporaryDir dir;
