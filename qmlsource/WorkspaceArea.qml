@@ -20,8 +20,7 @@ Item {
     readonly property bool m_mapSplitVisible: m_downVisible && m_mapVisible
     readonly property alias sidescanView: sideView
     readonly property alias downscanView: downView
-    // The map pane (its content comes with the map) and the POI column's two
-    // panes keep their places in the layout.
+    // The map pane's content comes with the map.
     readonly property alias mapPane: mapArea
     readonly property alias poiListPane: poiListArea
     readonly property alias navigationPane: navArea
@@ -117,6 +116,11 @@ Item {
         height: poiMsgSplit.y
         color: "grey"
         clip: true
+        POIView {
+            id: poiView
+            objectName: "cPOIView"
+            anchors.fill: parent
+        }
     }
 
     Rectangle {
@@ -128,6 +132,11 @@ Item {
         height: Math.max(0, area.height - y)
         color: "grey"
         clip: true
+        NavigationView {
+            id: navView
+            objectName: "cNavigationView"
+            anchors.fill: parent
+        }
     }
 
     component VSplitter: Rectangle {

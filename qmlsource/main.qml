@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Qt.labs.settings
-import GpsDeviceBase.module 1.0
-import GpsTrackCompressor.module 1.0
-import FileConverter.module 1.0
 import "MyStyle"
 import "CppClass"
 import "FunctionBtnContent"
@@ -111,27 +108,23 @@ ApplicationWindow {
     Component.onCompleted: fApplyStoredGeometry()
     onClosing: fSaveGeometry()
 
-    GpsDeviceBase {
+    CppGpsDeviceBase {
         id: cCppGpsDeviceBase
         objectName: "cCppGpsDeviceBase"
     }
-    GpsTrackCompressor {
+    CppGpsTrackCompressor {
         id: cCppGpsTrackCompressor
         objectName: "cCppGpsTrackCompressor"
     }
-    // The GPS and POI settings popups; their panels arrive with the navigation
-    // and POI views. The function bar already toggles them.
-    Popup {
+    GpsSetting {
         id: cGpsSetting
         objectName: "cGpsSetting"
-        anchors.centerIn: Overlay.overlay
     }
-    Popup {
+    PoiSetting {
         id: cPoiSetting
         objectName: "cPoiSetting"
-        anchors.centerIn: Overlay.overlay
     }
-    FileConverter {
+    CppFileConverter {
         id: cCppFileConverter
         objectName: "cCppFileConverter"
     }

@@ -7,6 +7,7 @@ import "../MyStyle"
 Rectangle {
     id: panel
     readonly property alias contentArea: pageArea
+    readonly property alias workingParameters: workingParameters
     visible: false
     width: 400
     height: 600
@@ -66,6 +67,11 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 6
         clip: true
+        WorkingParameters {
+            id: workingParameters
+            objectName: "cWorkingParameters"
+            anchors.fill: parent
+        }
     }
 
     DragResizeDemo {

@@ -1,0 +1,5 @@
+import QtQuick
+import GpsTrackCompressor.module 1.0
+
+GpsTrackCompressor {
+}

@@ -1,0 +1,237 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import "MyStyle"
+
+// The list of points of interest with their thumbnails, and the detail window
+// of one of them.
+Rectangle {
+    id: poiView
+    color: "grey"
+    readonly property real uiScale: Math.min(Math.max(0.3, width / 256), 2.0)
+    readonly property var m: cCppScanDisplayManager
+    readonly property alias listView: list
+    readonly property alias detailWindow: poiWindow
+
+    function fActivate(id) {
+        m.curActivePoi = id;
+        m.isSelectPoiPoint = false;
+        m.isSelectActivePoi = true;
+    }
+    function fLocate(id) {
+        fActivate(id);
+        m.fStopWaterfallUpdate();
+        m.fLocateToPoi(id);
+        poiWindow.close();
+    }
+    function fRemove(id) {
+        fActivate(id);
+        poiWindow.close();
+        m.fRemovePoi(id);
+    }
+    function fShowDetails(id, lat, lon) {
+        fActivate(id);
+        poiWindow.fFill(id, lat, lon);
+        poiWindow.show();
+        poiWindow.raise();
+    }
+
+    Text {
+        id: title
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("POI列表")
+        font.pixelSize: Math.max(1, poiView.width / 5)
+        color: "white"
+    }
+
+    ListView {
+        id: list
+        objectName: "poiList"
+        anchors.top: title.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        spacing: 5
+        topMargin: 5
+        bottomMargin: 5
+        boundsBehavior: Flickable.StopAtBounds
+        model: cPOIImageProvider.poiModel
+        ScrollBar.vertical: ScrollBar {
+            width: 10
+            minimumSize: 0.2
+            policy: ScrollBar.AsNeeded
+            contentItem: Rectangle {
+                implicitWidth: 10
+                radius: 5
+                color: "#001d61"
+                opacity: parent.pressed ? 1.0 : parent.hovered ? 0.9 : 0.8
+            }
+            background: Item {}
+        }
+
+        delegate: Item {
+            id: entry
+            required property int modelPoiId
+            required property real modelLat
+            required property real modelLon
+            readonly property bool m_active: poiView.m.isSelectActivePoi && poiView.m.curActivePoi === modelPoiId
+            x: 5
+            width: list.width - 10
+            height: width * 0.75
+
+            Image {
+                id: thumb
+                anchors.fill: parent
+                cache: false
+                asynchronous: false
+                fillMode: Image.Stretch
+                source: "image://cPOIImageProvider/" + entry.modelPoiId
+                opacity: entry.m_active ? 1.0 : 0.5
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: poiView.fActivate(entry.modelPoiId)
+                onDoubleClicked: poiView.fShowDetails(entry.modelPoiId, entry.modelLat, entry.modelLon)
+            }
+            Text {
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.margins: 4
+                text: "id:" + entry.modelPoiId
+                color: "yellow"
+                font.pixelSize: 18
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 4
+                spacing: 4
+                WorkAreaButton {
+                    objectName: "poiLocateButton"
+                    uiScale: poiView.uiScale
+                    text: qsTr("定位")
+                    onClicked: poiView.fLocate(entry.modelPoiId)
+                }
+                WorkAreaButton {
+                    objectName: "poiRemoveButton"
+                    uiScale: poiView.uiScale
+                    text: qsTr("移除")
+                    onClicked: poiView.fRemove(entry.modelPoiId)
+                }
+                WorkAreaButton {
+                    objectName: "poiDetailsButton"
+                    uiScale: poiView.uiScale
+                    text: qsTr("查看")
+                    onClicked: poiView.fShowDetails(entry.modelPoiId, entry.modelLat, entry.modelLon)
+                }
+            }
+        }
+    }
+
+    // A newly added point shows at the bottom: scroll there once its entry exists.
+    Connections {
+        target: cPOIImageProvider
+        function onSigUpdatePois() {
+            Qt.callLater(poiView.fScrollToEnd);
+        }
+    }
+    function fScrollToEnd() {
+        if (list.contentHeight > list.height)
+            list.positionViewAtEnd();
+    }
+
+    Window {
+        id: poiWindow
+        objectName: "poiDetailWindow"
+        title: "POI"
+        width: Math.max(1, poiView.m.showPoiViewWidth)
+        height: Math.max(1, poiView.m.showPoiViewHeight)
+        color: "black"
+        property int m_poiId: -1
+        property real m_lat: 0
+        property real m_lon: 0
+        readonly property real poiWindowScale: Math.min(Math.max(0.3, width / 640), 2.0)
+        readonly property alias image: poiImage
+
+        function fReload() {
+            poiImage.source = "";
+            if (m_poiId >= 0)
+                poiImage.source = "image://cPOIImageProvider/" + m_poiId;
+        }
+        function fFill(id, lat, lon) {
+            m_poiId = id;
+            m_lat = lat;
+            m_lon = lon;
+            fReload();
+        }
+        onWidthChanged: fReload()
+        onHeightChanged: fReload()
+
+        Image {
+            id: poiImage
+            anchors.fill: parent
+            cache: false
+            asynchronous: true
+            fillMode: Image.Stretch
+        }
+        Column {
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.margins: 6
+            Text {
+                objectName: "poiDetailLongitude"
+                text: qsTr("经度：") + c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7)
+                color: "yellow"
+                font.pixelSize: 18
+            }
+            Text {
+                objectName: "poiDetailLatitude"
+                text: qsTr("纬度：") + c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7)
+                color: "yellow"
+                font.pixelSize: 18
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 6
+            spacing: 6
+            WorkAreaButton {
+                objectName: "poiDetailLocateButton"
+                uiScale: poiWindow.poiWindowScale
+                text: qsTr("定位")
+                onClicked: {
+                    poiView.m.fStopWaterfallUpdate();
+                    poiView.m.fLocateToPoi(poiWindow.m_poiId);
+                    poiWindow.close();
+                }
+            }
+            WorkAreaButton {
+                objectName: "poiDetailSaveButton"
+                uiScale: poiWindow.poiWindowScale
+                text: qsTr("保存")
+                onClicked: {
+                    cPOIImageProvider.fSavePoiToPng(poiWindow.m_poiId);
+                    poiWindow.close();
+                }
+            }
+            WorkAreaButton {
+                objectName: "poiDetailRemoveButton"
+                uiScale: poiWindow.poiWindowScale
+                text: qsTr("移除")
+                onClicked: {
+                    poiView.m.fRemovePoi(poiWindow.m_poiId);
+                    poiWindow.close();
+                }
+            }
+            WorkAreaButton {
+                objectName: "poiDetailCloseButton"
+                uiScale: poiWindow.poiWindowScale
+                text: qsTr("关闭")
+                onClicked: poiWindow.close()
+            }
+        }
+    }
+}
