@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
     <name>BrightnessSliderStyle</name>
@@ -406,6 +407,10 @@
         <source>文件未打开</source>
         <translation>File not open</translation>
     </message>
+    <message>
+        <source>保存数据失败：%1</source>
+        <translation>Saving data failed: %1</translation>
+    </message>
 </context>
 <context>
     <name>FunctionBtn</name>
@@ -527,6 +532,73 @@
     </message>
 </context>
 <context>
+    <name>GpsSetting</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>打开串口失败，请检查串口是否被占用</source>
+        <translation>The serial port could not be opened; check whether it is in use</translation>
+    </message>
+    <message>
+        <source>绑定接收Ip 和端口失败，请检查端口是否被占用</source>
+        <translation>Binding the receive IP and port failed; check whether the port is in use</translation>
+    </message>
+    <message>
+        <source>GPS 设置</source>
+        <translation>GPS Settings</translation>
+    </message>
+    <message>
+        <source>地图</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>隐藏</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>GPS 已连接，航速自动获取m/s</source>
+        <translation>GPS connected, speed read automatically (m/s)</translation>
+    </message>
+    <message>
+        <source>未连接 GPS，可手动设置航速m/s</source>
+        <translation>No GPS connected, speed may be set by hand (m/s)</translation>
+    </message>
+    <message>
+        <source>请输入航速1(m/s)</source>
+        <translation>Enter the speed, e.g. 1 (m/s)</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>加载文件成功：</source>
@@ -560,6 +632,37 @@
     </message>
 </context>
 <context>
+    <name>NavigationView</name>
+    <message>
+        <source>设备名：</source>
+        <translation>Device: </translation>
+    </message>
+    <message>
+        <source>帧号：</source>
+        <translation>Frame: </translation>
+    </message>
+    <message>
+        <source>经度：</source>
+        <translation>Longitude: </translation>
+    </message>
+    <message>
+        <source>纬度：</source>
+        <translation>Latitude: </translation>
+    </message>
+    <message>
+        <source>深度：</source>
+        <translation>Depth: </translation>
+    </message>
+    <message>
+        <source>航向：</source>
+        <translation>Heading: </translation>
+    </message>
+    <message>
+        <source>速度：</source>
+        <translation>Speed: </translation>
+    </message>
+</context>
+<context>
     <name>POIImageProvider</name>
     <message>
         <source>POI 图片保存失败，无法创建文件夹：</source>
@@ -572,6 +675,68 @@
     <message>
         <source>POI 图片保存失败：</source>
         <translation>Saving the POI image failed: </translation>
+    </message>
+</context>
+<context>
+    <name>POIView</name>
+    <message>
+        <source>POI列表</source>
+        <translation>POI List</translation>
+    </message>
+    <message>
+        <source>定位</source>
+        <translation>Locate</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>经度：</source>
+        <translation>Longitude: </translation>
+    </message>
+    <message>
+        <source>纬度：</source>
+        <translation>Latitude: </translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>PoiSetting</name>
+    <message>
+        <source>POI 设置</source>
+        <translation>POI Settings</translation>
+    </message>
+    <message>
+        <source>宽：</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>高：</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>距离(m)：</source>
+        <translation>Distance(m):</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -643,6 +808,121 @@
     <message>
         <source>提示</source>
         <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingParameters</name>
+    <message>
+        <source>信号模式:</source>
+        <translation>Signal:</translation>
+    </message>
+    <message>
+        <source>动态改善：</source>
+        <translation>Improve:</translation>
+    </message>
+    <message>
+        <source>扫测宽度(m):</source>
+        <translation>Swath width(m):</translation>
+    </message>
+    <message>
+        <source>中心频率(kHz):</source>
+        <translation>Centre freq.(kHz):</translation>
+    </message>
+    <message>
+        <source>声速(m/s):</source>
+        <translation>Sound speed(m/s):</translation>
+    </message>
+    <message>
+        <source>脉宽(us):</source>
+        <translation>Pulse width(us):</translation>
+    </message>
+    <message>
+        <source>工作周期(s/帧):</source>
+        <translation>Cycle(s/frame):</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>发射功率:</source>
+        <translation>Tx power:</translation>
+    </message>
+    <message>
+        <source>接收IP:</source>
+        <translation>Receive IP:</translation>
+    </message>
+    <message>
+        <source> 端口:</source>
+        <translation> Port:</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>ip 地址格式错误,例如：192.168.1.100</source>
+        <translation>Wrong IP address format, e.g. 192.168.1.100</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Addr</translation>
+    </message>
+    <message>
+        <source>读fpga</source>
+        <translation>Read FPGA</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>写fpga</source>
+        <translation>Write FPGA</translation>
+    </message>
+    <message>
+        <source>罗经校准</source>
+        <translation>Compass cal.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>是否需要罗经校准？</source>
+        <translation>Calibrate the compass?</translation>
+    </message>
+    <message>
+        <source>姿态校准</source>
+        <translation>Attitude cal.</translation>
+    </message>
+    <message>
+        <source>是否需要姿态校准？</source>
+        <translation>Calibrate the attitude sensor?</translation>
+    </message>
+    <message>
+        <source>压力归零</source>
+        <translation>Zero pressure</translation>
+    </message>
+    <message>
+        <source>声纳信息</source>
+        <translation>Sonar info</translation>
+    </message>
+    <message>
+        <source>声纳升级</source>
+        <translation>Sonar upgrade</translation>
+    </message>
+    <message>
+        <source>DB转XTF</source>
+        <translation>DB to XTF</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Select file</translation>
+    </message>
+    <message>
+        <source>正在转换文件，是否停止并开始新的文件转换</source>
+        <translation>A file is being converted; stop it and start the new conversion?</translation>
     </message>
 </context>
 </TS>
