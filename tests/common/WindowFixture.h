@@ -1,0 +1,135 @@
+#pragma once
+// The operator's window with its back end, as the program builds it, for tests
+// that drive panels: the main document loaded offscreen and the application
+// object wired to it. Header only; tests include what they use.
+
+#include "showClass/EntryPoint.h"
+#include "showClass/LanguageSet.h"
+#include "showClass/MainWindow.h"
+
+#include <QApplication>
+#include <QJSValue>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace WindowFixture {
+
+struct Window
+{
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<LanguageSet> language;
+    std::unique_ptr<MainWindow> mw;
+    QObject* root = nullptr;
+    QQuickWindow* window = nullptr;
+
+    // Loads the main document (Chinese texts) and wires the back end. False when
+    // the document did not load.
+    bool open()
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
+        language->setLanguage(QStringLiteral("zh_CN"));
+        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
+        if (engine->rootObjects().isEmpty())
+            return false;
+        root = engine->rootObjects().first();
+        window = qobject_cast<QQuickWindow*>(root);
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return false;
+        mw = std::make_unique<MainWindow>(root);
+        return true;
+    }
+
+    // Tears down as the program does at exit: back end first, then the document
+    // (whose settings objects write the ini file as they go).
+    void close()
+    {
+        mw.reset();
+        engine.reset();
+        language.reset();
+        root = nullptr;
+        window = nullptr;
+    }
+
+    ~Window() { close(); }
+
+    template <typename T = QQuickItem>
+    T* find(const char* name) const
+    {
+        return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    QStringList tips() const
+    {
+        QObject* footer = find<QObject>("cMainWindowFooter");
+        QVariant v;
+        if (footer)
+            QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
+        return v.toStringList();
+    }
+
+    bool anyTipContains(const QString& part) const
+    {
+        for (const QString& t : tips())
+            if (t.contains(part))
+                return true;
+        return false;
+    }
+
+    // The message dialog's text while it is open, else an empty string.
+    QString messageDialogText() const
+    {
+        QObject* d = find<QObject>("cMyMessageDialog");
+        if (!d || !d->property("visible").toBool())
+            return QString();
+        return d->property("m_text").toString();
+    }
+
+    // Presses OK in the open message dialog.
+    void acceptMessageDialog() const
+    {
+        QObject* d = find<QObject>("cMyMessageDialog");
+        QVERIFY(d && d->property("visible").toBool());
+        auto* ok = d->findChild<QQuickItem*>(QStringLiteral("okButton"));
+        QVERIFY(ok);
+        QVERIFY(QMetaObject::invokeMethod(ok, "clicked"));
+    }
+
+    void closeMessageDialog() const
+    {
+        if (QObject* d = find<QObject>("cMyMessageDialog"))
+            QMetaObject::invokeMethod(d, "close");
+    }
+};
+
+// A left click in the middle of a visible item.
+inline void click(QQuickWindow* window, QQuickItem* target)
+{
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// Types into a text field as the operator does: the field has the focus, so it
+// keeps the typed text whatever the device reports meanwhile.
+inline void type(QQuickItem* field, const QString& text)
+{
+    QVERIFY(field);
+    field->forceActiveFocus();
+    QVERIFY(field->setProperty("text", text));
+}
+
+// Accepts a file dialog with a file.
+inline void acceptFileDialog(QObject* dialog, const QString& path)
+{
+    QVERIFY(dialog);
+    QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+}
+
+} // namespace WindowFixture
