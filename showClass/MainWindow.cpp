@@ -85,6 +85,10 @@ MainWindow::MainWindow(QObject* rootObject)
     m_gpsDeviceBase = findChild<GpsDeviceBase>("cCppGpsDeviceBase");
     if (m_gpsDeviceBase) {
         connect(m_gpsDeviceBase, &GpsDeviceBase::siggpsData, this, [this](GpsData fix) {   // R2
+            // A fix still queued when the receiver was closed would otherwise
+            // replace the operator's speed in every later frame.
+            if (m_informationCenter && !m_informationCenter->hasGps())
+                return;
             qCInfo(lcMainWindow).noquote() << "经度：" << fix.longitude << " 纬度：" << fix.latitude
                                            << " 航向：" << fix.heading << " 速度：" << fix.speed;
             m_udpReceiver->setGpsFix(fix);
