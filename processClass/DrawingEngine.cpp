@@ -373,25 +373,42 @@ public:
             c.q = channel(rq, 2);
         }
 
+        // Depth rows to sample positions, once per rendering.
+        thread_local std::vector<double> rowPos;
+        thread_local std::vector<int> rowK;
+        rowPos.assign(static_cast<size_t>(height), -1.0);
+        rowK.assign(static_cast<size_t>(height), 0);
         for (int y = 0; y < height; ++y) {
             const double pos = static_cast<double>(firstDepthRow + y) * params.downscanDisplayDistance
                                / height / top.rangeResolution;
-            if (!(pos >= 0.0 && pos < static_cast<double>(INT_MAX)))
-                continue;
-            const int k = static_cast<int>(pos);
-            const double u = pos - k;
-            uint8_t* out = params.downscanBuffer + static_cast<size_t>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                const Column& c = columns[static_cast<size_t>(x)];
-                if (!c.valid)
-                    break;
+            if (pos >= 0.0 && pos < static_cast<double>(INT_MAX)) {
+                rowPos[static_cast<size_t>(y)] = pos;
+                rowK[static_cast<size_t>(y)] = static_cast<int>(pos);
+            }
+        }
+
+        // Column by column, so each column reads its two rows' bytes in order.
+        // Positioned views stop an image row at the first column that cannot be
+        // drawn; `stopAt[y]` carries that column across the column loop.
+        thread_local std::vector<int> stopAt;
+        stopAt.assign(static_cast<size_t>(height), width);
+        for (int x = 0; x < width; ++x) {
+            const Column& c = columns[static_cast<size_t>(x)];
+            if (!c.valid)
+                break;
+            uint8_t* column = params.downscanBuffer + x;
+            for (int y = 0; y < height; ++y) {
+                const double pos = rowPos[static_cast<size_t>(y)];
+                if (pos < 0.0 || x >= stopAt[static_cast<size_t>(y)])
+                    continue;
                 if (!(pos < c.usable)) {
                     if (positioned)
-                        break;
+                        stopAt[static_cast<size_t>(y)] = x;
                     continue;
                 }
-                out[x] = static_cast<uint8_t>(
-                    pixels.downscanIndex(WaterfallPixels::interpolate(c.p, c.q, k, u, c.w)));
+                const int k = rowK[static_cast<size_t>(y)];
+                column[static_cast<size_t>(y) * width] = static_cast<uint8_t>(
+                    pixels.downscanIndex(WaterfallPixels::interpolate(c.p, c.q, k, pos - k, c.w)));
             }
         }
     }

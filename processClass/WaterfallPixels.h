@@ -30,7 +30,19 @@ public:
     // min(255, truncate(gain * 255 * (s / 255)^gamma)); 0 for a value that is not a number.
     static int intensityIndex(double s, double gain, double gamma);
     // The interpolated value described above.
-    static double interpolate(const SampleChannel& p, const SampleChannel& q, int k, double u, double w);
+    // Inline: it is called once per downscan pixel.
+    static double interpolate(const SampleChannel& p, const SampleChannel& q, int k, double u, double w)
+    {
+        const int kp = k + 1 < p.count ? k + 1 : p.count - 1;
+        const int kq = k + 1 < q.count ? k + 1 : q.count - 1;
+        const double p0 = p.base[static_cast<size_t>(k) * p.step];
+        const double p1 = p.base[static_cast<size_t>(kp) * p.step];
+        const double q0 = q.base[static_cast<size_t>(k) * q.step];
+        const double q1 = q.base[static_cast<size_t>(kq) * q.step];
+        const double a0 = p0 + (q0 - p0) * w;
+        const double a1 = p1 + (q1 - p1) * w;
+        return a0 + (a1 - a0) * u;
+    }
 
     // Sidescan: the value is truncated to an integer (modulo 256) first, so one
     // 256-entry table per rendering is exact.
