@@ -1,0 +1,273 @@
+// ctest-labels: slow
+// ctest-timeout: 240
+// ctest-link: oq_sonar_sim
+//
+// The navigation pane and the points-of-interest panels of the window: the
+// pane's ten lines for a known header, and a point marked on the live sidescan
+// image followed through the list, the detail window, locating, the POI file
+// (save, clear, reload replacing and appending) and the PNG export.
+
+#include "SonarSimulator.h"
+#include "TestSupport.h"
+#include "WindowFixture.h"
+
+#include "processClass/SearchDev.h"
+#include "sdk/packageInfo.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/InformationCenter.h"
+#include "showClass/POIImageProvider.h"
+#include "showClass/PoiModel.h"
+#include "showClass/ScanDisplayManager.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlContext>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace WindowFixture;
+
+namespace {
+
+QList<int> modelIds(PoiModel* model)
+{
+    QList<int> ids;
+    const int role = model->roleNames().key("modelPoiId");
+    for (int r = 0; r < model->rowCount(); ++r)
+        ids << model->data(model->index(r, 0), role).toInt();
+    return ids;
+}
+
+// Items of a view's delegates have no object parent: search the item tree.
+void findItems(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!from)
+        return;
+    if (from->objectName() == name)
+        out << from;
+    for (QQuickItem* child : from->childItems())
+        findItems(child, name, out);
+}
+
+QList<QQuickItem*> itemsNamed(QQuickItem* from, const char* name)
+{
+    QList<QQuickItem*> out;
+    findItems(from, QString::fromLatin1(name), out);
+    return out;
+}
+
+} // namespace
+
+class TstPanelsViews : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestSupport::onlyLoopbackNetwork())
+            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
+        EntryPoint::registerQmlTypes();
+        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+    }
+
+    void navigationLines()
+    {
+        Window w;
+        QVERIFY(w.open());
+        ZkSideScanSDK::packageInfo h{};
+        std::memcpy(h.deviceName, "OQ7105NAV000042", 15);
+        h.frameSerialNum = 12345;
+        h.longitude = 114.30000015;
+        h.latitude = -30.5;
+        h.press = 1234.5f;
+        h.direction = 271.456;
+        h.speed = 1.25f;
+        h.pitch = -3.25f;
+        h.roll = 0.04f;
+        h.yaw = 12.0f;
+        w.mw->devInfo()->fUpdate(h);
+        QObject* nav = w.find<QObject>("cNavigationView");
+        QVERIFY(nav);
+        const QStringList expected = {
+            QStringLiteral("设备名：OQ7105NAV000042"),
+            QStringLiteral("帧号：12345"),
+            QStringLiteral("经度：114.3000002°"),
+            QStringLiteral("纬度：-30.5°"),
+            QStringLiteral("深度：12.35"),
+            QStringLiteral("航向：271.46"),
+            QStringLiteral("速度：1.25"),
+            QStringLiteral("Pitch：-3.3"),
+            QStringLiteral("Roll：0"),
+            QStringLiteral("Yaw：12"),
+        };
+        QTRY_COMPARE(nav->property("m_lines").toStringList(), expected);
+        // The pane shows them.
+        QObject* column = w.find<QObject>("navigationColumn");
+        QStringList shown;
+        for (QQuickItem* child : qobject_cast<QQuickItem*>(column)->childItems())
+            if (child->property("text").isValid())
+                shown << child->property("text").toString();
+        QCOMPARE(shown, expected);
+    }
+
+    void pointsOfInterest()
+    {
+        sim::SonarSimOptions o;
+        o.address = "0.0.0.0";
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        sim::SonarSimulator sonar(o);
+        std::string error;
+        QVERIFY2(sonar.start(&error), error.c_str());
+
+        Window w;
+        QVERIFY(w.open());
+        auto* store = qobject_cast<POIImageProvider*>(
+            w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+        QVERIFY(store);
+        ScanDisplayManager* m = w.mw->scanDisplayManager();
+        w.mw->searchDev()->setProbePort(sonar.discoveryPort());
+        w.mw->cmdDialog()->setCommandPort(sonar.commandPort());
+        click(w.window, w.find("connectButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->informationCenter()->searchedNameAndIp().size() >= 1, 10000);
+        QTRY_COMPARE(w.find("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
+        if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
+            QMetaObject::invokeMethod(warn, "close");
+        click(w.window, w.find("connectSonarButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->informationCenter()->isConnectedDev(), 10000);
+        click(w.window, w.find("startButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > 20, 20000);
+
+        // Select a point on the sidescan image and add it.
+        QQuickItem* side = w.find("cShowImageSidescan");
+        QVERIFY(side);
+        click(w.window, side);
+        QTRY_VERIFY(m->isSelectPoiPoint());
+        click(w.window, w.find("poiAddButton"));
+        QTRY_COMPARE(store->fGetPoiCount(), 1);
+        const int id = store->poiIdAt(0);
+        const PoiRecord* record = store->findPoi(id);
+        QVERIFY(record);
+        const double lat = record->latitude;
+        const double lon = record->longitude;
+        const double viewTop = record->viewTopPath;
+
+        // The list shows it with its thumbnail.
+        auto* list = w.find("poiList");
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QTRY_COMPARE(itemsNamed(list, "poiDetailsButton").size(), 1);
+        QQuickItem* details = itemsNamed(list, "poiDetailsButton").first();
+        QQuickItem* entry = details->parentItem()->parentItem();
+        QQuickItem* thumb = entry->childItems().first();
+        QTRY_COMPARE(thumb->property("status").toInt(), 1);   // Image.Ready
+        QCOMPARE(thumb->property("sourceSize").toSize(), store->thumbnailImage(id).size());
+
+        // The detail window: coordinates with 7 decimals.
+        click(w.window, details);
+        auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->isVisible());
+        InformationCenter* info = w.mw->informationCenter();
+        auto* lonText = itemsNamed(detail->contentItem(), "poiDetailLongitude").value(0);
+        auto* latText = itemsNamed(detail->contentItem(), "poiDetailLatitude").value(0);
+        QVERIFY(lonText && latText);
+        QCOMPARE(lonText->property("text").toString(), QStringLiteral("经度：") + info->fToFixedRemoveInvalidZeroAndDot(lon, 7));
+        QCOMPARE(latText->property("text").toString(), QStringLiteral("纬度：") + info->fToFixedRemoveInvalidZeroAndDot(lat, 7));
+        QVERIFY(m->isSelectActivePoi());
+        QCOMPARE(m->curActivePoi(), id);
+        QCOMPARE(entry->childItems().first()->property("opacity").toDouble(), 1.0);
+
+        // Locate it after the waterfall moved on.
+        m->fStartWaterfallUpdate();
+        const uint frame = w.mw->devInfo()->frameSerialNum();
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > frame + 5, 15000);
+        QTRY_VERIFY(m->pathOff() != viewTop);
+        QVERIFY(QMetaObject::invokeMethod(itemsNamed(list, "poiLocateButton").first(), "clicked"));
+        QVERIFY(!m->isWaterfallRefresh());
+        QCOMPARE(m->pathOff(), viewTop);
+        QTRY_VERIFY(!detail->isVisible());
+
+        // Save, clear, reload replacing: the ids of the file stay.
+        const QString poiFile = m_dir.filePath(QStringLiteral("marks.POI"));
+        store->fSavePoiToBinaryFile(QUrl::fromLocalFile(poiFile));
+        QVERIFY(QFile::exists(poiFile));
+        store->fClearPoi();
+        QTRY_COMPARE(list->property("count").toInt(), 0);
+        store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), true);
+        QCOMPARE(modelIds(store->poiModel()), QList<int>{id});
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        // ... appending: the read point takes the next free id.
+        store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), false);
+        QCOMPARE(modelIds(store->poiModel()), (QList<int>{id, id + 1}));
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+
+        // Export from the detail window: a PNG of the thumbnail's size.
+        const QString pngFolder = m_dir.filePath(QStringLiteral("POI"));
+        store->setPngFolder(pngFolder);
+        m->setIsSelectActivePoi(false);
+        const QList<QQuickItem*> detailButtons = itemsNamed(list, "poiDetailsButton");
+        QCOMPARE(detailButtons.size(), 2);
+        QVERIFY(QMetaObject::invokeMethod(detailButtons.first(), "clicked"));
+        QTRY_VERIFY(detail->isVisible());
+        auto* save = itemsNamed(detail->contentItem(), "poiDetailSaveButton").value(0);
+        QVERIFY(save);
+        QVERIFY(QMetaObject::invokeMethod(save, "clicked"));
+        QTRY_VERIFY(!detail->isVisible());
+        const QStringList pngs = QDir(pngFolder).entryList({QStringLiteral("*.PNG")}, QDir::Files);
+        QCOMPARE(pngs.size(), 1);
+        QImage png;
+        QVERIFY(png.load(QDir(pngFolder).filePath(pngs.first()), "PNG"));
+        QCOMPARE(png.size(), store->thumbnailImage(id).size());
+
+        // Remove through the list.
+        QVERIFY(QMetaObject::invokeMethod(itemsNamed(list, "poiRemoveButton").first(), "clicked"));
+        QTRY_COMPARE(store->fGetPoiCount(), 1);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+
+        w.close();
+        sonar.stop();
+    }
+
+    void poiSettingsPersist()
+    {
+        {
+            Window w;
+            QVERIFY(w.open());
+            ScanDisplayManager* m = w.mw->scanDisplayManager();
+            m->setShowPoiViewWidth(500);
+            m->setShowPoiViewHeight(300);
+            m->setShowPoiDistanceInView(40);
+            QObject* popup = w.find<QObject>("cPoiSetting");
+            QCOMPARE(qvariant_cast<QQuickItem*>(popup->property("distanceField"))->property("text").toString(), QStringLiteral("20"));
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+            type(qvariant_cast<QQuickItem*>(popup->property("distanceField")), QStringLiteral("25"));
+            QTRY_VERIFY(w.find("poiDistanceSetButton")->isVisible());
+            click(w.window, w.find("poiDistanceSetButton"));
+            QCOMPARE(m->showPoiDistanceInView(), 50.0);
+            w.close();
+        }
+        {
+            Window w;
+            QVERIFY(w.open());
+            ScanDisplayManager* m = w.mw->scanDisplayManager();
+            QCOMPARE(m->showPoiViewWidth(), 500.0);
+            QCOMPARE(m->showPoiViewHeight(), 300.0);
+            QCOMPARE(m->showPoiDistanceInView(), 50.0);
+            w.close();
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TstPanelsViews t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_panels_views.moc"
