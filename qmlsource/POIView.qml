@@ -61,7 +61,7 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {
             width: 10
             minimumSize: 0.2
-            policy: ScrollBar.AsNeeded
+            policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             contentItem: Rectangle {
                 implicitWidth: 10
                 radius: 5

@@ -106,6 +106,16 @@ struct Window
     }
 };
 
+// OQ_PANELS_SHOT_DIR=folder keeps pictures of the panels as the tests show them.
+inline void keepPicture(QQuickWindow* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("OQ_PANELS_SHOT_DIR");
+    if (dir.isEmpty() || !window)
+        return;
+    QTest::qWait(300);
+    window->grabWindow().save(dir + QLatin1Char('/') + name);
+}
+
 // A left click in the middle of a visible item.
 inline void click(QQuickWindow* window, QQuickItem* target)
 {

@@ -105,6 +105,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        keepPicture(m_w.window, QStringLiteral("working_parameters.png"));
         m_w.close();
         if (m_sonar)
             m_sonar->stop();

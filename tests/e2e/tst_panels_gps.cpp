@@ -127,6 +127,7 @@ private slots:
             pressButton(w, "gpsSpeedSetButton");
             QCOMPARE(info->userSpeed(), 2.5);
             QTRY_COMPARE(double(w.mw->devInfo()->speed()), 2.5);   // frames carry it
+            keepPicture(w.window, QStringLiteral("gps_popup.png"));
 
             // A port another socket holds cannot be bound.
             net::Socket holder;

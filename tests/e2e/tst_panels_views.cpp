@@ -182,6 +182,8 @@ private slots:
         QVERIFY(m->isSelectActivePoi());
         QCOMPARE(m->curActivePoi(), id);
         QCOMPARE(entry->childItems().first()->property("opacity").toDouble(), 1.0);
+        keepPicture(detail, QStringLiteral("poi_detail.png"));
+        keepPicture(w.window, QStringLiteral("poi_list.png"));
 
         // Locate it after the waterfall moved on.
         m->fStartWaterfallUpdate();
@@ -248,6 +250,7 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(popup, "open"));
             type(qvariant_cast<QQuickItem*>(popup->property("distanceField")), QStringLiteral("25"));
             QTRY_VERIFY(w.find("poiDistanceSetButton")->isVisible());
+            keepPicture(w.window, QStringLiteral("poi_settings.png"));
             click(w.window, w.find("poiDistanceSetButton"));
             QCOMPARE(m->showPoiDistanceInView(), 50.0);
             w.close();
