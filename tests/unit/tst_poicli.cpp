@@ -1,7 +1,7 @@
 // ctest-link: oq_sidescan_cli
 // sidescan-cli poi: table and CSV listing, PNG thumbnails through a palette, and a
 // damaged file listed up to the damage with a non-zero exit.
-#include "Subcommands.h"
+#include "CliRun.h"
 #include "showClass/PoiFile.h"
 
 #include <QImage>
@@ -9,23 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int rc;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& args)
-{
-    QString o, e;
-    QTextStream out(&o), err(&e);
-    const int rc = runSidescanCli(args, out, err);
-    out.flush();
-    err.flush();
-    return {rc, o, e};
-}
 
 PoiRecord poi(int id, int w, int h)
 {
@@ -53,7 +36,7 @@ private slots:
     {
         const QString file = m_tmp.filePath("targets.POI");
         QVERIFY(PoiFile::write({poi(3, 16, 12), poi(4, 0, 0)}, file));
-        Run r = runCli({"poi", file, "--csv", "--png", m_tmp.filePath("png"), "--palette", "6"});
+        CliRun r = runCli({"poi", file, "--csv", "--png", m_tmp.filePath("png"), "--palette", "6"});
         QCOMPARE(r.rc, 0);
         const QStringList lines = r.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
@@ -76,7 +59,7 @@ private slots:
         QVERIFY(PoiFile::write({poi(1, 16, 12), poi(2, 16, 12)}, file));
         QFile f(file);
         QVERIFY(f.resize(f.size() - 50));
-        Run r = runCli({"poi", file, "--csv"});
+        CliRun r = runCli({"poi", file, "--csv"});
         QCOMPARE(r.rc, 1);
         QCOMPARE(r.out.trimmed().split('\n').size(), 2);   // header + the first POI
         QCOMPARE(r.err.count('\n'), 1);

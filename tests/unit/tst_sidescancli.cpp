@@ -2,7 +2,7 @@
 // sidescan-cli: subcommand dispatch and the gps check, called directly and once
 // through the real executable reading standard input.
 #include "GpsCommand.h"
-#include "Subcommands.h"
+#include "CliRun.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -17,23 +17,6 @@ QByteArray withSum(const QByteArray& covered)
     for (char c : covered)
         x ^= static_cast<quint8>(c);
     return covered + "*" + QByteArray::number(x, 16).rightJustified(2, '0').toUpper();
-}
-
-struct Run
-{
-    int rc;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& args)
-{
-    QString o, e;
-    QTextStream out(&o), err(&e);
-    const int rc = runSidescanCli(args, out, err);
-    out.flush();
-    err.flush();
-    return {rc, o, e};
 }
 
 const QByteArray kRmc = "$" + withSum("GPRMC,120000.00,A,3000.0000,N,11400.0000,E,10.0,84.4,010124,,,A");
@@ -84,7 +67,7 @@ void TstSidescanCli::gpsFile()
     f.write(kRmc + "\r\n" + QByteArray(200000, 'x') + "\n" + kSgp + "\n" + kRmc.left(30));
     f.close();
 
-    const Run r = runCli({QStringLiteral("gps"), path});
+    const CliRun r = runCli({QStringLiteral("gps"), path});
     QCOMPARE(r.rc, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
@@ -108,7 +91,7 @@ void TstSidescanCli::badInvocations_data()
 void TstSidescanCli::badInvocations()
 {
     QFETCH(QStringList, args);
-    const Run r = runCli(args);
+    const CliRun r = runCli(args);
     QVERIFY(r.rc != 0);
     QVERIFY(r.out.isEmpty());
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);   // one line saying why
@@ -116,7 +99,7 @@ void TstSidescanCli::badInvocations()
 
 void TstSidescanCli::helpListsSubcommands()
 {
-    const Run r = runCli({QStringLiteral("--help")});
+    const CliRun r = runCli({QStringLiteral("--help")});
     QCOMPARE(r.rc, 0);
     for (const Subcommand& s : subcommands())
         QVERIFY(r.out.contains(QLatin1String(s.name)));

@@ -2,7 +2,7 @@
 // sidescan-cli convert, info and render on recordings made in code and on the
 // real XTF files; bad input gives a non-zero exit and a one-line reason.
 #include "DbFixture.h"
-#include "Subcommands.h"
+#include "CliRun.h"
 #include "TestSupport.h"
 #include "showClass/ColorTable.h"
 
@@ -11,22 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run {
-    int rc;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& args)
-{
-    QString o, e;
-    QTextStream out(&o), err(&e);
-    const int rc = runSidescanCli(args, out, err);
-    out.flush();
-    err.flush();
-    return {rc, o, e};
-}
 
 QString lineOf(const QString& text, const QString& key)
 {
@@ -66,7 +50,7 @@ private slots:
 
     void infoOnDb()
     {
-        const Run r = runCli({"info", m_db});
+        const CliRun r = runCli({"info", m_db});
         QCOMPARE(r.rc, 0);
         QCOMPARE(lineOf(r.out, "format"), QString("DB"));
         QCOMPARE(lineOf(r.out, "device"), QString("OQ-TEST"));
@@ -82,11 +66,11 @@ private slots:
 
     void convertThenInfo()
     {
-        const Run c = runCli({"convert", m_db});
+        const CliRun c = runCli({"convert", m_db});
         QCOMPARE(c.rc, 0);
         const QString xtf = m_dir.filePath("line7.xtf");
         QVERIFY(c.out.contains(xtf));
-        const Run r = runCli({"info", xtf});
+        const CliRun r = runCli({"info", xtf});
         QCOMPARE(r.rc, 0);
         QCOMPARE(lineOf(r.out, "format"), QString("XTF"));
         QCOMPARE(lineOf(r.out, "frames"), QString("20"));
@@ -110,7 +94,7 @@ private slots:
         const QString path = TestSupport::sharedDataDir() + "/xtf/" + file;
         if (!QFile::exists(path))
             QSKIP("shared XTF data not available");
-        const Run r = runCli({"info", path});
+        const CliRun r = runCli({"info", path});
         QCOMPARE(r.rc, rc);
         QCOMPARE(lineOf(r.out, "frames"), frames);
         if (rc)
@@ -130,7 +114,7 @@ private slots:
         QStringList args{"render", m_db, "--out", png, "--width", "320", "--height", "200", "--palette", "3"};
         if (downscan)
             args << "--downscan";
-        const Run r = runCli(args);
+        const CliRun r = runCli(args);
         QVERIFY2(r.rc == 0, qPrintable(r.err));
         QImage img(png);
         QCOMPARE(img.size(), QSize(320, 200));
@@ -164,7 +148,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, reason);
-        const Run r = runCli(args);
+        const CliRun r = runCli(args);
         QVERIFY(r.rc != 0);
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);
