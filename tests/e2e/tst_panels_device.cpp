@@ -16,6 +16,7 @@
 #include "showClass/InformationCenter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -270,6 +271,7 @@ private slots:
         QTRY_COMPARE(m_w.messageDialogText(), QStringLiteral("程序下载成功，请重新上电!"));
         QVERIFY(progress.count() >= 4);
         QCOMPARE(progress.last().first().toDouble(), 1.0);
+        QTRY_COMPARE(item("upgradeButton")->property("m_process").toDouble(), 1.0);
         m_w.closeMessageDialog();
     }
 
@@ -286,6 +288,25 @@ private slots:
         QCOMPARE(item("compassButton")->property("m_process").toDouble(), 1.0);
         QTRY_COMPARE(m_w.messageDialogText(), QStringLiteral("罗经校准完毕，请重新上电"));
         m_w.closeMessageDialog();
+    }
+
+    void dbToXtfShowsProgress()
+    {
+        // Record a few frames, then convert the recording from the page.
+        const QString dbPath = m_dir.filePath(QStringLiteral("line.DB"));
+        InformationCenter* info = m_w.mw->informationCenter();
+        acceptFileDialog(qvariant_cast<QObject*>(m_w.find<QObject>("cFunctionBtn")->property("saveDialog")), dbPath);
+        QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
+        const uint first = m_w.mw->devInfo()->frameSerialNum();
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() >= first + 4, 15000);
+        QVERIFY(QMetaObject::invokeMethod(item("recordButton"), "clicked"));
+        QTRY_VERIFY(info->fileStatus() == InformationCenter::None);
+
+        auto* page = m_w.find<QObject>("cWorkingParameters");
+        acceptFileDialog(qvariant_cast<QObject*>(page->property("dbToXtfDialog")), dbPath);
+        QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
+        QTRY_VERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("line.xtf"))));
+        QVERIFY(m_w.messageDialogText().isEmpty());
     }
 
     void dbToXtfFailureShowsDialog()
