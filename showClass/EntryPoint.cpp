@@ -8,6 +8,8 @@
 #include "showClass/DevInfo.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
+#include "showClass/MapPathItem.h"
+#include "showClass/TileMapItem.h"
 #include "showClass/AutoSession.h"
 #include "showClass/MainWindow.h"
 #include "showClass/POIImageProvider.h"
@@ -60,6 +62,8 @@ void registerQmlTypes()
     qmlRegisterType<GpsDeviceBase>("GpsDeviceBase.module", 1, 0, "GpsDeviceBase");
     qmlRegisterType<GpsTrackPipeline>("GpsTrackCompressor.module", 1, 0, "GpsTrackCompressor");
     qmlRegisterType<FileConverter>("FileConverter.module", 1, 0, "FileConverter");
+    qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
+    qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
 }
 
 std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine)

@@ -1,0 +1,168 @@
+#include "showClass/MapPathItem.h"
+
+#include "showClass/TileMapItem.h"
+#include "showClass/WebMercator.h"
+
+#include <QGeoCoordinate>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+MapPathItem::MapPathItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
+}
+
+QVariantList MapPathItem::path() const
+{
+    QVariantList out;
+    out.reserve(int(m_unit.size()));
+    for (const Unit& u : m_unit)
+        out.append(QVariant::fromValue(QGeoCoordinate(u.lat, u.lon)));
+    return out;
+}
+
+void MapPathItem::setPath(const QVariantList& path)
+{
+    m_unit.clear();
+    m_unit.reserve(size_t(path.size()));
+    for (const QVariant& v : path) {
+        const QGeoCoordinate c = v.value<QGeoCoordinate>();
+        if (!c.isValid())
+            continue; // a path with a bad point still shows its good ones
+        const WebMercator::Point p = WebMercator::toUnit(c.latitude(), c.longitude());
+        m_unit.push_back({p.x, p.y, c.latitude(), c.longitude()});
+    }
+    emit pathChanged();
+    place();
+}
+
+void MapPathItem::setLineWidth(double w)
+{
+    if (w == m_lineWidth || !(w >= 0))
+        return;
+    m_lineWidth = w;
+    emit styleChanged();
+    place();
+}
+
+void MapPathItem::setLineColor(const QColor& c)
+{
+    if (c == m_lineColor)
+        return;
+    m_lineColor = c;
+    emit styleChanged();
+    update();
+}
+
+void MapPathItem::setFillColor(const QColor& c)
+{
+    if (c == m_fillColor)
+        return;
+    m_fillColor = c;
+    emit styleChanged();
+    update();
+}
+
+void MapPathItem::setClosed(bool c)
+{
+    if (c == m_closed)
+        return;
+    m_closed = c;
+    emit styleChanged();
+    update();
+}
+
+TileMapItem* MapPathItem::map()
+{
+    // The parent can be set in the constructor, where itemChange() is not yet
+    // ours, so the connection is made on first use as well.
+    auto* parentMap = qobject_cast<TileMapItem*>(parentItem());
+    if (parentMap != m_map) {
+        if (m_viewConnection)
+            disconnect(m_viewConnection);
+        m_map = parentMap;
+        if (m_map)
+            m_viewConnection = connect(m_map.data(), &TileMapItem::viewChanged, this, &MapPathItem::place);
+    }
+    return m_map.data();
+}
+
+void MapPathItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemParentHasChanged)
+        place();
+}
+
+QVariantList MapPathItem::screenPoints()
+{
+    QVariantList out;
+    if (!map())
+        return out;
+    for (const Unit& u : m_unit)
+        out.append(m_map->fromCoordinate(QGeoCoordinate(u.lat, u.lon)));
+    return out;
+}
+
+// Covers the part of the map where the path can be seen.
+void MapPathItem::place()
+{
+    TileMapItem* m = map();
+    if (!m || m_unit.empty()) {
+        setSize(QSizeF(0, 0));
+        return;
+    }
+    const double s = m->worldSize();
+    const double ox = m->width() / 2.0 - m->centerUnitX() * s;
+    const double oy = m->height() / 2.0 - m->centerUnitY() * s;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const Unit& u : m_unit) {
+        minX = std::min(minX, u.x);
+        maxX = std::max(maxX, u.x);
+        minY = std::min(minY, u.y);
+        maxY = std::max(maxY, u.y);
+    }
+    const double pad = m_lineWidth + 2;
+    QRectF box(QPointF(minX * s + ox - pad, minY * s + oy - pad), QPointF(maxX * s + ox + pad, maxY * s + oy + pad));
+    box = box.intersected(QRectF(0, 0, m->width(), m->height()));
+    if (box.isEmpty()) {
+        setSize(QSizeF(0, 0));
+        return;
+    }
+    const QRectF aligned(std::floor(box.left()), std::floor(box.top()), std::ceil(box.width()) + 1,
+                         std::ceil(box.height()) + 1);
+    setPosition(aligned.topLeft());
+    setSize(aligned.size());
+    update();
+}
+
+void MapPathItem::paint(QPainter* painter)
+{
+    TileMapItem* m = map();
+    if (!m || m_unit.empty())
+        return;
+    const double s = m->worldSize();
+    const double ox = m->width() / 2.0 - m->centerUnitX() * s - x();
+    const double oy = m->height() / 2.0 - m->centerUnitY() * s - y();
+    QPolygonF poly;
+    poly.reserve(int(m_unit.size()));
+    for (const Unit& u : m_unit)
+        poly.append(QPointF(u.x * s + ox, u.y * s + oy));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(m_lineColor);
+    pen.setWidthF(m_lineWidth);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    painter->setPen(m_lineWidth > 0 ? pen : QPen(Qt::NoPen));
+    if (m_closed) {
+        painter->setBrush(m_fillColor);
+        painter->drawPolygon(poly);
+    } else {
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(poly);
+    }
+}

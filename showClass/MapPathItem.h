@@ -1,0 +1,71 @@
+#pragma once
+// A line or polygon of coordinates drawn over a TileMapItem (its parent item).
+// The item covers only the visible part of its path, so an empty or off-screen
+// path costs nothing when the map moves; points are kept in Mercator units and
+// placed with a scale and an offset per paint.
+
+#include <QColor>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariantList>
+
+#include <vector>
+
+class TileMapItem;
+
+class MapPathItem : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(int pathLength READ pathLength NOTIFY pathChanged)
+    Q_PROPERTY(double lineWidth READ lineWidth WRITE setLineWidth NOTIFY styleChanged)
+    Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor NOTIFY styleChanged)
+    Q_PROPERTY(bool closed READ closed WRITE setClosed NOTIFY styleChanged)
+
+public:
+    explicit MapPathItem(QQuickItem* parent = nullptr);
+
+    QVariantList path() const;
+    void setPath(const QVariantList& path);
+    int pathLength() const { return int(m_unit.size()); }
+    double lineWidth() const { return m_lineWidth; }
+    void setLineWidth(double w);
+    QColor lineColor() const { return m_lineColor; }
+    void setLineColor(const QColor& c);
+    QColor fillColor() const { return m_fillColor; }
+    void setFillColor(const QColor& c);
+    bool closed() const { return m_closed; }
+    void setClosed(bool c);
+
+    // Points of the path in the map item's pixels (for tests and tools).
+    Q_INVOKABLE QVariantList screenPoints();
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void pathChanged();
+    void styleChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    struct Unit
+    {
+        double x;
+        double y;
+        double lat;
+        double lon;
+    };
+    void place();
+    TileMapItem* map();
+
+    std::vector<Unit> m_unit;
+    QPointer<TileMapItem> m_map;
+    QMetaObject::Connection m_viewConnection;
+    double m_lineWidth = 1;
+    QColor m_lineColor = Qt::black;
+    QColor m_fillColor = Qt::transparent;
+    bool m_closed = false;
+};
