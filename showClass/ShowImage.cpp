@@ -14,6 +14,11 @@ ShowImage::ShowImage(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     // The image is drawn unscaled at the origin; antialiasing only matters for markers.
     setAntialiasing(true);
+    // The rendered buffer always covers the whole item, so the item is opaque: the
+    // scene graph then copies it instead of blending it. Where nothing can be
+    // painted the item shows the window's background colour.
+    setOpaquePainting(true);
+    setFillColor(QColor(0x00, 0x1d, 0x41));
 }
 
 ShowImage::~ShowImage() = default;

@@ -324,7 +324,8 @@ private slots:
         item->setRenderParams(&params);
         item->setSonarType(ShowImage::DownScan);
         window.show();
-        auto painted = [&] { return window.grabWindow().pixelColor(100, 50) != QColor(Qt::blue); };
+        // Where nothing is painted the (opaque) item shows its fill colour.
+        auto painted = [&] { return window.grabWindow().pixelColor(100, 50) != item->fillColor(); };
         QVERIFY(painted());   // a full buffer paints
         params.downscanEnabled = false;
         QTest::ignoreMessage(QtDebugMsg, "下扫图像没有数据，不进行绘制");
@@ -332,7 +333,7 @@ private slots:
         QVERIFY(!painted());
         params.downscanEnabled = true;
         item->setWidth(1);
-        QVERIFY(window.grabWindow().pixelColor(100, 50) == QColor(Qt::blue));
+        QVERIFY(window.grabWindow().pixelColor(100, 50) == QColor(Qt::blue));   // only the window is left
     }
 };
 
