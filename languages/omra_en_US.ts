@@ -532,6 +532,21 @@
     </message>
 </context>
 <context>
+    <name>GpsMap</name>
+    <message>
+        <source>仅用于数据可视化与参考</source>
+        <translation>For data visualisation and reference only</translation>
+    </message>
+    <message>
+        <source>轨迹为处理后的历史数据，非实时</source>
+        <translation>The track is processed history, not real time</translation>
+    </message>
+    <message>
+        <source>本软件地图(OpenStreetMap)内容未在中国进行审图备案</source>
+        <translation>The OpenStreetMap content of this map has not been reviewed or registered in China</translation>
+    </message>
+</context>
+<context>
     <name>GpsSetting</name>
     <message>
         <source>提示</source>
@@ -622,6 +637,37 @@
     <message>
         <source>未设置该文件状态</source>
         <translation>File status not set</translation>
+    </message>
+</context>
+<context>
+    <name>MapView</name>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>自适应</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>Full</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
     </message>
 </context>
 <context>

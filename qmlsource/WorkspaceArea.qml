@@ -20,8 +20,8 @@ Item {
     readonly property bool m_mapSplitVisible: m_downVisible && m_mapVisible
     readonly property alias sidescanView: sideView
     readonly property alias downscanView: downView
-    // The map pane's content comes with the map.
     readonly property alias mapPane: mapArea
+    readonly property alias mapView: mapView
     readonly property alias poiListPane: poiListArea
     readonly property alias navigationPane: navArea
 
@@ -105,6 +105,12 @@ Item {
         height: Math.max(10, area.height - y)
         visible: area.m_mapVisible
         clip: true
+        MapView {
+            id: mapView
+            objectName: "cMapView"
+            anchors.fill: parent
+            onFullScreenRequested: function(full) { area.fSetFullScreen(mapView, mapArea, full); }
+        }
     }
 
     Rectangle {

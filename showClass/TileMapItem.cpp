@@ -175,6 +175,13 @@ void TileMapItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
         viewMoved();
 }
 
+void TileMapItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue && m_complete)
+        requestVisibleTiles();
+}
+
 void TileMapItem::viewMoved()
 {
     ++m_revision;
@@ -213,7 +220,8 @@ int TileMapItem::tileZoom() const
 
 void TileMapItem::requestVisibleTiles()
 {
-    if (!m_source || width() <= 0 || height() <= 0)
+    // A hidden map (the pane switched off) fetches nothing.
+    if (!m_source || !isVisible() || width() <= 0 || height() <= 0)
         return;
     const int z = tileZoom();
     const double tileWorld = WebMercator::kTileSize * std::exp2(m_zoom - z); // one tile on screen

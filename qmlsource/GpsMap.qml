@@ -1,0 +1,232 @@
+import QtQuick
+import QtPositioning
+import TileMap.module 1.0
+import "PublicFunction.js" as PF
+
+// The map with the vessel track (six levels, newest darkest), the two side
+// tracks, the footprint of the visible sidescan image, the POI markers and the
+// notices. While following (m_isFitToView) the newest raw point stays centred
+// and every 3 s the zoom is refitted to the whole track off the UI thread.
+TileMap {
+    id: map
+    property var trackPipeline: null
+    property var displayManager: null
+    property var poiStore: null
+    property bool m_isFitToView: true
+
+    readonly property alias rawLine: rawLine
+    readonly property alias footprint: footprint
+    readonly property alias poiMarkers: poiRepeater
+
+    center: QtPositioning.coordinate(39.9042, 116.4074)
+    zoomLevel: 13
+
+
+    function fZoomIn() { zoomLevel = zoomLevel + 1; }
+    function fZoomOut() { zoomLevel = zoomLevel - 1; }
+
+    // One level in the wheel's direction, keeping the point under the cursor.
+    function fZoom(wheel) {
+        var at = Qt.point(wheel.x, wheel.y);
+        var before = toCoordinate(at);
+        zoomLevel = zoomLevel + (wheel.angleDelta.y > 0 ? 1 : -1);
+        var moved = fromCoordinate(before);
+        pan(moved.x - at.x, moved.y - at.y);
+    }
+    function fPanSpeed() { return 30 * Math.pow(2, Math.min(zoomLevel, 18) / 10); }
+    function fPanH(wheel) {
+        console.log("平移");
+        pan(wheel.angleDelta.y > 0 ? -fPanSpeed() : fPanSpeed(), 0);
+    }
+    function fPanV(wheel) {
+        pan(0, wheel.angleDelta.y > 0 ? -fPanSpeed() : fPanSpeed());
+    }
+    function fPanByDrag(dx, dy) { pan(-dx, -dy); }
+
+    function fNewestRawPoint() {
+        var p = rawLine.path;
+        return p.length > 0 ? p[p.length - 1] : null;
+    }
+    function fCenterOnNewest() {
+        var p = fNewestRawPoint();
+        if (p)
+            center = p;
+    }
+    function fCenterOnCurrentLocation() {
+        m_isFitToView = false;
+        fCenterOnNewest();
+    }
+    function fApplyFit(fit) {
+        if (rawLine.pathLength === 0 || !fit || fit.zoom === undefined)
+            return;
+        zoomLevel = fit.zoom;
+        fCenterOnNewest();
+    }
+    function fFitToView(inIsFitToView) {
+        m_isFitToView = inIsFitToView;
+        if (inIsFitToView)
+            fApplyFit(PF.fMapFitToView({ paths: fPlainPaths(), width: width, height: height }));
+    }
+
+    function collectAllPaths() {
+        return [rawLine.path, jitterLine.path, l1Line.path, l2Line.path, l3Line.path, l4Line.path,
+                leftRaw.path, leftJitter.path, leftL1.path, leftL2.path, leftL3.path, leftL4.path,
+                rightRaw.path, rightJitter.path, rightL1.path, rightL2.path, rightL3.path, rightL4.path];
+    }
+    // The paths as plain numbers, which is what a worker script can receive.
+    function fPlainPaths() {
+        var all = collectAllPaths();
+        var out = [];
+        for (var i = 0; i < all.length; ++i) {
+            var src = all[i], dst = [];
+            for (var j = 0; j < src.length; ++j)
+                dst.push({ latitude: src[j].latitude, longitude: src[j].longitude });
+            out.push(dst);
+        }
+        return out;
+    }
+    function offsetCoordinate(coord, distanceMeter, bearingDeg) {
+        var p = PF.fOffsetCoordinate(coord.latitude, coord.longitude, distanceMeter, bearingDeg);
+        return QtPositioning.coordinate(p.latitude, p.longitude);
+    }
+
+    Timer {
+        id: fitTimer
+        interval: 3000
+        repeat: true
+        running: map.m_isFitToView
+        onTriggered: fitWorker.sendMessage({ paths: map.fPlainPaths(), width: map.width, height: map.height })
+    }
+    WorkerScript {
+        id: fitWorker
+        source: "MapFitToViewWorkerScript.js"
+        onMessage: function(msg) { if (map.m_isFitToView) map.fApplyFit(msg); }
+    }
+
+    // Vessel track, newest level on top.
+    MapPath { id: rawLine; objectName: "mapRawLine"; lineWidth: 2; lineColor: "#000000"; z: 6 }
+    MapPath { id: jitterLine; lineWidth: 2; lineColor: "#222222"; z: 5 }
+    MapPath { id: l1Line; lineWidth: 2; lineColor: "#333333"; z: 4 }
+    MapPath { id: l2Line; lineWidth: 2; lineColor: "#444444"; z: 3 }
+    MapPath { id: l3Line; lineWidth: 2; lineColor: "#666666"; z: 2 }
+    MapPath { id: l4Line; lineWidth: 2; lineColor: "#888888"; z: 1 }
+    MapPath { id: leftRaw; lineWidth: 1; lineColor: "#cccccc"; z: 6 }
+    MapPath { id: leftJitter; lineWidth: 1; lineColor: "#cccccc"; z: 5 }
+    MapPath { id: leftL1; lineWidth: 1; lineColor: "#cccccc"; z: 4 }
+    MapPath { id: leftL2; lineWidth: 1; lineColor: "#cccccc"; z: 3 }
+    MapPath { id: leftL3; lineWidth: 1; lineColor: "#cccccc"; z: 2 }
+    MapPath { id: leftL4; lineWidth: 1; lineColor: "#cccccc"; z: 1 }
+    MapPath { id: rightRaw; lineWidth: 1; lineColor: "#cccccc"; z: 6 }
+    MapPath { id: rightJitter; lineWidth: 1; lineColor: "#cccccc"; z: 5 }
+    MapPath { id: rightL1; lineWidth: 1; lineColor: "#cccccc"; z: 4 }
+    MapPath { id: rightL2; lineWidth: 1; lineColor: "#cccccc"; z: 3 }
+    MapPath { id: rightL3; lineWidth: 1; lineColor: "#cccccc"; z: 2 }
+    MapPath { id: rightL4; lineWidth: 1; lineColor: "#cccccc"; z: 1 }
+
+    Connections {
+        target: map.trackPipeline
+        ignoreUnknownSignals: true
+        function onSigRawReady(path) {
+            rawLine.path = path;
+            if (map.m_isFitToView)
+                map.fCenterOnNewest();
+        }
+        function onSigJitterReady(path) { jitterLine.path = path; }
+        function onSigL1Ready(path) { l1Line.path = path; }
+        function onSigL2Ready(path) { l2Line.path = path; }
+        function onSigL3Ready(path) { l3Line.path = path; }
+        function onSigL4Ready(path) { l4Line.path = path; }
+        function onSigLeftRawReady(path) { leftRaw.path = path; }
+        function onSigLeftJitterReady(path) { leftJitter.path = path; }
+        function onSigLeftL1Ready(path) { leftL1.path = path; }
+        function onSigLeftL2Ready(path) { leftL2.path = path; }
+        function onSigLeftL3Ready(path) { leftL3.path = path; }
+        function onSigLeftL4Ready(path) { leftL4.path = path; }
+        function onSigRightRawReady(path) { rightRaw.path = path; }
+        function onSigRightJitterReady(path) { rightJitter.path = path; }
+        function onSigRightL1Ready(path) { rightL1.path = path; }
+        function onSigRightL2Ready(path) { rightL2.path = path; }
+        function onSigRightL3Ready(path) { rightL3.path = path; }
+        function onSigRightL4Ready(path) { rightL4.path = path; }
+    }
+
+    // Where the visible sidescan image lies, above the track.
+    MapPath {
+        id: footprint
+        objectName: "mapFootprint"
+        closed: true
+        fillColor: "#33ff0000"
+        lineColor: "red"
+        lineWidth: 2
+        z: 7
+        path: {
+            var corners = PF.fFootprintCorners(map.displayManager ? map.displayManager.sideVisibleAreaOnMap : null);
+            var out = [];
+            for (var i = 0; i < corners.length; ++i)
+                out.push(QtPositioning.coordinate(corners[i].latitude, corners[i].longitude));
+            return out;
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        z: 9
+        property var m_pressCoord: null
+        onPressed: function(e) { m_pressCoord = map.toCoordinate(Qt.point(e.x, e.y)); }
+        onPositionChanged: function(e) {
+            if (!(e.buttons & Qt.LeftButton) || !m_pressCoord)
+                return;
+            var now = map.toCoordinate(Qt.point(e.x, e.y));
+            var lat = map.center.latitude + (m_pressCoord.latitude - now.latitude);
+            var lon = map.center.longitude + (m_pressCoord.longitude - now.longitude);
+            // Keep within the coordinate ranges: across the date line the
+            // longitude wraps, at the top and bottom the map stops.
+            lon = ((lon + 540) % 360) - 180;
+            lat = Math.max(-85.05, Math.min(85.05, lat));
+            map.center = QtPositioning.coordinate(lat, lon);
+            m_pressCoord = map.toCoordinate(Qt.point(e.x, e.y));
+        }
+        onWheel: function(wheel) {
+            if (wheel.modifiers & Qt.ControlModifier)
+                map.fZoom(wheel);
+            else if (wheel.modifiers & Qt.ShiftModifier)
+                map.fPanH(wheel);
+            else
+                map.fPanV(wheel);
+        }
+    }
+
+    Repeater {
+        id: poiRepeater
+        model: map.poiStore ? map.poiStore.poiModel : null
+        delegate: MapPoiCanvas {
+            required property int modelPoiId
+            required property real modelLat
+            required property real modelLon
+            readonly property point m_at: {
+                map.viewRevision;
+                return map.fromCoordinate(QtPositioning.coordinate(modelLat, modelLon));
+            }
+            poiId: modelPoiId
+            isActive: map.displayManager !== null && map.displayManager.isSelectActivePoi
+                      && map.displayManager.curActivePoi === modelPoiId
+            // The tip of the pointer sits on the point.
+            x: m_at.x - tip.x
+            y: m_at.y - tip.y
+            z: 8
+        }
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 4
+        opacity: 0.6
+        z: 100
+        Text { text: qsTr("仅用于数据可视化与参考"); color: "black"; font.pixelSize: 11 }
+        Text { text: qsTr("轨迹为处理后的历史数据，非实时"); color: "black"; font.pixelSize: 11 }
+        Text { text: qsTr("本软件地图(OpenStreetMap)内容未在中国进行审图备案"); color: "black"; font.pixelSize: 11 }
+    }
+}

@@ -1,0 +1,259 @@
+import QtQuick
+import QtTest
+import QtPositioning
+import "qrc:/qmlsource/PublicFunction.js" as PF
+import "qrc:/qmlsource"
+
+// Fitting the view to the track, the great-circle offset, the footprint
+// corners, and the map's follow / centre / fit behaviour with a stand-in track
+// pipeline and display manager.
+Item {
+    width: 600
+    height: 400
+
+    QtObject {
+        id: pipeline
+        signal sigRawReady(var path)
+        signal sigL4Ready(var path)
+        property int clears: 0
+        function fclear() { clears++; }
+    }
+    QtObject {
+        id: dm
+        property var sideVisibleAreaOnMap: ({})
+        property int curActivePoi: -1
+        property bool isSelectActivePoi: false
+    }
+
+    GpsMap {
+        id: map
+        width: 600
+        height: 400
+        tileUrlTemplate: ""
+        tileFolder: ""
+        trackPipeline: pipeline
+        displayManager: dm
+    }
+
+TestCase {
+    id: tc
+    name: "Map"
+    when: windowShown
+
+    function pts(list) {
+        var out = [];
+        for (var i = 0; i < list.length; ++i)
+            out.push({ latitude: list[i][0], longitude: list[i][1] });
+        return out;
+    }
+
+    // Values worked out by hand from the rule: 100 m margin, 110574 m per degree
+    // of latitude, 111320 x cos(lat) per degree of longitude, and
+    // zoom = log2(156543.03392 x cos(lat) / metres per pixel).
+    function test_fit_data() {
+        return [
+            // 0.01 x 0.01 degrees at the equator: 1313.2 m x 1305.74 m;
+            // 1000 x 800 px -> 1.632175 m/px (height decides).
+            { tag: "equator box", paths: [pts([[0, 0]]), [], pts([[0.01, 0.01]])], w: 1000, h: 800,
+              lat: 0.005, lon: 0.005, zoom: 16.54940402993183 },
+            // 0.05 x 0.2 degrees near Beijing: 17273.93 m x 5728.7 m;
+            // 600 x 300 px -> 28.7899 m/px (width decides).
+            { tag: "Beijing box", paths: [pts([[39.9, 116.4], [39.95, 116.3]]), pts([[39.92, 116.5]])], w: 600, h: 300,
+              lat: 39.925, lon: 116.4, zoom: 12.025792105435215 }
+        ];
+    }
+    function test_fit(data) {
+        var r = PF.fMapFitToView({ paths: data.paths, width: data.w, height: data.h });
+        verify(r !== undefined);
+        fuzzyCompare(r.lat, data.lat, 1e-12);
+        fuzzyCompare(r.lon, data.lon, 1e-12);
+        fuzzyCompare(r.zoom, data.zoom, 1e-9);
+    }
+    function test_fitNothing() {
+        compare(PF.fMapFitToView({ paths: [], width: 100, height: 100 }), undefined);
+        compare(PF.fMapFitToView({ paths: [[], [], []], width: 100, height: 100 }), undefined);
+        // No view to fit into.
+        compare(PF.fMapFitToView({ paths: [pts([[1, 1]])], width: 0, height: 100 }), undefined);
+    }
+
+    // Qt measures on a sphere of radius 6371007.2 m; offsets use 6378137 m, so
+    // distances compare after scaling by the ratio of the radii.
+    readonly property real radiusRatio: 6378137.0 / 6371007.2
+
+    function checkOffset(from, to, metres, bearing) {
+        fuzzyCompare(from.distanceTo(to) * radiusRatio, metres, 1e-6 * Math.max(1, metres));
+        var az = from.azimuthTo(to);
+        var diff = ((az - bearing) % 360 + 540) % 360 - 180;
+        verify(Math.abs(diff) < 1e-6, "azimuth " + az + " for bearing " + bearing);
+    }
+
+    function test_offset_data() {
+        return [
+            { tag: "1000 m east", lat: 30, lon: 120, d: 1000, b: 90 },
+            { tag: "1000 m north", lat: 30, lon: 120, d: 1000, b: 0 },
+            { tag: "50 km south-west", lat: -33.9, lon: 18.4, d: 50000, b: 225 },
+            { tag: "across the date line", lat: 10, lon: 179.999, d: 5000, b: 80 },
+            { tag: "negative bearing", lat: 60, lon: 5, d: 250, b: -45 }
+        ];
+    }
+    function test_offset(data) {
+        var from = QtPositioning.coordinate(data.lat, data.lon);
+        var to = map.offsetCoordinate(from, data.d, data.b);
+        verify(to.isValid);
+        checkOffset(from, to, data.d, (data.b + 360) % 360);
+    }
+    function test_offsetEastHand() {
+        // 1000 m east on the equator: 1000 / 6378137 rad of longitude.
+        var to = map.offsetCoordinate(QtPositioning.coordinate(0, 0), 1000, 90);
+        fuzzyCompare(to.latitude, 0, 1e-12);
+        fuzzyCompare(to.longitude, 1000 / 6378137 * 180 / Math.PI, 1e-12);
+    }
+
+    function test_footprint_data() {
+        return [
+            { tag: "north", dir: 0, w: 200, h: 100 },
+            { tag: "heading 37", dir: 37, w: 60, h: 100 },
+            { tag: "heading 250", dir: 250, w: 80, h: 300 }
+        ];
+    }
+    function test_footprint(data) {
+        var area = { topLat: 30, topLon: 120, topDirection: data.dir, bottomLat: 0, bottomLon: 0,
+                     width: data.w, height: data.h };
+        var c = PF.fFootprintCorners(area);
+        compare(c.length, 4);
+        // The same construction with Qt's own great-circle step, whose sphere
+        // is smaller: the same angle needs fewer of its metres.
+        function step(from, metres, bearing) {
+            return from.atDistanceAndAzimuth(metres / radiusRatio, (bearing % 360 + 360) % 360);
+        }
+        var top = QtPositioning.coordinate(30, 120);
+        var centre = step(top, data.h / 2, data.dir + 180);
+        var want = [step(step(centre, data.h / 2, data.dir), data.w / 2, data.dir - 90),
+                    step(step(centre, data.h / 2, data.dir), data.w / 2, data.dir + 90),
+                    step(step(centre, data.h / 2, data.dir + 180), data.w / 2, data.dir + 90),
+                    step(step(centre, data.h / 2, data.dir + 180), data.w / 2, data.dir - 90)];
+        for (var i = 0; i < 4; ++i) {
+            fuzzyCompare(c[i].latitude, want[i].latitude, 1e-9);
+            fuzzyCompare(c[i].longitude, want[i].longitude, 1e-9);
+        }
+        // A rectangle of the given size (to a few millimetres: on a sphere the
+        // heading turns a little along the sides).
+        var q = [];
+        for (i = 0; i < 4; ++i)
+            q.push(QtPositioning.coordinate(c[i].latitude, c[i].longitude));
+        fuzzyCompare(q[0].distanceTo(q[1]) * radiusRatio, data.w, 0.01);
+        fuzzyCompare(q[1].distanceTo(q[2]) * radiusRatio, data.h, 0.01);
+        fuzzyCompare(q[2].distanceTo(q[3]) * radiusRatio, data.w, 0.01);
+        fuzzyCompare(q[3].distanceTo(q[0]) * radiusRatio, data.h, 0.01);
+        fuzzyCompare(top.distanceTo(q[0]) * radiusRatio, data.w / 2, 0.01);
+        // The footprint polygon of the map shows the same corners.
+        dm.sideVisibleAreaOnMap = area;
+        compare(map.footprint.pathLength, 4);
+        for (i = 0; i < 4; ++i) {
+            fuzzyCompare(map.footprint.path[i].latitude, c[i].latitude, 1e-12);
+            fuzzyCompare(map.footprint.path[i].longitude, c[i].longitude, 1e-12);
+        }
+    }
+    function test_footprintUnknown() {
+        compare(PF.fFootprintCorners({}).length, 0);
+        compare(PF.fFootprintCorners(null).length, 0);
+        dm.sideVisibleAreaOnMap = ({});
+        compare(map.footprint.pathLength, 0);
+    }
+
+    function track(n) {
+        var out = [];
+        for (var i = 0; i < n; ++i)
+            out.push(QtPositioning.coordinate(30 + i * 1e-4, 120 + i * 2e-4));
+        return out;
+    }
+
+    function init() {
+        pipeline.sigRawReady([]);
+        pipeline.sigL4Ready([]);
+        map.m_isFitToView = true;
+        map.zoomLevel = 13;
+        map.center = QtPositioning.coordinate(39.9042, 116.4074);
+    }
+
+    function test_startState() {
+        compare(map.collectAllPaths().length, 18);
+        verify(map.m_isFitToView);
+    }
+
+    function test_emptyRawChangesOnlyFollowState() {
+        pipeline.sigL4Ready(track(5)); // older levels alone do not move the map
+        var c = map.center;
+        map.fCenterOnCurrentLocation();
+        verify(!map.m_isFitToView);
+        compare(map.center, c);
+        compare(map.zoomLevel, 13);
+        map.fFitToView(true);
+        verify(map.m_isFitToView);
+        compare(map.center, c);
+        compare(map.zoomLevel, 13);
+    }
+
+    function test_followCentreFit() {
+        var t = track(10);
+        pipeline.sigRawReady(t);
+        compare(map.rawLine.pathLength, 10);
+        // Following: the newest point is centred at once, the zoom stays.
+        fuzzyCompare(map.center.latitude, t[9].latitude, 1e-9);
+        fuzzyCompare(map.center.longitude, t[9].longitude, 1e-9);
+        compare(map.zoomLevel, 13);
+        map.pan(100, 50);
+        map.fCenterOnCurrentLocation();
+        verify(!map.m_isFitToView);
+        fuzzyCompare(map.center.latitude, t[9].latitude, 1e-9);
+        // Not following: new points leave the view where it is.
+        var t2 = track(12);
+        map.pan(30, 30);
+        var c = map.center;
+        pipeline.sigRawReady(t2);
+        compare(map.center, c);
+        // Fit: follows again, zoom from the whole track, newest point centred.
+        map.fFitToView(true);
+        verify(map.m_isFitToView);
+        var fit = PF.fMapFitToView({ paths: map.fPlainPaths(), width: map.width, height: map.height });
+        fuzzyCompare(map.zoomLevel, fit.zoom, 1e-9);
+        fuzzyCompare(map.center.latitude, t2[11].latitude, 1e-9);
+        fuzzyCompare(map.center.longitude, t2[11].longitude, 1e-9);
+    }
+
+    function test_workerRefits() {
+        pipeline.sigRawReady(track(20));
+        map.zoomLevel = 3;
+        var fit = PF.fMapFitToView({ paths: map.fPlainPaths(), width: map.width, height: map.height });
+        // The follow timer hands the track to the worker script every 3 s.
+        tryVerify(function() { return Math.abs(map.zoomLevel - fit.zoom) < 1e-9; }, 8000);
+    }
+
+    function test_wheelZoomKeepsCursorPoint() {
+        map.m_isFitToView = false;
+        var at = Qt.point(100, 80);
+        var before = map.toCoordinate(at);
+        map.fZoom({ x: at.x, y: at.y, angleDelta: Qt.point(0, 120) });
+        compare(map.zoomLevel, 14);
+        var p = map.fromCoordinate(before);
+        fuzzyCompare(p.x, at.x, 1e-6);
+        fuzzyCompare(p.y, at.y, 1e-6);
+        map.fZoom({ x: at.x, y: at.y, angleDelta: Qt.point(0, -120) });
+        compare(map.zoomLevel, 13);
+    }
+
+    function test_dragMovesContent() {
+        map.m_isFitToView = false;
+        var grabbed = map.toCoordinate(Qt.point(300, 200));
+        mousePress(map, 300, 200);
+        mouseMove(map, 340, 230, -1, Qt.LeftButton);
+        mouseMove(map, 380, 260, -1, Qt.LeftButton);
+        mouseRelease(map, 380, 260);
+        var p = map.fromCoordinate(grabbed);
+        // Shifting by degrees of latitude is not quite linear on the map.
+        fuzzyCompare(p.x, 380, 0.05);
+        fuzzyCompare(p.y, 260, 0.05);
+        verify(!map.m_isFitToView);
+    }
+}
+}
