@@ -55,24 +55,6 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     m_downThreshold[256] = HUGE_VAL;
 }
 
-int WaterfallPixels::downscanIndex(double s) const
-{
-    if (!m_downMonotone || !(s >= 0.0 && s <= 256.0))
-        return intensityIndex(s, m_downGain, m_downGamma);
-    const int j = std::min(static_cast<int>(s * 16.0), 4095);
-    int lo = m_downCoarse[j];
-    int hi = m_downCoarse[j + 1];
-    // The answer lies in [lo, hi]: the largest m there whose threshold is <= s.
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (s >= m_downThreshold[mid])
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
-
 void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel)
 {
     m_width = std::max(width, 0);

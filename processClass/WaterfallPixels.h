@@ -50,7 +50,23 @@ public:
     // Downscan: the unrounded value goes through the curve. The table gives the
     // index to within one step of the direct formula.
     void prepareDownscanTable(double gain, double gamma);
-    int downscanIndex(double s) const;
+    int downscanIndex(double s) const
+    {
+        if (!m_downMonotone || !(s >= 0.0 && s <= 256.0))
+            return intensityIndex(s, m_downGain, m_downGamma);
+        const int j = static_cast<int>(s * 16.0) < 4095 ? static_cast<int>(s * 16.0) : 4095;
+        int lo = m_downCoarse[j];
+        int hi = m_downCoarse[j + 1];
+        // The answer lies in [lo, hi]: the largest m there whose threshold is <= s.
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (s >= m_downThreshold[mid])
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    }
 
     // Column layout of the sidescan image: the track line at `trackColumn`, port
     // (channel 0) to its left at distance trackColumn - 1 - x, starboard (channel 1)
