@@ -115,7 +115,7 @@ void BM_StartToWindow(benchmark::State& state)
         state.counters["idle_rss_MiB"] = app.rssMiB();
     }
 }
-BENCHMARK(BM_StartToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_StartToFirstSonarFrame(benchmark::State& state)
 {
@@ -135,7 +135,7 @@ void BM_StartToFirstSonarFrame(benchmark::State& state)
         state.SetIterationTime(ms / 1000.0);
     }
 }
-BENCHMARK(BM_StartToFirstSonarFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToFirstSonarFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Streams for `seconds`, then reports resident memory and the main thread's CPU
 // time per 40 ms tick over the last 20 s.
