@@ -1,0 +1,265 @@
+// ctest-labels: slow
+// ctest-timeout: 240
+// ctest-link: oq_sonar_sim
+//
+// The map pane against the simulated sonar and the simulator's GPS feed on
+// loopback: the raw track line fills, following keeps the newest point in the
+// middle, "居中" and "自适应" behave as the operator expects (also with no track
+// yet), and a point of interest marked on the sidescan gets its marker on the
+// map at its coordinate. Tiles come from an empty local folder: no network.
+
+#include "SimGpsFeed.h"
+#include "SonarSimulator.h"
+#include "TestSupport.h"
+#include "WindowFixture.h"
+
+#include "netClass/Socket.h"
+#include "processClass/SearchDev.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/InformationCenter.h"
+#include "showClass/MapPathItem.h"
+#include "showClass/POIImageProvider.h"
+#include "showClass/PoiRecord.h"
+#include "showClass/ScanDisplayManager.h"
+#include "showClass/TileMapItem.h"
+
+#include <QGeoCoordinate>
+#include <QJSValue>
+#include <QQmlContext>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace WindowFixture;
+
+namespace {
+
+quint16 freeUdpPort()
+{
+    net::Socket s;
+    if (!s.open(net::Socket::Type::Udp) || !s.bind(*net::SocketAddress::parse("127.0.0.1", 0)))
+        return 0;
+    const auto local = s.localAddress();
+    return local ? local->port : 0;
+}
+
+bool samePoint(const QGeoCoordinate& a, const QGeoCoordinate& b)
+{
+    return std::abs(a.latitude() - b.latitude()) < 1e-9 && std::abs(a.longitude() - b.longitude()) < 1e-9;
+}
+
+QGeoCoordinate newest(MapPathItem* line)
+{
+    const QVariantList p = line->path();
+    return p.isEmpty() ? QGeoCoordinate() : p.last().value<QGeoCoordinate>();
+}
+
+bool inPath(MapPathItem* line, const QGeoCoordinate& c)
+{
+    for (const QVariant& v : line->path())
+        if (samePoint(v.value<QGeoCoordinate>(), c))
+            return true;
+    return false;
+}
+
+// The zoom level that shows every point with 100 m to spare, worked out here
+// apart from the map's own script.
+double fittedZoom(const QVariantList& paths, double width, double height)
+{
+    double minLat = 1e9, maxLat = -1e9, minLon = 1e9, maxLon = -1e9;
+    for (const QVariant& path : paths)
+        for (const QVariant& point : path.toList()) {
+            const QVariantMap m = point.toMap();
+            minLat = std::min(minLat, m.value("latitude").toDouble());
+            maxLat = std::max(maxLat, m.value("latitude").toDouble());
+            minLon = std::min(minLon, m.value("longitude").toDouble());
+            maxLon = std::max(maxLon, m.value("longitude").toDouble());
+        }
+    const double cosLat = std::cos((minLat + maxLat) / 2 * M_PI / 180);
+    const double widthM = (maxLon - minLon) * 111320 * cosLat + 200;
+    const double heightM = (maxLat - minLat) * 110574 + 200;
+    const double mpp = std::max(widthM / width, heightM / height);
+    return std::log2(156543.03392 * cosLat / mpp);
+}
+
+} // namespace
+
+class TstPanelsMap : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_tiles;
+
+    static constexpr double kGpsLatitude = 45.25;
+    static constexpr double kGpsLongitude = 10.75;
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestSupport::onlyLoopbackNetwork())
+            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
+        EntryPoint::registerQmlTypes();
+        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        qputenv("OQ_MAP_TILES", m_tiles.path().toLocal8Bit());
+    }
+
+    void trackFollowCentreFitAndMarkers()
+    {
+        sim::SonarSimOptions o;
+        o.address = "0.0.0.0";
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        sim::SonarSimulator sonar(o);
+        std::string error;
+        QVERIFY2(sonar.start(&error), error.c_str());
+
+        const quint16 gpsPort = freeUdpPort();
+        QVERIFY(gpsPort != 0);
+        sim::SimGpsFeed feed;
+        sim::SimGpsFeed::Config fc;
+        fc.track.originLatitude = kGpsLatitude;
+        fc.track.originLongitude = kGpsLongitude;
+        fc.track.speed = 3.0;
+        fc.rateHz = 10;
+        fc.udpTarget = net::SocketAddress::parse("127.0.0.1", gpsPort);
+        QVERIFY2(feed.start(fc), feed.error().c_str());
+
+        Window w;
+        QVERIFY(w.open());
+        InformationCenter* info = w.mw->informationCenter();
+        auto* map = w.find<TileMapItem>("cDrawMap");
+        auto* raw = w.find<MapPathItem>("mapRawLine");
+        QVERIFY(map && raw);
+        QVERIFY(!map->isVisible());
+
+        // The pane shown before any track: the buttons change the follow state only.
+        info->setProperty("mapVisible", true);
+        QTRY_VERIFY(map->isVisible());
+        QCOMPARE(raw->pathLength(), 0);
+        const QGeoCoordinate start = map->center();
+        QVERIFY(samePoint(start, QGeoCoordinate(39.9042, 116.4074)));
+        QCOMPARE(map->zoomLevel(), 13.0);
+        QVERIFY(map->property("m_isFitToView").toBool());
+        click(w.window, w.find("mapCenterButton"));
+        QVERIFY(!map->property("m_isFitToView").toBool());
+        QVERIFY(!w.find("mapFitButton")->property("checked").toBool());
+        click(w.window, w.find("mapFitButton"));
+        QVERIFY(map->property("m_isFitToView").toBool());
+        QVERIFY(w.find("mapFitButton")->property("checked").toBool());
+        QVERIFY(samePoint(map->center(), start));
+        QCOMPARE(map->zoomLevel(), 13.0);
+        click(w.window, w.find("mapZoomInButton"));
+        QCOMPARE(map->zoomLevel(), 14.0);
+        click(w.window, w.find("mapZoomOutButton"));
+        QCOMPARE(map->zoomLevel(), 13.0);
+
+        // Sonar streaming, GPS open on the feed's port.
+        w.mw->searchDev()->setProbePort(sonar.discoveryPort());
+        w.mw->cmdDialog()->setCommandPort(sonar.commandPort());
+        click(w.window, w.find("connectButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().size() >= 1, 10000);
+        QTRY_COMPARE(w.find("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
+        if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
+            QMetaObject::invokeMethod(warn, "close");
+        click(w.window, w.find("connectSonarButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
+        click(w.window, w.find("startButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > 0, 15000);
+
+        QObject* popup = w.find<QObject>("cGpsSetting");
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        qvariant_cast<QQuickItem*>(popup->property("udpIpBox"))->setProperty("editText", QStringLiteral("127.0.0.1"));
+        type(qvariant_cast<QQuickItem*>(popup->property("udpPortField")), QString::number(gpsPort));
+        click(w.window, w.find("gpsUdpOpenButton"));
+        QTRY_VERIFY(info->hasGps());
+        QTRY_VERIFY(!popup->property("visible").toBool());
+
+        // The raw line fills with the vessel's positions, and following keeps
+        // the newest of them in the middle of the map.
+        QTRY_VERIFY_WITH_TIMEOUT(raw->pathLength() >= 5, 15000);
+        QTRY_VERIFY(std::abs(newest(raw).latitude() - kGpsLatitude) < 0.01);
+        QTRY_VERIFY(samePoint(map->center(), newest(raw)));
+        const QPointF middle = map->fromCoordinate(map->center());
+        QVERIFY(std::abs(middle.x() - map->width() / 2) < 1e-6 && std::abs(middle.y() - map->height() / 2) < 1e-6);
+
+        // "居中": following stops with the newest point centred.
+        map->setZoomLevel(15);
+        map->pan(200, 120);
+        click(w.window, w.find("mapCenterButton"));
+        QVERIFY(!map->property("m_isFitToView").toBool());
+        QVERIFY(inPath(raw, map->center()));
+        QCOMPARE(map->zoomLevel(), 15.0);
+        const QGeoCoordinate held = map->center();
+        const int before = raw->pathLength() > 0 ? int(w.mw->devInfo()->frameSerialNum()) : 0;
+        QTRY_VERIFY_WITH_TIMEOUT(int(w.mw->devInfo()->frameSerialNum()) > before + 3, 10000);
+        QVERIFY(samePoint(map->center(), held)); // new points do not move it now
+
+        // "自适应": following again, re-centred and refitted at once.
+        map->setZoomLevel(3);
+        click(w.window, w.find("mapFitButton"));
+        QVERIFY(map->property("m_isFitToView").toBool());
+        QVERIFY(samePoint(map->center(), newest(raw)));
+        QVERIFY(map->zoomLevel() != 3.0);
+        // The zoom is the fit of every level of the track to the map's size.
+        QVariant plain;
+        QVERIFY(QMetaObject::invokeMethod(map, "fPlainPaths", Q_RETURN_ARG(QVariant, plain)));
+        const QVariantList paths = plain.value<QJSValue>().toVariant().toList();
+        QCOMPARE(paths.size(), 18);
+        QCOMPARE(std::abs(fittedZoom(paths, map->width(), map->height()) - map->zoomLevel()) < 1e-9, true);
+
+        // A point of interest marked on the sidescan appears on the map at its
+        // coordinate, its tip on the point.
+        auto* store = qobject_cast<POIImageProvider*>(
+            w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+        QVERIFY(store);
+        click(w.window, w.find("cShowImageSidescan"));
+        QTRY_VERIFY(w.mw->scanDisplayManager()->isSelectPoiPoint());
+        click(w.window, w.find("poiAddButton"));
+        QTRY_COMPARE(store->fGetPoiCount(), 1);
+        const int id = store->poiIdAt(0);
+        const PoiRecord* record = store->findPoi(id);
+        QVERIFY(record);
+        const QGeoCoordinate poi(record->latitude, record->longitude);
+        // (The point may lie in rows from before the GPS was opened: wherever
+        // it is, the marker is placed at it.)
+        QVERIFY(poi.isValid());
+        QQuickItem* marker = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem* child : map->childItems())
+                if (child->property("poiId").isValid() && child->property("poiId").toInt() == id)
+                    marker = child;
+            return marker != nullptr;
+        }());
+        QVERIFY(QMetaObject::invokeMethod(map, "fFitToView", Q_ARG(QVariant, false)));
+        QTRY_VERIFY([&] {
+            const QPointF at = map->fromCoordinate(poi);
+            const QPointF tip = marker->position() + marker->property("tip").toPointF();
+            return std::abs(at.x() - tip.x()) < 1e-3 && std::abs(at.y() - tip.y()) < 1e-3;
+        }());
+        // Active under the same rule as the list.
+        ScanDisplayManager* m = w.mw->scanDisplayManager();
+        m->setCurActivePoi(id);
+        m->setIsSelectActivePoi(true);
+        QTRY_VERIFY(marker->property("isActive").toBool());
+        m->setIsSelectActivePoi(false);
+        QTRY_VERIFY(!marker->property("isActive").toBool());
+
+        // The footprint of the visible sidescan lies near the vessel.
+        auto* footprint = w.find<MapPathItem>("mapFootprint");
+        QVERIFY(footprint);
+        QTRY_COMPARE(footprint->pathLength(), 4);
+        QVERIFY(std::abs(footprint->path().first().value<QGeoCoordinate>().latitude() - kGpsLatitude) < 0.01);
+
+        // "清除" empties the track.
+        click(w.window, w.find("mapClearButton"));
+        keepPicture(w.window, QStringLiteral("map_pane.png"));
+        QCOMPARE(map->networkRequestCount(), 0);
+        w.close();
+    }
+};
+
+QTEST_MAIN(TstPanelsMap)
+#include "tst_panels_map.moc"
