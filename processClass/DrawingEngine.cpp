@@ -477,6 +477,31 @@ long long clampedTrunc(double v)
 }
 
 thread_local WaterfallPixels t_pixels;
+
+namespace {
+
+// Downscan images at least this large are drawn on a thread of their own while the
+// calling thread draws the sidescan image: the two images share no pixels and only
+// read the rows, and the caller is the UI thread, whose time per refresh counts.
+constexpr long long kParallelDownscanPixels = 256 * 1024;
+
+template <typename Side, typename Down>
+void drawImages(bool side, bool down, long long downPixels, Side&& drawSide, Down&& drawDown)
+{
+    if (side && down && downPixels >= kParallelDownscanPixels) {
+        // The worker thread uses its own (thread-local) pixel tables.
+        std::thread worker([&drawDown] { drawDown(t_pixels); });
+        drawSide(t_pixels);
+        worker.join();
+        return;
+    }
+    if (side)
+        drawSide(t_pixels);
+    if (down)
+        drawDown(t_pixels);
+}
+
+} // namespace
 } // namespace
 
 void DrawingEngine::renderWaterfall(RenderParams& params)
@@ -516,19 +541,22 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
     if (!(std::isfinite(scale) && scale > 0.0))
         return;  // nothing sensible to draw at a zero or broken range
 
-    if (imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer)) {
-        DrawingEngineRenderer::SideView view;
-        view.top = r.newest();
-        view.scale = scale;
-        view.trackColumn = width / 2;
-        r.sidescan(params, view, t_pixels);
-    }
-    if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
-                    params.downscanBuffer)) {
-        const double along = height * scale / params.downscanWidth;
+    const bool side = imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer);
+    const bool down = imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
+                                  params.downscanBuffer);
+    const double along = down ? height * scale / params.downscanWidth : 0.0;
+    if (down)
         params.downscanAlongScale = static_cast<float>(along);
-        r.downscan(params, r.newest(), along, 0, false, t_pixels);
-    }
+    drawImages(
+        side, down, static_cast<long long>(params.downscanWidth) * params.downscanHeight,
+        [&](WaterfallPixels& pixels) {
+            DrawingEngineRenderer::SideView view;
+            view.top = r.newest();
+            view.scale = scale;
+            view.trackColumn = width / 2;
+            r.sidescan(params, view, pixels);
+        },
+        [&](WaterfallPixels& pixels) { r.downscan(params, r.newest(), along, 0, false, pixels); });
 }
 
 void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcross,
@@ -554,21 +582,26 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
 
     const int width = params.sidescanWidth;
     const int height = params.sidescanHeight;
-    if (imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer)) {
-        DrawingEngineRenderer::SideView view;
-        view.top = top;
-        view.scale = scale;
-        view.trackColumn = clampedTrunc(panAcross / scale) + width / 2;
-        view.positioned = true;
-        view.panAcross = panAcross;
-        r.sidescan(params, view, t_pixels);
-    }
-    if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
-                    params.downscanBuffer)) {
-        const double along = height * scale / params.downscanWidth;
+    const bool side = imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer);
+    const bool down = imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
+                                  params.downscanBuffer);
+    const double along = down ? height * scale / params.downscanWidth : 0.0;
+    long long firstRow = 0;
+    if (down) {
         params.downscanAlongScale = static_cast<float>(along);
-        const long long firstRow = clampedTrunc(
+        firstRow = clampedTrunc(
             downscanPan / (static_cast<double>(params.downscanDisplayDistance) / params.downscanHeight));
-        r.downscan(params, top, along, firstRow, true, t_pixels);
     }
+    drawImages(
+        side, down, static_cast<long long>(params.downscanWidth) * params.downscanHeight,
+        [&](WaterfallPixels& pixels) {
+            DrawingEngineRenderer::SideView view;
+            view.top = top;
+            view.scale = scale;
+            view.trackColumn = clampedTrunc(panAcross / scale) + width / 2;
+            view.positioned = true;
+            view.panAcross = panAcross;
+            r.sidescan(params, view, pixels);
+        },
+        [&](WaterfallPixels& pixels) { r.downscan(params, top, along, firstRow, true, pixels); });
 }
