@@ -150,8 +150,17 @@ void MapPathItem::paint(QPainter* painter)
     const double oy = m->height() / 2.0 - m->centerUnitY() * s - y();
     QPolygonF poly;
     poly.reserve(int(m_unit.size()));
-    for (const Unit& u : m_unit)
-        poly.append(QPointF(u.x * s + ox, u.y * s + oy));
+    for (const Unit& u : m_unit) {
+        const QPointF p(u.x * s + ox, u.y * s + oy);
+        // Points within a fraction of a pixel of the last one add nothing but
+        // stroking work (a zoomed-out survey has thousands of them).
+        if (!m_closed && !poly.isEmpty() && std::abs(p.x() - poly.last().x()) < 0.5
+            && std::abs(p.y() - poly.last().y()) < 0.5)
+            continue;
+        poly.append(p);
+    }
+    if (!m_closed && m_unit.size() > 1 && poly.size() == 1)
+        poly.append(poly.first());
     painter->setRenderHint(QPainter::Antialiasing, true);
     QPen pen(m_lineColor);
     pen.setWidthF(m_lineWidth);
@@ -161,8 +170,26 @@ void MapPathItem::paint(QPainter* painter)
     if (m_closed) {
         painter->setBrush(m_fillColor);
         painter->drawPolygon(poly);
-    } else {
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPolyline(poly);
+        return;
+    }
+    painter->setBrush(Qt::NoBrush);
+    // The stroker's cost grows faster than the number of points: short pieces
+    // (sharing their end points, so the joins stay closed) are much cheaper.
+    constexpr int kPiece = 64;
+    const QRectF visible(0, 0, width(), height());
+    const double pad = m_lineWidth + 1;
+    for (int start = 0; start + 1 < poly.size(); start += kPiece) {
+        const int count = std::min<int>(kPiece + 1, int(poly.size()) - start);
+        const QPointF* first = poly.constData() + start;
+        double x0 = first[0].x(), x1 = x0, y0 = first[0].y(), y1 = y0;
+        for (int i = 1; i < count; ++i) {
+            x0 = std::min(x0, first[i].x());
+            x1 = std::max(x1, first[i].x());
+            y0 = std::min(y0, first[i].y());
+            y1 = std::max(y1, first[i].y());
+        }
+        if (!QRectF(QPointF(x0 - pad, y0 - pad), QPointF(x1 + pad, y1 + pad)).intersects(visible))
+            continue;
+        painter->drawPolyline(first, count);
     }
 }

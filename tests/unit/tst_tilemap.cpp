@@ -113,6 +113,7 @@ private slots:
     void localTilesWithoutNetwork();
     void networkTilesCarryUserAgent();
     void pathFollowsMap();
+    void longLineIsDrawnWhole();
 };
 
 void TstTileMap::mercatorKnownPoints_data()
@@ -281,6 +282,33 @@ void TstTileMap::pathFollowsMap()
     // Off screen: nothing to paint.
     map->setCenter(QGeoCoordinate(-30, -60));
     QCOMPARE(line->size(), QSizeF(0, 0));
+}
+
+void TstTileMap::longLineIsDrawnWhole()
+{
+    // 1000 points west to east through the middle, many of them closer than a
+    // pixel: the line must show without gaps wherever it crosses the view.
+    QQuickWindow window;
+    window.resize(400, 300);
+    auto* map = new TileMapItem(window.contentItem());
+    map->setSize(QSizeF(400, 300));
+    map->setTileUrlTemplate(QString());
+    map->setZoomLevel(15);
+    map->setCenter(QGeoCoordinate(30, 120));
+    auto* line = new MapPathItem(map);
+    line->setLineWidth(3);
+    line->setLineColor(Qt::black);
+    QVariantList path;
+    for (int i = 0; i < 1000; ++i)
+        path << QVariant::fromValue(QGeoCoordinate(30 + (i % 2) * 1e-7, 119.99 + i * 2e-5));
+    line->setPath(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grabWindow();
+    const int y = int(std::lround(map->fromCoordinate(QGeoCoordinate(30, 120)).y()));
+    for (int x = 2; x < 398; x += 3)
+        QVERIFY2(qGray(shot.pixel(x, y)) < 80, qPrintable(QStringLiteral("gap at x=%1").arg(x)));
+    QVERIFY(qGray(shot.pixel(200, y + 12)) > 150);
 }
 
 QTEST_MAIN(TstTileMap)
