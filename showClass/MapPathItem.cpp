@@ -79,16 +79,17 @@ void MapPathItem::setClosed(bool c)
 TileMapItem* MapPathItem::map()
 {
     // The parent can be set in the constructor, where itemChange() is not yet
-    // ours, so the connection is made on first use as well.
+    // ours, so the connection is made on first use as well. The cast is checked
+    // on every call: while the map is being destroyed it is no map any more.
     auto* parentMap = qobject_cast<TileMapItem*>(parentItem());
-    if (parentMap != m_map) {
+    if (static_cast<QQuickItem*>(parentMap) != m_connectedTo.data()) {
         if (m_viewConnection)
             disconnect(m_viewConnection);
-        m_map = parentMap;
-        if (m_map)
-            m_viewConnection = connect(m_map.data(), &TileMapItem::viewChanged, this, &MapPathItem::place);
+        m_connectedTo = parentMap;
+        if (parentMap)
+            m_viewConnection = connect(parentMap, &TileMapItem::viewChanged, this, &MapPathItem::place);
     }
-    return m_map.data();
+    return parentMap;
 }
 
 void MapPathItem::itemChange(ItemChange change, const ItemChangeData& value)
@@ -101,10 +102,11 @@ void MapPathItem::itemChange(ItemChange change, const ItemChangeData& value)
 QVariantList MapPathItem::screenPoints()
 {
     QVariantList out;
-    if (!map())
+    TileMapItem* m = map();
+    if (!m)
         return out;
     for (const Unit& u : m_unit)
-        out.append(m_map->fromCoordinate(QGeoCoordinate(u.lat, u.lon)));
+        out.append(m->fromCoordinate(QGeoCoordinate(u.lat, u.lon)));
     return out;
 }
 

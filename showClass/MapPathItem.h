@@ -62,7 +62,7 @@ private:
     TileMapItem* map();
 
     std::vector<Unit> m_unit;
-    QPointer<TileMapItem> m_map;
+    QPointer<QQuickItem> m_connectedTo;
     QMetaObject::Connection m_viewConnection;
     double m_lineWidth = 1;
     QColor m_lineColor = Qt::black;
