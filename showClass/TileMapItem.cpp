@@ -20,6 +20,8 @@ const char* const TileMapItem::kDefaultTileUrl = "https://tile.openstreetmap.org
 namespace {
 // Tiles kept in memory: a full-screen view needs about 60 at one zoom.
 constexpr int kMemoryTiles = 400;
+// How many zoom levels up a missing tile is replaced by a part of a coarser one.
+constexpr int kAncestorLevels = 8;
 
 QByteArray userAgent()
 {
@@ -242,8 +244,32 @@ void TileMapItem::requestVisibleTiles()
         for (qint64 x = x0; x <= x1 && x - x0 < n; ++x) {
             const quint64 k = TileSource::key(z, WebMercator::wrapTileX(x, z), y);
             visible.insert(k);
-            if (!m_tiles.contains(k))
+            const auto it = m_tiles.constFind(k);
+            if (it == m_tiles.constEnd()) {
                 wanted.append(k);
+                continue;
+            }
+            if (!it->isNull())
+                continue;
+            // Missing here (a folder prepared only down to some zoom, or no
+            // network): a coarser tile stretched over the view is better than none.
+            int pz = z;
+            qint64 px = WebMercator::wrapTileX(x, z), py = y;
+            for (int up = 0; up < kAncestorLevels && pz > 0; ++up) {
+                --pz;
+                px /= 2;
+                py /= 2;
+                const quint64 pk = TileSource::key(pz, px, py);
+                visible.insert(pk);
+                const auto pit = m_tiles.constFind(pk);
+                if (pit == m_tiles.constEnd()) {
+                    if (!wanted.contains(pk))
+                        wanted.append(pk);
+                    break;
+                }
+                if (!pit->isNull())
+                    break;
+            }
         }
     // Nearest the centre first.
     std::sort(wanted.begin(), wanted.end(), [&](quint64 a, quint64 b) {
@@ -272,6 +298,13 @@ void TileMapItem::onTileReady(quint64 key, const QImage& image)
     m_tiles.insert(key, image);
     emit tilesChanged();
     update();
+    if (image.isNull() && m_pending.isEmpty() && !m_requestQueued) {
+        m_requestQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_requestQueued = false;
+            requestVisibleTiles();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TileMapItem::onSourceError(const QString& text)
@@ -301,13 +334,26 @@ void TileMapItem::paint(QPainter* painter)
     painter->setRenderHint(QPainter::SmoothPixmapTransform, std::abs(tileWorld - 256.0) > 0.5);
     for (qint64 y = y0; y <= y1; ++y)
         for (qint64 x = x0; x <= x1 && x - x0 < n; ++x) {
-            const auto it = m_tiles.constFind(TileSource::key(z, WebMercator::wrapTileX(x, z), y));
-            if (it == m_tiles.constEnd() || it->isNull())
-                continue;
             // Whole pixels so neighbouring tiles leave no hairline gaps.
             const QRectF target(std::floor(x * tileWorld - left), std::floor(y * tileWorld - top),
                                 std::ceil(tileWorld) + 1, std::ceil(tileWorld) + 1);
-            painter->drawImage(target, *it);
+            const qint64 wx = WebMercator::wrapTileX(x, z);
+            const auto it = m_tiles.constFind(TileSource::key(z, wx, y));
+            if (it != m_tiles.constEnd() && !it->isNull()) {
+                painter->drawImage(target, *it);
+                continue;
+            }
+            // The part of the nearest coarser tile that covers this one.
+            for (int up = 1; up <= kAncestorLevels && z - up >= 0; ++up) {
+                const auto pit = m_tiles.constFind(TileSource::key(z - up, wx >> up, y >> up));
+                if (pit == m_tiles.constEnd() || pit->isNull())
+                    continue;
+                const double part = double(pit->width()) / double(1 << up);
+                const double partH = double(pit->height()) / double(1 << up);
+                const QRectF source((wx & ((1 << up) - 1)) * part, (y & ((1 << up) - 1)) * partH, part, partH);
+                painter->drawImage(target, *pit, source);
+                break;
+            }
         }
 }
 

@@ -111,6 +111,7 @@ private slots:
     void roundTrip();
     void panKeepsScale();
     void localTilesWithoutNetwork();
+    void coarserTileStandsInForMissingOnes();
     void networkTilesCarryUserAgent();
     void pathFollowsMap();
     void longLineIsDrawnWhole();
@@ -223,6 +224,23 @@ void TstTileMap::localTilesWithoutNetwork()
     QCOMPARE(shot.pixelColor(256 + 20, 192 + 20), tileColor(2, 2));
     QCOMPARE(shot.pixelColor(256 - 20, 192 - 20), tileColor(1, 1));
     QCOMPARE(shot.pixelColor(256 + 20, 192 - 20), tileColor(2, 1));
+}
+
+void TstTileMap::coarserTileStandsInForMissingOnes()
+{
+    // Tiles prepared down to zoom 2 only; the view is at zoom 4.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeTiles(dir.path(), 2);
+    MapWindow w(dir.path(), QString(), 4);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTRY_VERIFY(w.map->loadedTileCount() >= 4);
+    const QImage shot = w.window.grabWindow();
+    QCOMPARE(shot.pixelColor(256 + 20, 192 + 20), tileColor(2, 2));
+    QCOMPARE(shot.pixelColor(256 - 20, 192 - 20), tileColor(1, 1));
+    QCOMPARE(shot.pixelColor(256 - 20, 192 + 20), tileColor(1, 2));
+    QCOMPARE(w.map->networkRequestCount(), 0);
 }
 
 void TstTileMap::networkTilesCarryUserAgent()
