@@ -242,6 +242,37 @@ TestCase {
         compare(map.zoomLevel, 13);
     }
 
+    // Ctrl zooms at the cursor, Shift pans across, no modifier pans up and down,
+    // by 30 x 2^(zoom / 10) pixels a notch.
+    function test_wheel_data() {
+        var speed = 30 * Math.pow(2, 1.3);
+        return [
+            { tag: "ctrl up", mods: Qt.ControlModifier, delta: 120, zoom: 14, dx: 0, dy: 0 },
+            { tag: "ctrl down", mods: Qt.ControlModifier, delta: -120, zoom: 12, dx: 0, dy: 0 },
+            { tag: "shift up", mods: Qt.ShiftModifier, delta: 120, zoom: 13, dx: -speed, dy: 0 },
+            { tag: "shift down", mods: Qt.ShiftModifier, delta: -120, zoom: 13, dx: speed, dy: 0 },
+            { tag: "plain up", mods: Qt.NoModifier, delta: 120, zoom: 13, dx: 0, dy: -speed },
+            { tag: "plain down", mods: Qt.NoModifier, delta: -120, zoom: 13, dx: 0, dy: speed }
+        ];
+    }
+    function test_wheel(data) {
+        map.m_isFitToView = false;
+        var mark = map.toCoordinate(Qt.point(300, 200));
+        var cursor = map.toCoordinate(Qt.point(150, 100));
+        mouseWheel(map, 150, 100, 0, data.delta, Qt.NoButton, data.mods);
+        compare(map.zoomLevel, data.zoom);
+        if (data.zoom !== 13) {
+            var p = map.fromCoordinate(cursor);
+            fuzzyCompare(p.x, 150, 1e-6);
+            fuzzyCompare(p.y, 100, 1e-6);
+            return;
+        }
+        // The view moved by (dx, dy): what was in the middle moved the other way.
+        var q = map.fromCoordinate(mark);
+        fuzzyCompare(q.x, 300 - data.dx, 1e-6);
+        fuzzyCompare(q.y, 200 - data.dy, 1e-6);
+    }
+
     function test_dragMovesContent() {
         map.m_isFitToView = false;
         var grabbed = map.toCoordinate(Qt.point(300, 200));
