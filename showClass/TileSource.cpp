@@ -41,8 +41,10 @@ void TileSource::configure(const QString& folder, const QString& urlTemplate, co
     m_cacheDir = cacheDir;
     m_userAgent = userAgent;
     m_queue.clear();
-    // Downloads in flight finish and are reported; the map drops what it no
-    // longer needs.
+    // Downloads of the old configuration are dropped with their manager; any
+    // answer that still arrives belongs to an older generation and is ignored.
+    ++m_generation;
+    m_inFlight.clear();
     if (m_network) {
         m_network->deleteLater();
         m_network = nullptr;
@@ -129,7 +131,14 @@ void TileSource::startDownload(quint64 k)
     m_inFlight.append(k);
     ++m_networkRequests;
     QNetworkReply* reply = m_network->get(req);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, k] { onReplyFinished(reply, k); });
+    const int generation = m_generation;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, k, generation] {
+        if (generation != m_generation) {
+            reply->deleteLater();
+            return;
+        }
+        onReplyFinished(reply, k);
+    });
 }
 
 void TileSource::onReplyFinished(QNetworkReply* reply, quint64 k)

@@ -56,4 +56,5 @@ private:
     QList<quint64> m_inFlight;
     std::atomic<int> m_networkRequests{0};
     QString m_lastError;
+    int m_generation = 0;
 };

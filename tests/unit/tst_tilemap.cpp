@@ -68,6 +68,7 @@ public:
     QTcpServer server;
     QList<QByteArray> heads;
     QByteArray png;
+    bool silent = false; // takes requests and never answers
 
     bool start()
     {
@@ -85,6 +86,8 @@ public:
                     while ((end = pending.indexOf("\r\n\r\n")) >= 0) {
                         heads.append(pending.left(end));
                         pending.remove(0, end + 4);
+                        if (silent)
+                            continue;
                         s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=86400\r\nContent-Length: "
                                  + QByteArray::number(png.size()) + "\r\n\r\n" + png);
                     }
@@ -113,6 +116,7 @@ private slots:
     void localTilesWithoutNetwork();
     void coarserTileStandsInForMissingOnes();
     void networkTilesCarryUserAgent();
+    void newServerAfterOneThatHangs();
     void pathFollowsMap();
     void longLineIsDrawnWhole();
 };
@@ -260,6 +264,20 @@ void TstTileMap::networkTilesCarryUserAgent()
     }
     paths.sort();
     QCOMPARE(paths, QStringList({"/1/0/0.png", "/1/0/1.png", "/1/1/0.png", "/1/1/1.png"}));
+}
+
+void TstTileMap::newServerAfterOneThatHangs()
+{
+    TileServer hanging;
+    hanging.silent = true;
+    QVERIFY(hanging.start());
+    TileServer good;
+    QVERIFY(good.start());
+    MapWindow w(QString(), QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(hanging.server.serverPort()), 1);
+    QTRY_COMPARE(hanging.heads.size(), 2); // two downloads at a time, both stuck
+    w.map->setTileUrlTemplate(QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(good.server.serverPort()));
+    QTRY_COMPARE(w.map->loadedTileCount(), 4);
+    QCOMPARE(good.heads.size(), 4);
 }
 
 void TstTileMap::pathFollowsMap()
