@@ -226,6 +226,13 @@ void TileMapItem::requestVisibleTiles()
     if (!m_source || !isVisible() || width() <= 0 || height() <= 0)
         return;
     const int z = tileZoom();
+    if (z != m_lastTileZoom) {
+        // Tiles that failed (no network for a while) get another chance when
+        // the operator zooms.
+        m_lastTileZoom = z;
+        for (auto it = m_tiles.begin(); it != m_tiles.end();)
+            it = it->isNull() ? m_tiles.erase(it) : std::next(it);
+    }
     const double tileWorld = WebMercator::kTileSize * std::exp2(m_zoom - z); // one tile on screen
     const double s = worldSize();
     const double left = m_centerUx * s - width() / 2.0;

@@ -105,6 +105,7 @@ private:
     int m_revision = 0;
     bool m_complete = false;
     bool m_requestQueued = false;
+    int m_lastTileZoom = -1;
 
     std::unique_ptr<QThread> m_thread;
     QPointer<TileSource> m_source;
