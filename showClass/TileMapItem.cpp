@@ -18,8 +18,9 @@ Q_LOGGING_CATEGORY(lcMap, "oq.map")
 const char* const TileMapItem::kDefaultTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
 namespace {
-// Tiles kept in memory: a full-screen view needs about 60 at one zoom.
-constexpr int kMemoryTiles = 400;
+// Tiles kept in memory (up to 256 KB each once decoded): a full-screen view
+// needs about 60 at one zoom, the rest keeps a short pan back cheap.
+constexpr int kMemoryTiles = 160;
 // How many zoom levels up a missing tile is replaced by a part of a coarser one.
 constexpr int kAncestorLevels = 8;
 
