@@ -43,6 +43,14 @@ ZkSideScanCMD::ZqCMDRet ZkSideScanCMD::finishConnect(int receiveTimeoutMs)
         m_socket.close();
         return CmdConnectFailed;
     }
+    // A connect to a local port nobody listens on can be answered by the socket
+    // itself when the system happens to pick that same port as our source port
+    // (TCP simultaneous open). Nothing would ever reply on such a connection.
+    const auto local = m_socket.localAddress();
+    if (local && *local == *remote) {
+        m_socket.close();
+        return CmdConnectFailed;
+    }
     setReceiveTimeout(receiveTimeoutMs);
     return CmdOk;
 }

@@ -62,6 +62,24 @@ bool connectSoon(Cmd& client, const char* local = "0.0.0.0")
     return false;
 }
 
+// Connects and waits until the simulator serves this very client. Right after the
+// previous client left, a connect can be taken by the kernel before the simulator
+// listens again and is then never served; such an attempt is dropped and repeated.
+bool connectServed(Cmd& client, const sim::SimCommandServer& server)
+{
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (!QTest::qWaitFor([&] { return !server.hasClient(); }, 5000))
+            return false;
+        if (!connectSoon(client))
+            return false;
+        if (QTest::qWaitFor([&] { return server.hasClient(); }, 1000))
+            return true;
+        client.disconnectDevice();
+    }
+    return false;
+}
+
 using Request = std::function<Cmd::ZqCMDRet(Cmd&)>;
 
 const std::map<QString, Request>& requests()
@@ -141,7 +159,7 @@ private slots:
         QCOMPARE(int(requests().at(request)(notConnected)), 2);
 
         Cmd client("127.0.0.1", m_sim.commandPort());
-        QVERIFY(connectSoon(client));
+        QVERIFY(connectServed(client, m_sim.commandServer()));
         QCOMPARE(client.receiveTimeout(), 2000);
         m_sim.state().clearRequests();
         QCOMPARE(int(requests().at(request)(client)), result);
@@ -224,7 +242,7 @@ private slots:
     void infoBufferRead()
     {
         Cmd client("127.0.0.1", m_sim.commandPort());
-        QVERIFY(connectSoon(client));
+        QVERIFY(connectServed(client, m_sim.commandServer()));
         char buf[4096];
         size_t got = 0;
         QCOMPARE(int(client.sendCMD(Cmd::DeviceInfo, buf, sizeof buf, &got)), 0);
