@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "netClass/Socket.h"
+
 #include <QDir>
 #include <QNetworkInterface>
 
@@ -26,6 +28,15 @@ bool onlyLoopbackNetwork()
             return false;
     }
     return true;
+}
+
+quint16 freeUdpPort()
+{
+    net::Socket s;
+    if (!s.open(net::Socket::Type::Udp) || !s.bind(net::SocketAddress::loopback(0)))
+        return 0;
+    const auto local = s.localAddress();
+    return local ? local->port : 0;
 }
 
 } // namespace TestSupport

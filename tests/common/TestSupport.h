@@ -12,5 +12,7 @@ QString binaryPath(const QString& relative);
 // True when the process runs in a network namespace whose only interface is
 // loopback; tests that may broadcast skip otherwise.
 bool onlyLoopbackNetwork();
+// A UDP port on 127.0.0.1 that was free a moment ago (0 if none could be had).
+quint16 freeUdpPort();
 
 } // namespace TestSupport

@@ -3,6 +3,10 @@
 // that drive panels: the main document loaded offscreen and the application
 // object wired to it. Header only; tests include what they use.
 
+#include "processClass/SearchDev.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/InformationCenter.h"
 #include "showClass/EntryPoint.h"
 #include "showClass/LanguageSet.h"
 #include "showClass/MainWindow.h"
@@ -132,6 +136,28 @@ inline void type(QQuickItem* field, const QString& text)
     QVERIFY(field);
     field->forceActiveFocus();
     QVERIFY(field->setProperty("text", text));
+}
+
+// Connects to the sonar at the given discovery and command ports through the
+// connection panel as the operator does, starts it and waits for frames up to
+// `minFrame`. False when a step does not happen in time.
+inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPort, quint32 minFrame = 0)
+{
+    w.mw->searchDev()->setProbePort(discoveryPort);
+    w.mw->cmdDialog()->setCommandPort(commandPort);
+    InformationCenter* info = w.mw->informationCenter();
+    click(w.window, w.find("connectButton"));
+    if (!QTest::qWaitFor([&] { return info->searchedNameAndIp().size() >= 1; }, 10000))
+        return false;
+    if (!QTest::qWaitFor([&] { return w.find("ipField")->property("text").toString() == QLatin1String("127.0.0.1"); }, 5000))
+        return false;
+    if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn && warn->property("visible").toBool())
+        QMetaObject::invokeMethod(warn, "close");
+    click(w.window, w.find("connectSonarButton"));
+    if (!QTest::qWaitFor([&] { return info->isConnectedDev(); }, 10000))
+        return false;
+    click(w.window, w.find("startButton"));
+    return QTest::qWaitFor([&] { return w.mw->devInfo()->frameSerialNum() > minFrame; }, 20000);
 }
 
 // Accepts a file dialog with a file.

@@ -28,15 +28,6 @@ using namespace WindowFixture;
 namespace {
 
 // A loopback UDP port that was free a moment ago.
-quint16 freeUdpPort()
-{
-    net::Socket s;
-    if (!s.open(net::Socket::Type::Udp) || !s.bind(*net::SocketAddress::parse("127.0.0.1", 0)))
-        return 0;
-    const auto local = s.localAddress();
-    return local ? local->port : 0;
-}
-
 } // namespace
 
 class TstPanelsGps : public QObject
@@ -47,21 +38,6 @@ class TstPanelsGps : public QObject
 
     static constexpr double kGpsLatitude = 45.25;
     static constexpr double kGpsLongitude = 10.75;
-
-    void connectAndStart(Window& w, sim::SonarSimulator& sonar)
-    {
-        w.mw->searchDev()->setProbePort(sonar.discoveryPort());
-        w.mw->cmdDialog()->setCommandPort(sonar.commandPort());
-        click(w.window, w.find("connectButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->informationCenter()->searchedNameAndIp().size() >= 1, 10000);
-        QTRY_COMPARE(w.find("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
-        click(w.window, w.find("connectSonarButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->informationCenter()->isConnectedDev(), 10000);
-        click(w.window, w.find("startButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > 0, 15000);
-    }
 
     QObject* popup(Window& w) { return w.find<QObject>("cGpsSetting"); }
     QQuickItem* control(Window& w, const char* alias)
@@ -99,7 +75,7 @@ private slots:
         std::string error;
         QVERIFY2(sonar.start(&error), error.c_str());
 
-        const quint16 gpsPort = freeUdpPort();
+        const quint16 gpsPort = TestSupport::freeUdpPort();
         QVERIFY(gpsPort != 0);
         sim::SimGpsFeed feed;
         sim::SimGpsFeed::Config fc;
@@ -118,7 +94,7 @@ private slots:
             QCOMPARE(control(w, "baudRateBox")->property("currentText").toString(), QStringLiteral("115200"));
             QCOMPARE(control(w, "udpPortField")->property("text").toString(), QStringLiteral("1026"));
             QVERIFY(!info->mapVisible());
-            connectAndStart(w, sonar);
+            QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort()));
 
             // Speed by hand while no receiver is open.
             openPopup(w);

@@ -35,15 +35,6 @@ using namespace WindowFixture;
 
 namespace {
 
-quint16 freeUdpPort()
-{
-    net::Socket s;
-    if (!s.open(net::Socket::Type::Udp) || !s.bind(*net::SocketAddress::parse("127.0.0.1", 0)))
-        return 0;
-    const auto local = s.localAddress();
-    return local ? local->port : 0;
-}
-
 bool samePoint(const QGeoCoordinate& a, const QGeoCoordinate& b)
 {
     return std::abs(a.latitude() - b.latitude()) < 1e-9 && std::abs(a.longitude() - b.longitude()) < 1e-9;
@@ -115,7 +106,7 @@ private slots:
         std::string error;
         QVERIFY2(sonar.start(&error), error.c_str());
 
-        const quint16 gpsPort = freeUdpPort();
+        const quint16 gpsPort = TestSupport::freeUdpPort();
         QVERIFY(gpsPort != 0);
         sim::SimGpsFeed feed;
         sim::SimGpsFeed::Config fc;
@@ -156,17 +147,7 @@ private slots:
         QCOMPARE(map->zoomLevel(), 13.0);
 
         // Sonar streaming, GPS open on the feed's port.
-        w.mw->searchDev()->setProbePort(sonar.discoveryPort());
-        w.mw->cmdDialog()->setCommandPort(sonar.commandPort());
-        click(w.window, w.find("connectButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().size() >= 1, 10000);
-        QTRY_COMPARE(w.find("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
-        click(w.window, w.find("connectSonarButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
-        click(w.window, w.find("startButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > 0, 15000);
+        QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort()));
 
         QObject* popup = w.find<QObject>("cGpsSetting");
         QVERIFY(QMetaObject::invokeMethod(popup, "open"));

@@ -131,17 +131,7 @@ private slots:
             w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
         QVERIFY(store);
         ScanDisplayManager* m = w.mw->scanDisplayManager();
-        w.mw->searchDev()->setProbePort(sonar.discoveryPort());
-        w.mw->cmdDialog()->setCommandPort(sonar.commandPort());
-        click(w.window, w.find("connectButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->informationCenter()->searchedNameAndIp().size() >= 1, 10000);
-        QTRY_COMPARE(w.find("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
-        click(w.window, w.find("connectSonarButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->informationCenter()->isConnectedDev(), 10000);
-        click(w.window, w.find("startButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > 20, 20000);
+        QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort(), 20));
 
         // Select a point on the sidescan image and add it.
         QQuickItem* side = w.find("cShowImageSidescan");
