@@ -59,20 +59,26 @@ QImage POIImageProvider::placeholder()
     return img;
 }
 
-QImage POIImageProvider::thumbnailImage(int id) const
+QImage POIImageProvider::thumbnailOf(const PoiRecord& poi, int palette)
 {
-    const PoiRecord* p = findPoi(id);
-    if (!p || !p->hasPixels())
-        return placeholder();
-    const int w = p->thumbWidth();
-    const int h = p->thumbHeight();
+    if (!poi.hasPixels())
+        return {};
+    const int w = poi.thumbWidth();
+    const int h = poi.thumbHeight();
     QImage img(w, h, QImage::Format_Indexed8);
-    img.setColorTable(ColorTable::table(m_colorTable));
+    img.setColorTable(ColorTable::table(palette));
     // QImage rows are 32-bit aligned; copy row by row from the packed thumbnail.
-    const uchar* src = reinterpret_cast<const uchar*>(p->image.constData());
+    const uchar* src = reinterpret_cast<const uchar*>(poi.image.constData());
     for (int y = 0; y < h; ++y)
         std::memcpy(img.scanLine(y), src + qsizetype(y) * w, size_t(w));
     return img;
+}
+
+QImage POIImageProvider::thumbnailImage(int id) const
+{
+    const PoiRecord* p = findPoi(id);
+    const QImage img = p ? thumbnailOf(*p, m_colorTable) : QImage();
+    return img.isNull() ? placeholder() : img;
 }
 
 QImage POIImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)

@@ -33,6 +33,9 @@ public:
     // The thumbnail as an independent 8-bit indexed image in the current colour
     // table; the grey placeholder when there is no such POI or it has no pixels.
     QImage thumbnailImage(int id) const;
+    // A record's thumbnail as an 8-bit indexed image in a palette; a null image
+    // when the record holds no pixels.
+    static QImage thumbnailOf(const PoiRecord& poi, int palette);
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 

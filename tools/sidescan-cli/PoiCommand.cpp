@@ -1,6 +1,7 @@
 #include "PoiCommand.h"
 
 #include "showClass/ColorTable.h"
+#include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
 
 #include <QDir>
@@ -8,25 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
-#include <cstring>
-
-namespace {
-
-QImage thumbnail(const PoiRecord& p, int palette)
-{
-    if (!p.hasPixels())
-        return {};
-    const int w = p.thumbWidth();
-    const int h = p.thumbHeight();
-    QImage img(w, h, QImage::Format_Indexed8);
-    img.setColorTable(ColorTable::table(palette));
-    const uchar* src = reinterpret_cast<const uchar*>(p.image.constData());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(img.scanLine(y), src + qsizetype(y) * w, size_t(w));
-    return img;
-}
-
-} // namespace
 
 int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
@@ -104,7 +86,7 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
             return 1;
         }
         for (const PoiRecord& p : pois) {
-            const QImage img = thumbnail(p, palette);
+            const QImage img = POIImageProvider::thumbnailOf(p, palette);
             if (img.isNull())
                 continue;
             const QString path = QDir(pngDir).filePath(QStringLiteral("POI_%1.png").arg(p.id));
