@@ -11,8 +11,9 @@
 
 namespace {
 constexpr int kN = DrawingEngine::kRingSize;
-// Slack after the store so that wide loads at the last sample stay inside the block.
-constexpr size_t kStorePadding = 64;
+// Slack after the store so that wide loads at the last sample stay inside the block
+// (the sidescan kernel loads 128-byte windows).
+constexpr size_t kStorePadding = 128;
 
 inline int prevIndex(int i) { return i == 0 ? kN - 1 : i - 1; }
 inline int nextIndex(int i) { return i == kN - 1 ? 0 : i + 1; }
@@ -273,7 +274,7 @@ public:
         if (drawPixels) {
             pixels.prepareSidescanTable(WaterfallPixels::brightnessGain(params.sidescanBrightnessStep),
                                         params.sidescanGamma);
-            pixels.prepareColumns(width, view.trackColumn, spp);
+            pixels.prepareColumns(width, view.trackColumn, spp, static_cast<int>(std::min<uint32_t>(top.rowStride, 64)));
         }
 
         // First the walk (sequential by nature), then the pixels, which need only
@@ -324,10 +325,18 @@ public:
             jobs.push_back(job);
         }
 
+        // Rows below the oldest data stay black.
+        const size_t drawnRows = jobs.size();
+        if (drawnRows < static_cast<size_t>(height))
+            std::memset(params.sidescanBuffer + drawnRows * static_cast<size_t>(width), 0,
+                        (static_cast<size_t>(height) - drawnRows) * static_cast<size_t>(width));
+
         const WaterfallPixels& px = pixels;
-        auto draw = [&px](const SideRow* first, const SideRow* last) {
-            for (const SideRow* j = first; j != last; ++j)
+        auto draw = [&px, width](const SideRow* first, const SideRow* last) {
+            for (const SideRow* j = first; j != last; ++j) {
+                std::memset(j->out, 0, static_cast<size_t>(width));
                 px.drawSidescanRow(j->out, j->portP, j->portQ, j->starP, j->starQ, j->w, j->usable);
+            }
         };
         const SideRow* begin = jobs.data();
         const SideRow* end = begin + jobs.size();
@@ -448,15 +457,27 @@ bool imageWanted(bool enabled, int width, int height, const uint8_t* buffer)
     return enabled && width > 0 && height > 0 && buffer != nullptr;
 }
 
-void zeroImages(RenderParams& params)
+void zeroImages(RenderParams& params, bool sidescan)
 {
-    if (imageWanted(params.sidescanEnabled, params.sidescanWidth, params.sidescanHeight, params.sidescanBuffer))
+    if (sidescan && imageWanted(params.sidescanEnabled, params.sidescanWidth, params.sidescanHeight, params.sidescanBuffer))
         std::memset(params.sidescanBuffer, 0,
                     static_cast<size_t>(params.sidescanWidth) * static_cast<size_t>(params.sidescanHeight));
     if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight, params.downscanBuffer))
         std::memset(params.downscanBuffer, 0,
                     static_cast<size_t>(params.downscanWidth) * static_cast<size_t>(params.downscanHeight));
 }
+
+// The sidescan image clears its own rows while it draws them (in cache, by the
+// thread drawing the row); a rendering that ends before drawing it clears it here.
+struct PendingSidescanClear {
+    RenderParams& params;
+    bool drawn = false;
+    ~PendingSidescanClear()
+    {
+        if (!drawn)
+            zeroImages(params, true);
+    }
+};
 
 void writeTop(RenderParams& params, const ScanRow& row)
 {
@@ -507,7 +528,8 @@ void drawImages(bool side, bool down, long long downPixels, Side&& drawSide, Dow
 void DrawingEngine::renderWaterfall(RenderParams& params)
 {
     const Snapshot snap = snapshot();
-    zeroImages(params);
+    zeroImages(params, false);
+    PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;
     const DrawingEngineRenderer r(*this, snap);
@@ -550,6 +572,7 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
     drawImages(
         side, down, static_cast<long long>(params.downscanWidth) * params.downscanHeight,
         [&](WaterfallPixels& pixels) {
+            sidescanClear.drawn = true;
             DrawingEngineRenderer::SideView view;
             view.top = r.newest();
             view.scale = scale;
@@ -563,7 +586,8 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
                              double downscanPan, double scale)
 {
     const Snapshot snap = snapshot();
-    zeroImages(params);
+    zeroImages(params, false);
+    PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;
     params.sidescanScale = static_cast<float>(scale);
@@ -595,6 +619,7 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
     drawImages(
         side, down, static_cast<long long>(params.downscanWidth) * params.downscanHeight,
         [&](WaterfallPixels& pixels) {
+            sidescanClear.drawn = true;
             DrawingEngineRenderer::SideView view;
             view.top = top;
             view.scale = scale;

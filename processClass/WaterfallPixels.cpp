@@ -5,6 +5,11 @@
 #include <cmath>
 
 #if defined(__GNUC__) && defined(__x86_64__)
+#if !defined(__clang__)
+// GCC 12's AVX-512 headers start some conversions from deliberately undefined
+// registers, which its own flow analysis then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #define OQ_WIDE_KERNEL 1
 #endif
@@ -12,6 +17,8 @@
 namespace {
 #ifdef OQ_WIDE_KERNEL
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasVbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                      && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 #endif
 } // namespace
 
@@ -55,7 +62,7 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     m_downThreshold[256] = HUGE_VAL;
 }
 
-void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel)
+void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel, int step)
 {
     m_width = std::max(width, 0);
     m_track = trackColumn;
@@ -71,6 +78,14 @@ void WaterfallPixels::prepareColumns(int width, long long trackColumn, double sa
             m_u[static_cast<size_t>(x)] = pos - k;
         }
     }
+    m_groupStep = 0;
+    m_groups.clear();
+#ifdef OQ_WIDE_KERNEL
+    if (kHasVbmi && step >= 1 && step <= 32)
+        prepareGroups(step);
+#else
+    (void)step;
+#endif
 }
 
 long long WaterfallPixels::validDistances(int usable, long long limit) const
@@ -157,11 +172,155 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanWide(uint8_t* out, 
     }
     return x;
 }
+
+// Column groups: 8 aligned columns whose samples k .. k + 1 all lie in one 128-byte
+// window of a row (at `kLow` * step). Their byte indices into the window are the
+// same for every image row, so they are worked out once per rendering. Each index
+// sits in the low byte of a 64-bit lane whose other bytes hold the upper bytes of
+// the double 2^52: the byte permute then yields 2^52 + sample directly as a double.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) void
+WaterfallPixels::prepareGroups(int step)
+{
+    const int groups = m_width / 8;
+    m_groupStep = step;
+    m_groups.assign(static_cast<size_t>(groups), Group{});
+    for (int g = 0; g < groups; ++g) {
+        Group& group = m_groups[static_cast<size_t>(g)];
+        const int* k = m_k.data() + 8 * g;
+        // Positions run monotonically within a group except across the track
+        // line, where they restart at 0: take the real extremes.
+        int low = k[0];
+        int high = k[0];
+        for (int i = 1; i < 8; ++i) {
+            low = std::min(low, k[i]);
+            high = std::max(high, k[i]);
+        }
+        if (low < 0 || static_cast<long long>(high + 1 - low) * step > 127)
+            continue;  // not usable: drawn by the 8-column gather kernel
+        group.usable = true;
+        group.kLow = low;
+        group.kTop = high + 1;
+        group.narrow = (high + 1 - low) * step <= 63;
+        for (int i = 0; i < 8; ++i) {
+            for (int b = 0; b < 8; ++b) {
+                const uint8_t magic = b == 6 ? 0x30 : b == 7 ? 0x43 : 0;
+                group.index0[8 * i + b] = b == 0 ? static_cast<uint8_t>((k[i] - low) * step) : magic;
+                group.index1[8 * i + b] = b == 0 ? static_cast<uint8_t>((k[i] + 1 - low) * step) : magic;
+            }
+        }
+    }
+}
+
+namespace {
+// Value of the 8 pixels of a group between rows P and Q, in double precision and
+// in the order of interpolate(). `narrow`: the group's samples lie in the first 64
+// bytes of the window, so one single-register permute per row and sample suffices.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m512d
+groupValues(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index0, const uint8_t* index1,
+            bool narrow, const double* u, __m512d weight)
+{
+    constexpr __mmask64 kLowBytes = 0x0101010101010101ULL;
+    const __m512d magic = _mm512_set1_pd(4503599627370496.0);  // 2^52
+    const __m512i i0 = _mm512_load_si512(index0);
+    const __m512i i1 = _mm512_load_si512(index1);
+    __m512d p0, p1, q0, q1;
+    if (narrow) {
+        const __m512i filler = _mm512_castpd_si512(magic);
+        const __m512i wp = _mm512_loadu_si512(windowP);
+        const __m512i wq = _mm512_loadu_si512(windowQ);
+        p0 = _mm512_castsi512_pd(_mm512_mask_permutexvar_epi8(filler, kLowBytes, i0, wp));
+        p1 = _mm512_castsi512_pd(_mm512_mask_permutexvar_epi8(filler, kLowBytes, i1, wp));
+        q0 = _mm512_castsi512_pd(_mm512_mask_permutexvar_epi8(filler, kLowBytes, i0, wq));
+        q1 = _mm512_castsi512_pd(_mm512_mask_permutexvar_epi8(filler, kLowBytes, i1, wq));
+    } else {
+        const __m512i wp0 = _mm512_loadu_si512(windowP);
+        const __m512i wp1 = _mm512_loadu_si512(windowP + 64);
+        const __m512i wq0 = _mm512_loadu_si512(windowQ);
+        const __m512i wq1 = _mm512_loadu_si512(windowQ + 64);
+        p0 = _mm512_castsi512_pd(_mm512_mask2_permutex2var_epi8(wp0, i0, kLowBytes, wp1));
+        p1 = _mm512_castsi512_pd(_mm512_mask2_permutex2var_epi8(wp0, i1, kLowBytes, wp1));
+        q0 = _mm512_castsi512_pd(_mm512_mask2_permutex2var_epi8(wq0, i0, kLowBytes, wq1));
+        q1 = _mm512_castsi512_pd(_mm512_mask2_permutex2var_epi8(wq0, i1, kLowBytes, wq1));
+    }
+    // Sums and differences of whole numbers below 2^52 are exact.
+    const __m512d a0 = _mm512_add_pd(_mm512_sub_pd(p0, magic), _mm512_mul_pd(_mm512_sub_pd(q0, p0), weight));
+    const __m512d a1 = _mm512_add_pd(_mm512_sub_pd(p1, magic), _mm512_mul_pd(_mm512_sub_pd(q1, p1), weight));
+    return _mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), _mm512_loadu_pd(u)));
+}
+
+// Palette entries of 64 indices (bytes) from a 256-byte table held in four registers.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m512i
+paletteLookup(__m512i index, const __m512i table[4])
+{
+    const __m512i low = _mm512_permutex2var_epi8(table[0], index, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], index, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+} // namespace
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) int
+WaterfallPixels::drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p,
+                                const SampleChannel& q, double w) const
+{
+    const int first = (x0 + 7) / 8;
+    const int end = std::min(x1 / 8, static_cast<int>(m_groups.size()));
+    if (first >= end || p.count <= 0 || q.count <= 0)
+        return x0;
+    for (int x = x0; x < 8 * first; ++x)
+        out[x] = m_sideTable[static_cast<int>(interpolate(p, q, m_k[static_cast<size_t>(x)],
+                                                          m_u[static_cast<size_t>(x)], w)) & 255];
+    const int lastSample = std::min(p.count, q.count) - 1;
+    const __m512d weight = _mm512_set1_pd(w);
+    const __m512i table[4] = {_mm512_load_si512(m_sideTable), _mm512_load_si512(m_sideTable + 64),
+                              _mm512_load_si512(m_sideTable + 128), _mm512_load_si512(m_sideTable + 192)};
+    auto fits = [lastSample](const Group& g) { return g.usable && g.kTop <= lastSample; };
+#define OQ_GROUP_VALUES(g)                                                                                \
+    _mm512_cvttpd_epi32(groupValues(p.base + static_cast<size_t>(m_groups[static_cast<size_t>(g)].kLow) * p.step, \
+                                    q.base + static_cast<size_t>(m_groups[static_cast<size_t>(g)].kLow) * q.step, \
+                                    m_groups[static_cast<size_t>(g)].index0,                              \
+                                    m_groups[static_cast<size_t>(g)].index1,                              \
+                                    m_groups[static_cast<size_t>(g)].narrow, m_u.data() + 8 * (g), weight))
+    int g = first;
+    while (g < end) {
+        const Group& group = m_groups[static_cast<size_t>(g)];
+        if (!fits(group)) {
+            // Spread too wide, or it reaches a row's last sample: clamp per column.
+            const int done = drawSpanWide(out, 8 * g, 8 * g + 8, p, q, w);
+            for (int x = done; x < 8 * g + 8; ++x)
+                out[x] = m_sideTable[static_cast<int>(interpolate(p, q, m_k[static_cast<size_t>(x)],
+                                                                  m_u[static_cast<size_t>(x)], w)) & 255];
+            ++g;
+        } else if (g + 1 < end && fits(m_groups[static_cast<size_t>(g + 1)])) {
+            // Two groups: the low byte of each truncated value indexes the table.
+            const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(OQ_GROUP_VALUES(g)),
+                                                    OQ_GROUP_VALUES(g + 1), 1);
+            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
+            g += 2;
+        } else {
+            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm256_cvtepi32_epi8(OQ_GROUP_VALUES(g))), table);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
+            ++g;
+        }
+    }
+#undef OQ_GROUP_VALUES
+    return 8 * end;
+}
 #else
 int WaterfallPixels::drawSpanWide(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
                                   double) const
 {
     return x0;
+}
+
+int WaterfallPixels::drawSpanGroups(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                    double) const
+{
+    return x0;
+}
+
+void WaterfallPixels::prepareGroups(int)
+{
 }
 #endif
 
@@ -169,6 +328,9 @@ void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel
                                const SampleChannel& q, double w) const
 {
 #ifdef OQ_WIDE_KERNEL
+    if (kHasVbmi && m_groupStep > 0 && p.step == static_cast<size_t>(m_groupStep)
+        && q.step == static_cast<size_t>(m_groupStep))
+        x0 = drawSpanGroups(out, x0, x1, p, q, w);
     if (kHasAvx2)
         x0 = drawSpanWide(out, x0, x1, p, q, w);
 #endif

@@ -71,8 +71,9 @@ public:
     // Column layout of the sidescan image: the track line at `trackColumn`, port
     // (channel 0) to its left at distance trackColumn - 1 - x, starboard (channel 1)
     // from it on at distance x - trackColumn; sample position = distance * spp.
-    // spp must be finite and > 0.
-    void prepareColumns(int width, long long trackColumn, double samplesPerPixel);
+    // spp must be finite and > 0. `step`: bytes per sample of most rows (the newest),
+    // for which the column groups are prepared.
+    void prepareColumns(int width, long long trackColumn, double samplesPerPixel, int step = 0);
     // Draws one image row; pixels whose sample position is not below `usable` are
     // left untouched (the caller zeroed the row).
     void drawSidescanRow(uint8_t* out, const SampleChannel& portP, const SampleChannel& portQ,
@@ -87,8 +88,22 @@ private:
     // Vector form of drawSpan for 8 columns at a time; returns the first column it left.
     int drawSpanWide(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                      double w) const;
+    // Aligned groups of 8 columns with byte permutes (AVX-512 VBMI) for rows of
+    // `m_groupStep` bytes per sample; same results. Returns the first column it left.
+    int drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                       double w) const;
+    void prepareGroups(int step);
 
-    uint8_t m_sideTable[256] = {};
+    struct Group {
+        alignas(64) uint8_t index0[64];  // per lane: byte of sample k in the window, then 2^52's bytes
+        alignas(64) uint8_t index1[64];  // the same for sample k + 1
+        int kLow = 0;                    // the window starts at sample kLow
+        int kTop = 0;                    // the largest sample read
+        bool usable = false;
+        bool narrow = false;             // every index below 64: one register holds the window
+    };
+
+    alignas(64) uint8_t m_sideTable[256] = {};
     int32_t m_sideTable32[256] = {};  // the same, widened for vector gathers
 
     bool m_downMonotone = true;
@@ -102,4 +117,6 @@ private:
     double m_spp = 0.0;
     std::vector<int32_t> m_k;   // per column: sample index k (or -1 when far beyond any row)
     std::vector<double> m_u;    // per column: fraction towards k + 1
+    int m_groupStep = 0;
+    std::vector<Group> m_groups;
 };
