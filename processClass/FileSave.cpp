@@ -18,6 +18,11 @@ constexpr size_t kFrameSerialOffset = 20;
 constexpr size_t kWorkCycleOffset = 109;
 constexpr int kIdleSleepUs = 200;
 constexpr size_t kHandOverBytes = 256u << 10;
+// While recording, the receiver waits this long for the recorder before it drops
+// the recorder's oldest packet. The ring's 200 slots last only 10 ms at 20,000
+// packets/s, less than the recorder may be kept off a busy core; meanwhile the
+// receiver's socket buffer (megabytes) holds what keeps arriving.
+constexpr int kRecorderWriterWaitMs = 50;
 
 uint32_t frameSerialOf(const uint8_t* packet)
 {
@@ -92,8 +97,10 @@ void FileSave::startSaving(QString inFileName)
     m_writer.start(std::move(file));
     // Recording starts with the next packet that arrives after the request, not
     // with whatever arrives once the worker thread gets going.
-    if (m_ring)
+    if (m_ring) {
         m_ring->resetReader();
+        m_ring->setMaxWriterWait(PacketRing::Recording, kRecorderWriterWaitMs);
+    }
     start();
 }
 
@@ -191,6 +198,9 @@ void FileSave::run()
     m_writer.finish();
     if (!failedBefore && m_writer.failed())
         fail(m_writer.failure());
+    // Nobody takes the recording packets any more: the receiver must not wait for them.
+    if (m_ring)
+        m_ring->setMaxWriterWait(PacketRing::Recording, 0);
     if (m_info)
         m_info->f_setFileStatusNone();
 }

@@ -22,11 +22,13 @@ struct Recorder {
     InformationCenter info;
     FileSave save{&ring, &info};
     QSignalSpy tips{&info, &InformationCenter::sigTipsCMD};
+    bool throttle = true;
 
-    // Pushes one packet, never running more than half a ring ahead of the recorder.
+    // Pushes one packet, never running more than half a ring ahead of the recorder
+    // unless throttling is off (a receiver flooded with packets).
     void push(uint32_t frame, uint16_t index, uint16_t count, float workCycle = 0.5f)
     {
-        while (ring.pending(PacketRing::Recording) > 100 && save.isRunning())
+        while (throttle && ring.pending(PacketRing::Recording) > 100 && save.isRunning())
             QThread::usleep(200);
         uint8_t p[P] = {};
         packageInfo h;
@@ -163,6 +165,24 @@ private slots:
         r.drainAndStop();
         QVERIFY(QFile::exists(path));
         QCOMPARE(contents(path).size(), 0);
+    }
+
+    void floodFasterThanTheRecorderLosesNothing()
+    {
+        // The receiver pushes as fast as it can, far ahead of the recorder's pace:
+        // while recording it waits for the recorder instead of overwriting.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("flood.DB");
+        Recorder r;
+        r.throttle = false;
+        emit r.info.sigSaveFile(path);
+        r.pushFrames(1, 400, 8);
+        r.pushFrames(401, 1, 1);   // starts a further frame, so frame 400 is written
+        r.drainAndStop();
+        QCOMPARE(r.ring.overrunCount(PacketRing::Recording), uint64_t(0));
+        const QByteArray f = contents(path);
+        QCOMPARE(f.size(), qint64(400 * 8) * P);
+        QCOMPARE(recordHeader(f, 400 * 8 - 1).frameSerialNum, 400u);
     }
 
     void packetsBeforeStartAreNotRecorded()
