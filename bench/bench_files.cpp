@@ -99,8 +99,11 @@ void BM_CopyRecording(benchmark::State& state)
     const QString in = recording();
     const QString out = workDir() + QStringLiteral("/copied.DB");
     std::system(("cat '" + in.toStdString() + "' > /dev/null").c_str());
-    std::vector<char> chunk(size_t(DbToXtfConverter::kChunkPackets) * size_t(ZkSideScanSDK::packetSize));
+    std::vector<char> chunk(size_t(DbToXtfConverter::kReadPackets) * size_t(ZkSideScanSDK::packetSize));
     for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(out);   // see BM_ConvertDbToXtf
+        state.ResumeTiming();
         QFile src(in), dst(out);
         src.open(QIODevice::ReadOnly);
         dst.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
@@ -120,6 +123,12 @@ void BM_ConvertDbToXtf(benchmark::State& state)
     std::atomic<bool> go{true};
     int64_t frames = 0;
     for (auto _ : state) {
+        // Each run writes a new file, as a conversion normally does. Overwriting the
+        // previous run's output would also time freeing its pages and, on ext4,
+        // the flush that the file system starts when a truncated file is closed.
+        state.PauseTiming();
+        QFile::remove(out);
+        state.ResumeTiming();
         const auto report = DbToXtfConverter::run(in, out, go);
         if (!report.ok)
             state.SkipWithError("conversion failed");

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-DbPartWriter::DbPartWriter(int packetSize) : m_packetSize(std::max(1, packetSize)) {}
+DbPartWriter::DbPartWriter(int packetSize, size_t queueLimitBytes)
+    : m_packetSize(std::max(1, packetSize)), m_queueLimit(std::max<size_t>(1, queueLimitBytes))
+{
+}
 
 DbPartWriter::~DbPartWriter()
 {
@@ -19,18 +22,19 @@ void DbPartWriter::start(std::unique_ptr<QFile> firstPart)
     m_queuedBytes = 0;
     m_finishing = false;
     m_failure.clear();
+    m_failureReason.clear();
     m_failed.store(false);
     m_file = std::move(firstPart);
     m_running = true;
     m_thread = std::thread(&DbPartWriter::run, this);
 }
 
-void DbPartWriter::write(std::vector<uint8_t>&& block)
+void DbPartWriter::write(ByteBlock&& block)
 {
     if (block.empty())
         return;
     std::unique_lock<std::mutex> guard(m_lock);
-    m_room.wait(guard, [this] { return m_queuedBytes < kQueueLimitBytes || m_failed.load() || !m_running; });
+    m_room.wait(guard, [this] { return m_queuedBytes < m_queueLimit || m_failed.load() || !m_running; });
     if (m_failed.load() || !m_running)
         return;
     m_queuedBytes += block.size();
@@ -65,12 +69,18 @@ QString DbPartWriter::failure() const
     return m_failure;
 }
 
-std::vector<uint8_t> DbPartWriter::spareBuffer()
+QString DbPartWriter::failureReason() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_failureReason;
+}
+
+ByteBlock DbPartWriter::spareBuffer()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_spares.empty())
         return {};
-    std::vector<uint8_t> b = std::move(m_spares.back());
+    ByteBlock b = std::move(m_spares.back());
     m_spares.pop_back();
     b.clear();
     return b;
@@ -82,6 +92,7 @@ void DbPartWriter::setFailure(const QString& file, const QString& why)
     if (m_failed.load())
         return;
     m_failure = file + QStringLiteral("（") + why + QStringLiteral("）");
+    m_failureReason = why;
     m_failed.store(true);
     m_jobs.clear();
     m_queuedBytes = 0;
@@ -140,6 +151,9 @@ void DbPartWriter::run()
     }
     if (m_file) {
         m_file->close();
+        // A file system may report a failed write only when the file is closed.
+        if (m_file->error() != QFileDevice::NoError && !m_failed.load())
+            setFailure(m_file->fileName(), m_file->errorString());
         m_file.reset();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The recorder's disk side: a thread that writes blocks of whole frames to the
 // current DB part and opens the next part when told, in the order it is told.
+// The DB-to-XTF converter writes its output through one as well, so encoding
+// and writing run side by side.
 // The recorder's ring reader hands blocks over and goes straight back to the
 // ring, so a disk that stalls for a moment (a USB drive, a busy file system)
 // does not make the ring overrun; only a disk slower than the sonar for longer
@@ -8,6 +10,8 @@
 //
 // The first failure (a write that does not complete, a part that cannot be
 // opened) is kept; later jobs are discarded and the recorder ends the recording.
+
+#include "processClass/ByteBlock.h"
 
 #include <QString>
 #include <atomic>
@@ -26,7 +30,8 @@ class DbPartWriter
 public:
     static constexpr size_t kQueueLimitBytes = 64u << 20;   // about 3 s at 20,000 packets/s
 
-    explicit DbPartWriter(int packetSize);
+    // packetSize: a failed write keeps whole units of this many bytes (1: every byte).
+    explicit DbPartWriter(int packetSize, size_t queueLimitBytes = kQueueLimitBytes);
     ~DbPartWriter();
     DbPartWriter(const DbPartWriter&) = delete;
     DbPartWriter& operator=(const DbPartWriter&) = delete;
@@ -34,21 +39,22 @@ public:
     // Starts the thread with the first part, already open for writing.
     void start(std::unique_ptr<QFile> firstPart);
     // Queues a block for the current part; waits while the queue is over its limit.
-    void write(std::vector<uint8_t>&& block);
+    void write(ByteBlock&& block);
     // Queues closing the current part and opening `name` (truncated) as the next.
     void openPart(const QString& name);
     // Writes everything queued, closes the part and ends the thread.
     void finish();
 
     bool failed() const { return m_failed.load(); }
-    // "file: reason" of the first failure.
+    // "file（reason）" of the first failure, and the reason alone.
     QString failure() const;
+    QString failureReason() const;
     // An empty buffer with capacity, reused from written blocks when there is one.
-    std::vector<uint8_t> spareBuffer();
+    ByteBlock spareBuffer();
 
 private:
     struct Job {
-        std::vector<uint8_t> bytes;
+        ByteBlock bytes;
         QString openName;   // not empty: open this part instead of writing
     };
     void run();
@@ -61,10 +67,12 @@ private:
     size_t m_queuedBytes = 0;
     bool m_finishing = false;
     bool m_running = false;
-    std::vector<std::vector<uint8_t>> m_spares;
+    std::vector<ByteBlock> m_spares;
     QString m_failure;
+    QString m_failureReason;
     std::atomic<bool> m_failed{false};
     const int m_packetSize;
+    const size_t m_queueLimit;
     std::unique_ptr<QFile> m_file;       // used by the writer thread only
     std::thread m_thread;
 };

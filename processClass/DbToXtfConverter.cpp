@@ -1,5 +1,6 @@
 #include "processClass/DbToXtfConverter.h"
 
+#include "processClass/DbPartWriter.h"
 #include "processClass/FileLogging.h"
 #include "processClass/FrameAssembler.h"
 #include "processClass/XtfEncoder.h"
@@ -16,7 +17,11 @@ using ZkSideScanSDK::packageInfo;
 
 namespace {
 
+// Records are gathered into blocks of about a megabyte (small enough to stay in
+// cache between encoding and writing) and written by a thread of their own, so
+// that reading and encoding go on while the file system copies a block.
 constexpr size_t kOutputBlock = 1u << 20;
+constexpr size_t kWriterQueueBytes = 4u << 20;
 
 QString tr(const char* text)
 {
@@ -44,10 +49,10 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
         return report;
     }
 
-    std::vector<uint8_t> chunk(size_t(kChunkPackets) * size_t(P));
+    std::vector<uint8_t> firstPacket(static_cast<size_t>(P));
     auto assembler = std::make_unique<FrameAssembler>();
     std::vector<uint8_t> frameData(assembler->frameBufferSize());
-    const qint64 first = in.read(reinterpret_cast<char*>(chunk.data()), P);
+    const qint64 first = in.read(reinterpret_cast<char*>(firstPacket.data()), P);
 
     XtfEncoder encoder;
     XtfConfig config;
@@ -60,7 +65,7 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     config.starboardFrequency = 500000.0f;
     config.downFrequency = 200000.0f;
     config.furtherValue = 100.0f;
-    if (!XtfEncoder::configFromDbPacket(config, chunk.data(), size_t(std::max<qint64>(first, 0)),
+    if (!XtfEncoder::configFromDbPacket(config, firstPacket.data(), size_t(std::max<qint64>(first, 0)),
                                         inputPath.toStdString())
         || !encoder.open(config)) {
         report.error = tr("无法转换：文件的第一个数据包不是8位声纳数据：%1").arg(inputPath);
@@ -80,43 +85,47 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
         report.error = tr("输出文件与输入文件相同：%1").arg(outputPath);
         return report;
     }
-    // Records are gathered and written a megabyte at a time: one write per record
-    // would cost more system calls than the conversion itself.
-    QFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    auto outFile = std::make_unique<QFile>(outputPath);
+    if (!outFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         qCDebug(lcFiles) << "保存文件失败" << outputPath;
-        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, out.errorString());
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, outFile->errorString());
         return report;
     }
-    std::vector<uint8_t> pending;
-    pending.reserve(kOutputBlock + 2 * size_t(ZkSideScanSDK::kFramePackets) * size_t(P));
-    auto flushPending = [&]() -> bool {
-        if (pending.empty())
-            return true;
-        const bool ok = out.write(reinterpret_cast<const char*>(pending.data()), qint64(pending.size()))
-                        == qint64(pending.size());
-        pending.clear();
-        return ok;
-    };
-    auto writeFailed = [&] {
-        qCDebug(lcFiles) << "保存文件失败" << outputPath << out.errorString();
-        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, out.errorString());
-        return report;
-    };
-
     const XtfResult fileHeader = encoder.fileHeader();
     if (!fileHeader.ok) {
         qCDebug(lcFiles) << fileHeader.error.c_str();
         report.error = QString::fromStdString(fileHeader.error);
         return report;
     }
-    if (out.write(reinterpret_cast<const char*>(fileHeader.data.data()), qint64(fileHeader.data.size()))
-        != qint64(fileHeader.data.size()))
-        return writeFailed();
+
+    DbPartWriter writer(1, kWriterQueueBytes);
+    writer.start(std::move(outFile));
+    const size_t blockCapacity = kOutputBlock + 2 * size_t(ZkSideScanSDK::kFramePackets) * size_t(P);
+    auto freshBlock = [&] {
+        ByteBlock block = writer.spareBuffer();
+        block.reserve(blockCapacity);
+        return block;
+    };
+    ByteBlock pending = freshBlock();
+    pending.assign(fileHeader.data.begin(), fileHeader.data.end());
+    auto flushPending = [&]() -> bool {
+        if (!pending.empty()) {
+            writer.write(std::move(pending));
+            pending = freshBlock();
+        }
+        return !writer.failed();
+    };
+    auto writeFailed = [&] {
+        writer.finish();
+        qCDebug(lcFiles) << "保存文件失败" << writer.failure();
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, writer.failureReason());
+        return report;
+    };
 
     uint8_t header[sizeof(packageInfo)];
     qint64 consumed = 0;
     bool exhausted = false;
+    std::vector<uint8_t> chunk(size_t(kReadPackets) * size_t(P));
     while (keepGoing.load()) {
         const qint64 got = in.read(reinterpret_cast<char*>(chunk.data()), qint64(chunk.size()));
         if (got < 0) {
@@ -159,12 +168,11 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
                     bytes = 0.0;
                 if (bytes > double(taken))
                     bytes = double(taken);
-                const XtfResult ping = encoder.encodeFrame({header, frameData.data(), int32_t(bytes)});
-                if (!ping.ok) {
-                    qCWarning(lcFiles).noquote() << "Dropped frame:" << ping.error.c_str();
+                const std::string refused = encoder.appendFrame({header, frameData.data(), int32_t(bytes)}, pending);
+                if (!refused.empty()) {
+                    qCWarning(lcFiles).noquote() << "Dropped frame:" << refused.c_str();
                     ++report.framesDropped;
                 } else {
-                    pending.insert(pending.end(), ping.data.begin(), ping.data.end());
                     if (pending.size() >= kOutputBlock && !flushPending())
                         return writeFailed();
                     ++report.framesWritten;
@@ -182,8 +190,8 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     encoder.close();
     if (!flushPending())
         return writeFailed();
-    out.close();
-    if (out.error() != QFileDevice::NoError)
+    writer.finish();
+    if (writer.failed())
         return writeFailed();
     in.close();
 

@@ -21,7 +21,9 @@ public:
     };
     using Progress = std::function<void(double)>;
 
-    static constexpr int kChunkPackets = 1920;
+    // Packets per read (127 KiB): small enough that a chunk is still in cache when
+    // its frames are encoded.
+    static constexpr int kReadPackets = 128;
 
     // The input's path up to its last "." (the whole path without one) + ".xtf".
     static QString outputPathFor(const QString& inputPath);

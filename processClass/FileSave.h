@@ -58,7 +58,7 @@ private:
     QString m_currentName;
     int32_t m_partCounter = 0;
     DbPartWriter m_writer;                // the disk side, on a thread of its own
-    std::vector<uint8_t> m_pending;       // whole frames not yet handed to the writer
+    ByteBlock m_pending;                  // whole frames not yet handed to the writer
     uint8_t m_header[256] = {};
     std::vector<uint8_t> m_frameBuffer;
     int32_t m_count = 0;

@@ -1,11 +1,21 @@
 #include "processClass/XtfEncoder.h"
 
+#include "processClass/ByteBlock.h"
 #include "processClass/XtfLogging.h"
 #include "sdk/packageInfo.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#if !defined(__clang__)
+// GCC 12's AVX-512 headers start some permutes from deliberately undefined
+// registers, which its own flow analysis then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#endif
 
 using ZkSideScanSDK::packageInfo;
 
@@ -63,9 +73,9 @@ UtcTime utcNow()
 }
 
 // De-interleaves `rows` rows of C channels; the channel count is a constant so
-// the copy runs without an inner loop (this is most of a conversion's own work).
+// the copy runs without an inner loop.
 template <int C>
-void splitRows(const uint8_t* in, int rows, int n, uint8_t* const* samples)
+void splitRowsPlain(const uint8_t* in, int rows, int n, uint8_t* const* samples)
 {
     uint8_t* port = samples[0] + (n - 1);
     uint8_t* starboard = samples[1];
@@ -76,6 +86,86 @@ void splitRows(const uint8_t* in, int rows, int n, uint8_t* const* samples)
         if constexpr (C == 3)
             down[h] = in[2];
     }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define OQ_SPLIT_KERNEL 1
+const bool kHasVbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                      && __builtin_cpu_supports("avx512vbmi");
+
+// Byte permutes that pick channel c out of 64 rows of C interleaved channels
+// (C * 64 bytes in C registers): `pair` indexes the first two registers, `last`
+// the third, and `fromLast` marks the rows whose byte lies in the third. The port
+// channel (c = 0) is gathered in reverse, since it is stored from its far end.
+struct SplitTables {
+    alignas(64) uint8_t pair[3][64];
+    alignas(64) uint8_t last[3][64];
+    uint64_t fromLast[3];
+};
+
+SplitTables makeSplitTables(int channels)
+{
+    SplitTables t{};
+    for (int c = 0; c < channels; ++c) {
+        t.fromLast[c] = 0;
+        for (int j = 0; j < 64; ++j) {
+            const int row = c == 0 ? 63 - j : j;
+            const int at = channels * row + c;
+            t.pair[c][j] = static_cast<uint8_t>(at & 127);
+            t.last[c][j] = static_cast<uint8_t>(at & 63);
+            if (at >= 128)
+                t.fromLast[c] |= uint64_t(1) << j;
+        }
+    }
+    return t;
+}
+
+const SplitTables kSplit2 = makeSplitTables(2);
+const SplitTables kSplit3 = makeSplitTables(3);
+
+// The first rows - rows % 64 rows; returns how many it did.
+template <int C>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int splitRowsWide(const uint8_t* in, int rows, int n,
+                                                                           uint8_t* const* samples)
+{
+    const SplitTables& t = C == 3 ? kSplit3 : kSplit2;
+    __m512i pair[C];
+    __m512i last[C];
+    for (int c = 0; c < C; ++c) {
+        pair[c] = _mm512_load_si512(t.pair[c]);
+        last[c] = _mm512_load_si512(t.last[c]);
+    }
+    int h = 0;
+    for (; h + 64 <= rows; h += 64, in += 64 * C) {
+        const __m512i a = _mm512_loadu_si512(in);
+        const __m512i b = _mm512_loadu_si512(in + 64);
+        const __m512i z = C == 3 ? _mm512_loadu_si512(in + 128) : a;
+        for (int c = 0; c < C; ++c) {
+            __m512i v = _mm512_permutex2var_epi8(a, pair[c], b);
+            if (C == 3)
+                v = _mm512_mask_blend_epi8(t.fromLast[c], v, _mm512_permutexvar_epi8(last[c], z));
+            // Port rows h .. h + 63 go to port[n - 1 - h] down to port[n - 64 - h].
+            uint8_t* to = c == 0 ? samples[0] + (n - 64 - h) : samples[c] + h;
+            _mm512_storeu_si512(to, v);
+        }
+    }
+    return h;
+}
+#endif
+
+template <int C>
+void splitRows(const uint8_t* in, int rows, int n, uint8_t* const* samples)
+{
+    int done = 0;
+#ifdef OQ_SPLIT_KERNEL
+    if (kHasVbmi)
+        done = splitRowsWide<C>(in, rows, n, samples);
+#endif
+    if (done == rows)
+        return;
+    // The rest, with the port channel still counted from its far end.
+    uint8_t* const rest[3] = {samples[0], samples[1] + done, C == 3 ? samples[2] + done : nullptr};
+    splitRowsPlain<C>(in + size_t(done) * C, rows - done, n - done, rest);
 }
 
 } // namespace
@@ -159,10 +249,21 @@ void XtfEncoder::close()
 
 XtfResult XtfEncoder::encodeFrame(const DbFrame& frame)
 {
+    XtfResult r;
+    std::string error = appendFrame(frame, r.data);
+    if (!error.empty())
+        return XtfResult::failure(std::move(error));
+    r.ok = true;
+    return r;
+}
+
+template <typename Bytes>
+std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
+{
     if (!m_open)
-        return XtfResult::failure("Encoder not open.");
+        return "Encoder not open.";
     if (!frame.header || !frame.data || frame.size <= 0)
-        return XtfResult::failure("Invalid input DB frame.");
+        return "Invalid input DB frame.";
 
     packageInfo info;
     std::memcpy(&info, frame.header, sizeof info);
@@ -170,18 +271,18 @@ XtfResult XtfEncoder::encodeFrame(const DbFrame& frame)
     const int size = frame.size;
 
     if (channels != int(info.numPerRow))
-        return XtfResult::failure(arg(arg("Channel count mismatch: Input has %1 channels, Encoder configured for %2.",
+        return (arg(arg("Channel count mismatch: Input has %1 channels, Encoder configured for %2.",
                                           std::to_string(info.numPerRow)),
                                       std::to_string(channels)));
     if (m_config.bytesPerSample != 1)
-        return XtfResult::failure("Current implementation only supports 8-bit (1 byte) conversion.");
+        return ("Current implementation only supports 8-bit (1 byte) conversion.");
     if (channels != 2 && channels != 3)
-        return XtfResult::failure(arg("Unsupported channel count: %1. Only 2 or 3 channels supported.",
+        return (arg("Unsupported channel count: %1. Only 2 or 3 channels supported.",
                                       std::to_string(channels)));
     if (m_header.NumberOfSonarChannels != 2 || m_header.NumberOfBathymetryChannels != (channels == 3 ? 1 : 0))
-        return XtfResult::failure("Internal Config Error: FileHeader channel definition mismatches the supported logic.");
+        return ("Internal Config Error: FileHeader channel definition mismatches the supported logic.");
     if (size % channels != 0)
-        return XtfResult::failure(arg(arg(arg("Data alignment error: Payload size (%1 bytes) is not divisible by "
+        return (arg(arg(arg("Data alignment error: Payload size (%1 bytes) is not divisible by "
                                               "channel layout (%2 channels * %3 bytes). This indicates corrupted "
                                               "or truncated data.",
                                               std::to_string(size)),
@@ -192,15 +293,15 @@ XtfResult XtfEncoder::encodeFrame(const DbFrame& frame)
 
     const int n = size / int(info.numPerRow);
     if (n <= 0)
-        return XtfResult::failure("Calculated samples is zero.");
+        return ("Calculated samples is zero.");
     if (n > kLargeRowSamples)
         qCDebug(lcXtf) << "一行数据大于限定值，可能出问题：" << kLargeRowSamples;
 
     const size_t recordSize = size_t(Xtf::kPingHeaderSize)
                               + size_t(channels) * (size_t(Xtf::kPingChanHeaderSize) + size_t(n));
-    XtfResult r;
-    r.data.assign(recordSize, 0);
-    uint8_t* out = r.data.data();
+    const size_t start = record.size();
+    record.resize(start + recordSize);
+    uint8_t* out = record.data() + start;
 
     Xtf::XTFPINGHEADER ping;
     std::memset(&ping, 0, sizeof ping);
@@ -254,9 +355,16 @@ XtfResult XtfEncoder::encodeFrame(const DbFrame& frame)
         splitRows<3>(frame.data, rowsPresent, n, samples);
     else
         splitRows<2>(frame.data, rowsPresent, n, samples);
-    r.ok = true;
-    return r;
+    if (rowsPresent < n) {   // rows the frame lacks read as zeros
+        std::memset(samples[0], 0, size_t(n - rowsPresent));
+        for (int c = 1; c < channels; ++c)
+            std::memset(samples[c] + rowsPresent, 0, size_t(n - rowsPresent));
+    }
+    return std::string();
 }
+
+template std::string XtfEncoder::appendFrame(const DbFrame&, std::vector<uint8_t>&);
+template std::string XtfEncoder::appendFrame(const DbFrame&, ByteBlock&);
 
 bool XtfEncoder::configFromDbPacket(XtfConfig& config, const uint8_t* packet, size_t size,
                                     const std::string& dbFilePath)

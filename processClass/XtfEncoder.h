@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class XtfEncoder
 {
@@ -24,6 +25,11 @@ public:
     XtfResult fileHeader() const;
     // One ping record for a frame; a refused frame leaves the encoder usable.
     XtfResult encodeFrame(const DbFrame& frame);
+    // The same record appended to `record` (std::vector<uint8_t> or ByteBlock);
+    // returns the reason a frame is refused (and leaves `record` as it was), or an
+    // empty string. Every byte of the record is written.
+    template <typename Bytes>
+    std::string appendFrame(const DbFrame& frame, Bytes& record);
     void close();
     bool isOpen() const { return m_open; }
     const XtfConfig& config() const { return m_config; }

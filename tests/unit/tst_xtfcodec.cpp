@@ -303,17 +303,23 @@ private slots:
 
     void roundTrip_data()
     {
+        // Sample counts around the 64-row blocks of the channel split.
         QTest::addColumn<int>("channels");
-        QTest::newRow("2") << 2;
-        QTest::newRow("3") << 3;
+        QTest::addColumn<int>("n");
+        QTest::newRow("2 x 1200") << 2 << 1200;
+        QTest::newRow("3 x 1200") << 3 << 1200;
+        QTest::newRow("3 x 64") << 3 << 64;
+        QTest::newRow("2 x 63") << 2 << 63;
+        QTest::newRow("3 x 129") << 3 << 129;
+        QTest::newRow("3 x 1") << 3 << 1;
     }
     void roundTrip()
     {
         QFETCH(int, channels);
+        QFETCH(int, n);
         XtfEncoder enc;
         QVERIFY(enc.open(configOf(channels)));
         const packageInfo h = frameHeader(channels, 123456);
-        const int n = 1200;
         const auto d = rows(channels, n);
         const XtfResult ping = enc.encodeFrame({reinterpret_cast<const uint8_t*>(&h), d.data(), int(d.size())});
         QVERIFY(ping.ok);
