@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #if !defined(__clang__)
@@ -39,6 +40,13 @@ int WaterfallPixels::intensityIndex(double s, double gain, double gamma)
 
 void WaterfallPixels::prepareSidescanTable(double gain, double gamma)
 {
+    // Compared bit for bit, so that a NaN or a changed sign always rebuilds.
+    if (m_sidePrepared && std::memcmp(&gain, &m_sideGain, sizeof gain) == 0
+        && std::memcmp(&gamma, &m_sideGamma, sizeof gamma) == 0)
+        return;
+    m_sidePrepared = true;
+    m_sideGain = gain;
+    m_sideGamma = gamma;
     for (int s = 0; s < 256; ++s) {
         m_sideTable[s] = static_cast<uint8_t>(intensityIndex(s, gain, gamma));
         m_sideTable32[s] = m_sideTable[s];
@@ -47,6 +55,10 @@ void WaterfallPixels::prepareSidescanTable(double gain, double gamma)
 
 void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
 {
+    if (m_downPrepared && std::memcmp(&gain, &m_downGain, sizeof gain) == 0
+        && std::memcmp(&gamma, &m_downGamma, sizeof gamma) == 0)
+        return;
+    m_downPrepared = true;
     m_downGain = gain;
     m_downGamma = gamma;
     // With a positive gain and gamma the curve rises with s, so the index at s is

@@ -57,6 +57,8 @@ public:
         const int j = static_cast<int>(s * 16.0) < 4095 ? static_cast<int>(s * 16.0) : 4095;
         int lo = m_downCoarse[j];
         int hi = m_downCoarse[j + 1];
+        if (hi - lo <= 1)   // the common case: one comparison decides, without a branch
+            return lo + static_cast<int>((hi > lo) & (s >= m_downThreshold[lo + 1]));
         // The answer lies in [lo, hi]: the largest m there whose threshold is <= s.
         while (lo < hi) {
             const int mid = (lo + hi + 1) / 2;
@@ -106,6 +108,11 @@ private:
     alignas(64) uint8_t m_sideTable[256] = {};
     int32_t m_sideTable32[256] = {};  // the same, widened for vector gathers
 
+    // The tables are kept while gain and gamma stay the same (most refreshes).
+    bool m_sidePrepared = false;
+    double m_sideGain = 0.0;
+    double m_sideGamma = 0.0;
+    bool m_downPrepared = false;
     bool m_downMonotone = true;
     double m_downGain = 1.0;
     double m_downGamma = 1.0;
