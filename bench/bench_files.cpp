@@ -92,6 +92,17 @@ void BM_CatRecording(benchmark::State& state)
 }
 BENCHMARK(BM_CatRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same command on an empty file: starting the shell and cat, which the time
+// above includes. cat's own reading speed is MB / (cat - this).
+void BM_CatStartup(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (std::system("cat /dev/null > /dev/null") != 0)
+            state.SkipWithError("cat failed");
+    }
+}
+BENCHMARK(BM_CatStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The floor for any file-to-file conversion: the same input read in the
 // converter's chunks and written straight out, with no processing at all.
 void BM_CopyRecording(benchmark::State& state)

@@ -398,7 +398,35 @@ public:
 
         // Column by column, so each column reads its two rows' bytes in order.
         // Positioned views stop an image row at the first column that cannot be
-        // drawn; `stopAt[y]` carries that column across the column loop.
+        // drawn. Sample positions grow with the row, so the rows a column draws are
+        // one run: from the first row at or below the surface to the first row past
+        // the column's usable samples (in positioned views, past any column's so far).
+        int firstRow = 0;
+        while (firstRow < height && rowPos[static_cast<size_t>(firstRow)] < 0.0)
+            ++firstRow;
+        bool ordered = true;
+        for (int y = firstRow + 1; y < height && ordered; ++y)
+            ordered = rowPos[static_cast<size_t>(y)] >= rowPos[static_cast<size_t>(y - 1)];
+        if (ordered) {
+            int limitRow = height;
+            for (int x = 0; x < width; ++x) {
+                const Column& c = columns[static_cast<size_t>(x)];
+                if (!c.valid)
+                    break;
+                const double usable = c.usable;
+                const int past = static_cast<int>(
+                    std::lower_bound(rowPos.begin() + firstRow, rowPos.end(), usable) - rowPos.begin());
+                const int end = positioned ? std::min(past, limitRow) : past;
+                if (positioned)
+                    limitRow = end;
+                pixels.drawDownscanColumn(params.downscanBuffer + x, static_cast<size_t>(width), firstRow,
+                                          std::max(firstRow, end), rowPos.data(), rowK.data(), c.p, c.q, c.w);
+            }
+            return;
+        }
+
+        // Positions out of order (a distance that is not a positive number): row by
+        // row, `stopAt[y]` carrying each row's stop column across the column loop.
         thread_local std::vector<int> stopAt;
         stopAt.assign(static_cast<size_t>(height), width);
         for (int x = 0; x < width; ++x) {

@@ -336,6 +336,93 @@ void WaterfallPixels::prepareGroups(int)
 }
 #endif
 
+#ifdef OQ_WIDE_KERNEL
+// 8 rows of a column per step: samples and table entries are gathered, the
+// interpolation is the same double arithmetic as interpolate(). Where a value
+// falls into a coarse interval spanning more than one index (steep curves near
+// zero), that row is finished by downscanIndex().
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2"))) int
+WaterfallPixels::drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                                  const int* rowK, const SampleChannel& p, const SampleChannel& q,
+                                  double w) const
+{
+    if (!m_downMonotone || p.count <= 0 || q.count <= 0)
+        return y0;
+    const __m256i stepP = _mm256_set1_epi32(static_cast<int>(p.step));
+    const __m256i stepQ = _mm256_set1_epi32(static_cast<int>(q.step));
+    const __m256i lastP = _mm256_set1_epi32(p.count - 1);
+    const __m256i lastQ = _mm256_set1_epi32(q.count - 1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i lastCoarse = _mm256_set1_epi32(4095);
+    const __m512d weight = _mm512_set1_pd(w);
+    const __m512d sixteen = _mm512_set1_pd(16.0);
+    const int* baseP = reinterpret_cast<const int*>(p.base);
+    const int* baseQ = reinterpret_cast<const int*>(q.base);
+    const int* coarse = reinterpret_cast<const int*>(m_downCoarse);
+    alignas(32) int32_t index[8];
+    alignas(64) double value[8];
+    int y = y0;
+    for (; y + 8 <= y1; y += 8) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowK + y));
+        const __m256i k1 = _mm256_add_epi32(k, one);
+        const __m256i p0 = _mm256_and_si256(_mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(k, stepP), 1), low);
+        const __m256i p1 = _mm256_and_si256(
+            _mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(_mm256_min_epi32(k1, lastP), stepP), 1), low);
+        const __m256i q0 = _mm256_and_si256(_mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(k, stepQ), 1), low);
+        const __m256i q1 = _mm256_and_si256(
+            _mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(_mm256_min_epi32(k1, lastQ), stepQ), 1), low);
+        const __m512d dp0 = _mm512_cvtepi32_pd(p0);
+        const __m512d dp1 = _mm512_cvtepi32_pd(p1);
+        const __m512d a0 = _mm512_add_pd(dp0, _mm512_mul_pd(_mm512_sub_pd(_mm512_cvtepi32_pd(q0), dp0), weight));
+        const __m512d a1 = _mm512_add_pd(dp1, _mm512_mul_pd(_mm512_sub_pd(_mm512_cvtepi32_pd(q1), dp1), weight));
+        const __m512d u = _mm512_sub_pd(_mm512_loadu_pd(rowPos + y), _mm512_cvtepi32_pd(k));
+        const __m512d v = _mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), u));
+
+        // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
+        const __m256i j = _mm256_min_epi32(_mm512_cvttpd_epi32(_mm512_mul_pd(v, sixteen)), lastCoarse);
+        const __m256i lo = _mm256_and_si256(_mm256_i32gather_epi32(coarse, j, 1), low);
+        const __m256i hi = _mm256_and_si256(_mm256_i32gather_epi32(coarse, _mm256_add_epi32(j, one), 1), low);
+        const __m256i spread = _mm256_sub_epi32(hi, lo);
+        // One step at most: the index is lo, or hi once v reaches hi's threshold.
+        const __m512d threshold = _mm512_i32gather_pd(_mm256_add_epi32(lo, one), m_downThreshold, 8);
+        const __mmask8 reached = _mm512_cmp_pd_mask(v, threshold, _CMP_GE_OQ);
+        const __mmask8 rising = _mm256_cmpgt_epi32_mask(spread, _mm256_setzero_si256());
+        const __m256i result = _mm256_mask_add_epi32(lo, reached & rising, lo, one);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), result);
+        const __mmask8 steep = _mm256_cmpgt_epi32_mask(spread, one);
+        if (steep)
+            _mm512_store_pd(value, v);
+        for (int i = 0; i < 8; ++i) {
+            const int r = (steep >> i) & 1 ? downscanIndex(value[i]) : index[i];
+            column[static_cast<size_t>(y + i) * stride] = static_cast<uint8_t>(r);
+        }
+    }
+    return y;
+}
+#else
+int WaterfallPixels::drawDownscanWide(uint8_t*, size_t, int y0, int, const double*, const int*,
+                                      const SampleChannel&, const SampleChannel&, double) const
+{
+    return y0;
+}
+#endif
+
+void WaterfallPixels::drawDownscanColumn(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                                         const int* rowK, const SampleChannel& p, const SampleChannel& q,
+                                         double w) const
+{
+#ifdef OQ_WIDE_KERNEL
+    if (kHasVbmi)
+        y0 = drawDownscanWide(column, stride, y0, y1, rowPos, rowK, p, q, w);
+#endif
+    for (int y = y0; y < y1; ++y) {
+        const int k = rowK[y];
+        column[static_cast<size_t>(y) * stride] =
+            static_cast<uint8_t>(downscanIndex(interpolate(p, q, k, rowPos[y] - k, w)));
+    }
+}
+
 void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p,
                                const SampleChannel& q, double w) const
 {

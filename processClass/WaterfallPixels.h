@@ -70,6 +70,14 @@ public:
         return lo;
     }
 
+    // Downscan rows y0 .. y1 - 1 of one column between rows P and Q (weight w):
+    // row y reads the samples at rowPos[y] (rowK[y] its whole part), every one of
+    // them valid for both rows, and goes to column[y * stride]. Same values as
+    // downscanIndex(interpolate(...)) row by row.
+    void drawDownscanColumn(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                            const int* rowK, const SampleChannel& p, const SampleChannel& q,
+                            double w) const;
+
     // Column layout of the sidescan image: the track line at `trackColumn`, port
     // (channel 0) to its left at distance trackColumn - 1 - x, starboard (channel 1)
     // from it on at distance x - trackColumn; sample position = distance * spp.
@@ -95,6 +103,9 @@ private:
     int drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                        double w) const;
     void prepareGroups(int step);
+    // Vector form of drawDownscanColumn, 8 rows at a time; returns the first row it left.
+    int drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                         const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
 
     struct Group {
         alignas(64) uint8_t index0[64];  // per lane: byte of sample k in the window, then 2^52's bytes
@@ -116,7 +127,7 @@ private:
     bool m_downMonotone = true;
     double m_downGain = 1.0;
     double m_downGamma = 1.0;
-    uint8_t m_downCoarse[4097] = {};   // index at s = j / 16
+    uint8_t m_downCoarse[4100] = {};   // index at s = j / 16 (j <= 4096; slack for 4-byte gathers)
     double m_downThreshold[257] = {};  // smallest s reaching index m (approximately)
 
     int m_width = 0;
