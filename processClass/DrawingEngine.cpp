@@ -263,7 +263,8 @@ public:
         double panAcross = 0.0;
     };
 
-    void sidescan(RenderParams& params, const SideView& view, WaterfallPixels& pixels) const
+    // split: large images may be drawn by the calling thread and a helper.
+    void sidescan(RenderParams& params, const SideView& view, WaterfallPixels& pixels, bool split) const
     {
         const int width = params.sidescanWidth;
         const int height = params.sidescanHeight;
@@ -342,7 +343,7 @@ public:
         const SideRow* end = begin + jobs.size();
         // Large images are split over two threads; small ones are not worth a thread.
         if (static_cast<long long>(jobs.size()) * width >= kParallelPixels
-            && std::thread::hardware_concurrency() > 1) {
+            && split && std::thread::hardware_concurrency() > 1) {
             const SideRow* middle = begin + jobs.size() / 2;
             std::thread helper(draw, begin, middle);
             draw(middle, end);
@@ -529,23 +530,26 @@ thread_local WaterfallPixels t_pixels;
 
 namespace {
 
-// Downscan images at least this large are drawn on a thread of their own while the
-// calling thread draws the sidescan image: the two images share no pixels and only
-// read the rows, and the caller is the UI thread, whose time per refresh counts.
+// With both images large, each is drawn on a worker thread of its own while the
+// calling thread (the UI thread, whose time per refresh counts) waits: the two
+// images share no pixels and only read the rows, and two workers keep both cores
+// busy without a third thread competing for them. A sidescan image alone is
+// split between the caller and one helper.
 constexpr long long kParallelDownscanPixels = 256 * 1024;
 
 template <typename Side, typename Down>
 void drawImages(bool side, bool down, long long downPixels, Side&& drawSide, Down&& drawDown)
 {
-    if (side && down && downPixels >= kParallelDownscanPixels) {
-        // The worker thread uses its own (thread-local) pixel tables.
-        std::thread worker([&drawDown] { drawDown(t_pixels); });
-        drawSide(t_pixels);
-        worker.join();
+    if (side && down && downPixels >= kParallelDownscanPixels && std::thread::hardware_concurrency() > 1) {
+        // Each worker uses its own (thread-local) pixel tables.
+        std::thread sideWorker([&drawSide] { drawSide(t_pixels, false); });
+        std::thread downWorker([&drawDown] { drawDown(t_pixels); });
+        sideWorker.join();
+        downWorker.join();
         return;
     }
     if (side)
-        drawSide(t_pixels);
+        drawSide(t_pixels, true);
     if (down)
         drawDown(t_pixels);
 }
@@ -599,13 +603,13 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
         params.downscanAlongScale = static_cast<float>(along);
     drawImages(
         side, down, static_cast<long long>(params.downscanWidth) * params.downscanHeight,
-        [&](WaterfallPixels& pixels) {
+        [&](WaterfallPixels& pixels, bool split) {
             sidescanClear.drawn = true;
             DrawingEngineRenderer::SideView view;
             view.top = r.newest();
             view.scale = scale;
             view.trackColumn = width / 2;
-            r.sidescan(params, view, pixels);
+            r.sidescan(params, view, pixels, split);
         },
         [&](WaterfallPixels& pixels) { r.downscan(params, r.newest(), along, 0, false, pixels); });
 }
@@ -646,7 +650,7 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
     }
     drawImages(
         side, down, static_cast<long long>(params.downscanWidth) * params.downscanHeight,
-        [&](WaterfallPixels& pixels) {
+        [&](WaterfallPixels& pixels, bool split) {
             sidescanClear.drawn = true;
             DrawingEngineRenderer::SideView view;
             view.top = top;
@@ -654,7 +658,7 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
             view.trackColumn = clampedTrunc(panAcross / scale) + width / 2;
             view.positioned = true;
             view.panAcross = panAcross;
-            r.sidescan(params, view, pixels);
+            r.sidescan(params, view, pixels, split);
         },
         [&](WaterfallPixels& pixels) { r.downscan(params, top, along, firstRow, true, pixels); });
 }
