@@ -51,7 +51,6 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
 
     std::vector<uint8_t> firstPacket(static_cast<size_t>(P));
     auto assembler = std::make_unique<FrameAssembler>();
-    std::vector<uint8_t> frameData(assembler->frameBufferSize());
     const qint64 first = in.read(reinterpret_cast<char*>(firstPacket.data()), P);
 
     XtfEncoder encoder;
@@ -153,7 +152,8 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
                 continue;
 
             std::memset(header, 0, sizeof header);
-            const size_t taken = assembler->takeFrame(header, frameData.data());
+            const uint8_t* frameData = nullptr;   // valid until the next packet is added
+            const size_t taken = assembler->viewFrame(header, &frameData);
             packageInfo h;
             std::memcpy(&h, header, sizeof h);
             // The record size comes from range and resolution; it may never reach
@@ -168,7 +168,7 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
                     bytes = 0.0;
                 if (bytes > double(taken))
                     bytes = double(taken);
-                const std::string refused = encoder.appendFrame({header, frameData.data(), int32_t(bytes)}, pending);
+                const std::string refused = encoder.appendFrame({header, frameData, int32_t(bytes)}, pending);
                 if (!refused.empty()) {
                     qCWarning(lcFiles).noquote() << "Dropped frame:" << refused.c_str();
                     ++report.framesDropped;

@@ -96,7 +96,7 @@ int FrameAssembler::addPacket(const uint8_t* packet, size_t length)
     return Stored;
 }
 
-size_t FrameAssembler::takeFrame(void* headerDest, uint8_t* dataDest) const
+size_t FrameAssembler::viewFrame(void* headerDest, const uint8_t** data) const
 {
     const Pair& p = completed();
     if (headerDest)
@@ -105,8 +105,16 @@ size_t FrameAssembler::takeFrame(void* headerDest, uint8_t* dataDest) const
     const int bytes = ZkSideScanSDK::bytesPerSample(h.dataWidth);
     const uint64_t declared = uint64_t(h.packNumPerFrame) * uint64_t(h.rowNumPerPack)
                               * uint64_t(h.numPerRow) * uint64_t(bytes);
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(declared, m_bufferSize));
+    if (data)
+        *data = p.data.data();
+    return static_cast<size_t>(std::min<uint64_t>(declared, m_bufferSize));
+}
+
+size_t FrameAssembler::takeFrame(void* headerDest, uint8_t* dataDest) const
+{
+    const uint8_t* data = nullptr;
+    const size_t n = viewFrame(headerDest, &data);
     if (dataDest && n > 0)
-        std::memcpy(dataDest, p.data.data(), n);
+        std::memcpy(dataDest, data, n);
     return n;
 }

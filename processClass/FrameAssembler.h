@@ -31,6 +31,9 @@ public:
     // the completed header but never exceeds the frame buffer. Returns the number of
     // data bytes copied. Taking does not change the assembler.
     size_t takeFrame(void* headerDest, uint8_t* dataDest) const;
+    // The same without copying the data: *data points into the assembler and stays
+    // valid until the next addPacket().
+    size_t viewFrame(void* headerDest, const uint8_t** data) const;
 
     // Bytes of one frame buffer: 200 x packetSize at construction.
     size_t frameBufferSize() const { return m_bufferSize; }
