@@ -15,6 +15,9 @@ constexpr int kN = DrawingEngine::kRingSize;
 // (the sidescan kernel loads 128-byte windows).
 constexpr size_t kStorePadding = 128;
 
+// Asked once: the answer may cost a system call, and renderings run 25 times a second.
+const bool kSeveralCores = std::thread::hardware_concurrency() > 1;
+
 inline int prevIndex(int i) { return i == 0 ? kN - 1 : i - 1; }
 inline int nextIndex(int i) { return i == kN - 1 ? 0 : i + 1; }
 
@@ -343,7 +346,7 @@ public:
         const SideRow* end = begin + jobs.size();
         // Large images are split over two threads; small ones are not worth a thread.
         if (static_cast<long long>(jobs.size()) * width >= kParallelPixels
-            && split && std::thread::hardware_concurrency() > 1) {
+            && split && kSeveralCores) {
             const SideRow* middle = begin + jobs.size() / 2;
             std::thread helper(draw, begin, middle);
             draw(middle, end);
@@ -526,7 +529,10 @@ long long clampedTrunc(double v)
     return static_cast<long long>(std::max(-kLimit, std::min(kLimit, std::trunc(v))));
 }
 
-thread_local WaterfallPixels t_pixels;
+// Pixel tables of the rendering thread: one set per image, so each keeps its
+// palette table from one refresh to the next while gain and gamma stay.
+thread_local WaterfallPixels t_sidePixels;
+thread_local WaterfallPixels t_downPixels;
 
 namespace {
 
@@ -538,20 +544,22 @@ namespace {
 constexpr long long kParallelDownscanPixels = 256 * 1024;
 
 template <typename Side, typename Down>
-void drawImages(bool side, bool down, long long downPixels, Side&& drawSide, Down&& drawDown)
+void drawImages(bool side, bool down, long long downscanPixelCount, Side&& drawSide, Down&& drawDown)
 {
-    if (side && down && downPixels >= kParallelDownscanPixels && std::thread::hardware_concurrency() > 1) {
-        // Each worker uses its own (thread-local) pixel tables.
-        std::thread sideWorker([&drawSide] { drawSide(t_pixels, false); });
-        std::thread downWorker([&drawDown] { drawDown(t_pixels); });
+    WaterfallPixels& sideTables = t_sidePixels;
+    WaterfallPixels& downTables = t_downPixels;
+    if (side && down && downscanPixelCount >= kParallelDownscanPixels && kSeveralCores) {
+        // The calling thread's tables are lent to the workers while it waits.
+        std::thread sideWorker([&] { drawSide(sideTables, false); });
+        std::thread downWorker([&] { drawDown(downTables); });
         sideWorker.join();
         downWorker.join();
         return;
     }
     if (side)
-        drawSide(t_pixels, true);
+        drawSide(sideTables, true);
     if (down)
-        drawDown(t_pixels);
+        drawDown(downTables);
 }
 
 } // namespace

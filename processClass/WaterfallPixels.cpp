@@ -260,6 +260,16 @@ groupValues(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index
     return _mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), _mm512_loadu_pd(u)));
 }
 
+// The 8 values of a group, truncated to integers (their low bytes index the palette).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m256i
+groupIndices(const SampleChannel& p, const SampleChannel& q, int kLow, const uint8_t* index0,
+             const uint8_t* index1, bool narrow, const double* u, __m512d weight)
+{
+    return _mm512_cvttpd_epi32(groupValues(p.base + static_cast<size_t>(kLow) * p.step,
+                                           q.base + static_cast<size_t>(kLow) * q.step, index0, index1,
+                                           narrow, u, weight));
+}
+
 // Palette entries of 64 indices (bytes) from a 256-byte table held in four registers.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m512i
 paletteLookup(__m512i index, const __m512i table[4])
@@ -278,44 +288,37 @@ WaterfallPixels::drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChanne
     const int end = std::min(x1 / 8, static_cast<int>(m_groups.size()));
     if (first >= end || p.count <= 0 || q.count <= 0)
         return x0;
-    for (int x = x0; x < 8 * first; ++x)
-        out[x] = m_sideTable[static_cast<int>(interpolate(p, q, m_k[static_cast<size_t>(x)],
-                                                          m_u[static_cast<size_t>(x)], w)) & 255];
+    drawSpanFallback(out, x0, 8 * first, p, q, w);
     const int lastSample = std::min(p.count, q.count) - 1;
     const __m512d weight = _mm512_set1_pd(w);
     const __m512i table[4] = {_mm512_load_si512(m_sideTable), _mm512_load_si512(m_sideTable + 64),
                               _mm512_load_si512(m_sideTable + 128), _mm512_load_si512(m_sideTable + 192)};
     auto fits = [lastSample](const Group& g) { return g.usable && g.kTop <= lastSample; };
-#define OQ_GROUP_VALUES(g)                                                                                \
-    _mm512_cvttpd_epi32(groupValues(p.base + static_cast<size_t>(m_groups[static_cast<size_t>(g)].kLow) * p.step, \
-                                    q.base + static_cast<size_t>(m_groups[static_cast<size_t>(g)].kLow) * q.step, \
-                                    m_groups[static_cast<size_t>(g)].index0,                              \
-                                    m_groups[static_cast<size_t>(g)].index1,                              \
-                                    m_groups[static_cast<size_t>(g)].narrow, m_u.data() + 8 * (g), weight))
+    const double* u = m_u.data();
     int g = first;
     while (g < end) {
-        const Group& group = m_groups[static_cast<size_t>(g)];
-        if (!fits(group)) {
+        const Group& a = m_groups[static_cast<size_t>(g)];
+        if (!fits(a)) {
             // Spread too wide, or it reaches a row's last sample: clamp per column.
-            const int done = drawSpanWide(out, 8 * g, 8 * g + 8, p, q, w);
-            for (int x = done; x < 8 * g + 8; ++x)
-                out[x] = m_sideTable[static_cast<int>(interpolate(p, q, m_k[static_cast<size_t>(x)],
-                                                                  m_u[static_cast<size_t>(x)], w)) & 255];
+            drawSpanFallback(out, 8 * g, 8 * g + 8, p, q, w);
             ++g;
-        } else if (g + 1 < end && fits(m_groups[static_cast<size_t>(g + 1)])) {
+            continue;
+        }
+        const __m256i first8 = groupIndices(p, q, a.kLow, a.index0, a.index1, a.narrow, u + 8 * g, weight);
+        if (g + 1 < end && fits(m_groups[static_cast<size_t>(g + 1)])) {
             // Two groups: the low byte of each truncated value indexes the table.
-            const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(OQ_GROUP_VALUES(g)),
-                                                    OQ_GROUP_VALUES(g + 1), 1);
+            const Group& b = m_groups[static_cast<size_t>(g + 1)];
+            const __m256i next8 = groupIndices(p, q, b.kLow, b.index0, b.index1, b.narrow, u + 8 * g + 8, weight);
+            const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(first8), next8, 1);
             const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
             g += 2;
         } else {
-            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm256_cvtepi32_epi8(OQ_GROUP_VALUES(g))), table);
+            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm256_cvtepi32_epi8(first8)), table);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
             ++g;
         }
     }
-#undef OQ_GROUP_VALUES
     return 8 * end;
 }
 #else
@@ -430,6 +433,14 @@ void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel
     if (kHasVbmi && m_groupStep > 0 && p.step == static_cast<size_t>(m_groupStep)
         && q.step == static_cast<size_t>(m_groupStep))
         x0 = drawSpanGroups(out, x0, x1, p, q, w);
+#endif
+    drawSpanFallback(out, x0, x1, p, q, w);
+}
+
+void WaterfallPixels::drawSpanFallback(uint8_t* out, int x0, int x1, const SampleChannel& p,
+                                       const SampleChannel& q, double w) const
+{
+#ifdef OQ_WIDE_KERNEL
     if (kHasAvx2)
         x0 = drawSpanWide(out, x0, x1, p, q, w);
 #endif

@@ -95,6 +95,9 @@ private:
     long long validDistances(int usable, long long limit) const;
     void drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                   double w) const;
+    // drawSpan without the column groups: the 8-column gather kernel, then one column at a time.
+    void drawSpanFallback(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                          double w) const;
     // Vector form of drawSpan for 8 columns at a time; returns the first column it left.
     int drawSpanWide(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                      double w) const;
