@@ -133,6 +133,8 @@ void BM_ConvertDbToXtf(benchmark::State& state)
     std::system(("cat '" + in.toStdString() + "' > /dev/null").c_str());
     std::atomic<bool> go{true};
     int64_t frames = 0;
+    DbToXtfConverter::Tuning tuning;
+    tuning.threads = int(state.range(0));
     for (auto _ : state) {
         // Each run writes a new file, as a conversion normally does. Overwriting the
         // previous run's output would also time freeing its pages and, on ext4,
@@ -140,7 +142,7 @@ void BM_ConvertDbToXtf(benchmark::State& state)
         state.PauseTiming();
         QFile::remove(out);
         state.ResumeTiming();
-        const auto report = DbToXtfConverter::run(in, out, go);
+        const auto report = DbToXtfConverter::run(in, out, go, {}, tuning);
         if (!report.ok)
             state.SkipWithError("conversion failed");
         frames = report.framesWritten;
@@ -148,7 +150,7 @@ void BM_ConvertDbToXtf(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * QFile(in).size());
     state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_ConvertDbToXtf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertDbToXtf)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Time from startLoad to the last frame handed to the engine (the loader thread
 // ends right after it).

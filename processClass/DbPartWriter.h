@@ -1,8 +1,6 @@
 #pragma once
 // The recorder's disk side: a thread that writes blocks of whole frames to the
 // current DB part and opens the next part when told, in the order it is told.
-// The DB-to-XTF converter writes its output through one as well, so encoding
-// and writing run side by side.
 // The recorder's ring reader hands blocks over and goes straight back to the
 // ring, so a disk that stalls for a moment (a USB drive, a busy file system)
 // does not make the ring overrun; only a disk slower than the sonar for longer

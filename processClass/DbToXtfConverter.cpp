@@ -1,6 +1,6 @@
 #include "processClass/DbToXtfConverter.h"
 
-#include "processClass/DbPartWriter.h"
+#include "processClass/ByteBlock.h"
 #include "processClass/FileLogging.h"
 #include "processClass/FrameAssembler.h"
 #include "processClass/XtfEncoder.h"
@@ -9,23 +9,386 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using ZkSideScanSDK::packageInfo;
 
 namespace {
 
-// Records are gathered into blocks of about a megabyte (small enough to stay in
-// cache between encoding and writing) and written by a thread of their own, so
-// that reading and encoding go on while the file system copies a block.
+// Records are gathered into blocks of about a megabyte, small enough to stay in
+// cache between encoding and writing.
 constexpr size_t kOutputBlock = 1u << 20;
-constexpr size_t kWriterQueueBytes = 4u << 20;
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("DbToXtfConverter", text);
+}
+
+// One conversion's state shared by its threads. Segment i covers the packets
+// from the first frame start at or after packet i x segmentPackets up to the
+// first frame start at or after packet (i + 1) x segmentPackets, where a frame
+// start is a packet that FrameAssembler::beginsFrame says starts afresh, after
+// another packet that is also at or past that mark. Each thread takes the next
+// segment, finds its start, assembles frames until the next segment's start
+// and hands that packet to its assembler for the frame it closes.
+//
+// Finished blocks of records are queued by segment. Whichever thread finds the
+// file free writes the queue in input order: the head segment's blocks as they
+// come, then the next segment once the head is complete. So no thread waits for
+// another to write, and a later segment's blocks wait in memory only until the
+// segments before it are done.
+class Conversion
+{
+public:
+    struct Counts {
+        qint64 framesWritten = 0;
+        qint64 framesDropped = 0;
+        qint64 badPackets = 0;
+    };
+
+    Conversion(const QString& inputPath, qint64 packets, qint64 size, int segmentPackets,
+               const XtfConfig& config, const std::atomic<bool>& keepGoing,
+               const DbToXtfConverter::Progress& progress, QFile& out)
+        : m_inputPath(inputPath)
+        , m_packets(packets)
+        , m_size(size)
+        , m_segmentPackets(std::max(1, segmentPackets))
+        , m_segments((packets + m_segmentPackets - 1) / m_segmentPackets)
+        , m_config(config)
+        , m_keepGoing(keepGoing)
+        , m_progress(progress)
+        , m_out(out)
+    {
+    }
+
+    qint64 segments() const { return m_segments; }
+    void work();
+    // Writes whatever is ready in order; also called once more after the threads.
+    void drain();
+
+    // After every thread has returned:
+    const Counts& counts() const { return m_counts; }
+    bool stopped() const { return m_stopped.load(); }
+    const QString& error() const { return m_error; }
+    bool writeFailed() const { return m_writeFailed.load(); }
+
+private:
+    struct Segment {
+        qint64 index = 0;
+        ByteBlock pending;
+        Counts counts;
+    };
+    struct Queued {
+        std::deque<ByteBlock> blocks;
+        bool complete = false;
+        Counts counts;
+    };
+
+    bool convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder, std::vector<uint8_t>& chunk,
+                        FrameAssembler& assembler);
+    void encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameAssembler& assembler);
+    void publish(Segment& segment, bool complete);
+    bool writable() const;   // m_lock held
+    bool mayStart(qint64 segment);
+    void reportProgress();
+    void fail(const QString& why);
+    bool ending() const { return m_abort.load() || !m_keepGoing.load(); }
+    ByteBlock freshBlock();
+
+    // Segments that may be converted ahead of the one being written; what they
+    // hold waits in memory (about 1.6 MB of records a segment).
+    static constexpr qint64 kSegmentsAhead = 3;
+
+    const QString m_inputPath;
+    const qint64 m_packets;
+    const qint64 m_size;
+    const qint64 m_segmentPackets;
+    const qint64 m_segments;
+    const XtfConfig m_config;
+    const std::atomic<bool>& m_keepGoing;
+    const DbToXtfConverter::Progress& m_progress;
+    QFile& m_out;                          // written only by the holder of m_writing
+
+    std::atomic<qint64> m_nextSegment{0};
+    std::atomic<qint64> m_bytesRead{0};    // for progress: each packet counted once
+    std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_writeFailed{false};
+    std::mutex m_writing;                  // the right to write to m_out
+    std::mutex m_lock;                     // everything below
+    std::condition_variable m_advanced;    // m_head moved on
+    qint64 m_head = 0;                     // the segment whose records go to the file now
+    std::map<qint64, Queued> m_queued;
+    std::vector<ByteBlock> m_spares;
+    Counts m_counts;
+    QString m_error;
+    std::mutex m_progressLock;             // one progress call at a time
+};
+
+ByteBlock Conversion::freshBlock()
+{
+    ByteBlock block;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_spares.empty()) {
+            block = std::move(m_spares.back());
+            m_spares.pop_back();
+        }
+    }
+    block.clear();
+    block.reserve(kOutputBlock + 2 * size_t(ZkSideScanSDK::kFramePackets) * size_t(ZkSideScanSDK::packetSize));
+    return block;
+}
+
+void Conversion::fail(const QString& why)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_error.isEmpty())
+            m_error = why;
+        m_abort.store(true);
+    }
+    m_advanced.notify_all();
+}
+
+void Conversion::reportProgress()
+{
+    if (!m_progress || m_size <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(m_progressLock);
+    // Read under the lock, so the values reported never go down.
+    if (m_keepGoing.load())
+        m_progress(std::min(1.0, double(m_bytesRead.load()) / double(m_size)));
+}
+
+void Conversion::publish(Segment& segment, bool complete)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Queued& q = m_queued[segment.index];
+        if (!segment.pending.empty())
+            q.blocks.push_back(std::move(segment.pending));
+        if (complete) {
+            q.complete = true;
+            q.counts = segment.counts;
+        } else if (!m_keepGoing.load() && segment.index == m_head) {
+            // Stopped: the frames the head converted so far are kept.
+            m_counts.framesWritten += segment.counts.framesWritten;
+            m_counts.framesDropped += segment.counts.framesDropped;
+            m_counts.badPackets += segment.counts.badPackets;
+        }
+    }
+    segment.pending = ByteBlock();
+    drain();
+    if (!complete)
+        segment.pending = freshBlock();
+}
+
+bool Conversion::writable() const
+{
+    const auto it = m_queued.find(m_head);
+    return it != m_queued.end() && (!it->second.blocks.empty() || it->second.complete);
+}
+
+void Conversion::drain()
+{
+    for (;;) {
+        std::unique_lock<std::mutex> token(m_writing, std::try_to_lock);
+        if (!token.owns_lock())
+            return;   // the thread writing takes this block too
+        for (;;) {
+            ByteBlock block;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_writeFailed.load())
+                    return;
+                const auto it = m_queued.find(m_head);
+                if (it == m_queued.end())
+                    break;
+                Queued& q = it->second;
+                if (q.blocks.empty()) {
+                    if (!q.complete)
+                        break;
+                    m_counts.framesWritten += q.counts.framesWritten;
+                    m_counts.framesDropped += q.counts.framesDropped;
+                    m_counts.badPackets += q.counts.badPackets;
+                    m_queued.erase(it);
+                    ++m_head;
+                    m_advanced.notify_all();
+                    continue;
+                }
+                block = std::move(q.blocks.front());
+                q.blocks.pop_front();
+            }
+            if (m_out.write(reinterpret_cast<const char*>(block.data()), qint64(block.size()))
+                != qint64(block.size())) {
+                m_writeFailed.store(true);
+                fail(m_out.errorString());
+                return;
+            }
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_spares.size() < 4)
+                m_spares.push_back(std::move(block));
+        }
+        token.unlock();
+        // A block queued after the last look, while this thread still held the
+        // file, found it busy and was left for this thread.
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!writable() || m_writeFailed.load())
+            return;
+    }
+}
+
+// Waits while the segment is too far ahead of the one being written.
+bool Conversion::mayStart(qint64 segment)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (segment > m_head + kSegmentsAhead) {
+        if (ending())
+            return false;
+        // A cleared keepGoing wakes nobody, so look again now and then.
+        m_advanced.wait_for(guard, std::chrono::milliseconds(10));
+    }
+    return !ending();
+}
+
+void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameAssembler& assembler)
+{
+    uint8_t header[sizeof(packageInfo)];
+    std::memset(header, 0, sizeof header);
+    const uint8_t* frameData = nullptr;   // valid until the next packet is added
+    const size_t taken = assembler.viewFrame(header, &frameData);
+    packageInfo h;
+    std::memcpy(&h, header, sizeof h);
+    // The record size comes from range and resolution; it may never reach past
+    // the data taken, and a resolution that cannot divide gives no frame.
+    if (!std::isfinite(h.distReso) || h.distReso <= 0.0f) {
+        qCWarning(lcFiles).noquote() << "Dropped frame:" << "invalid distReso" << h.distReso;
+        ++segment.counts.framesDropped;
+    } else {
+        const double samples = std::floor((1.0 / double(h.distReso)) * double(h.maxDist));
+        double bytes = samples * double(h.numPerRow);
+        if (!(bytes >= 0.0))
+            bytes = 0.0;
+        if (bytes > double(taken))
+            bytes = double(taken);
+        const std::string refused = encoder.appendFrame({header, frameData, int32_t(bytes)}, segment.pending);
+        if (!refused.empty()) {
+            qCWarning(lcFiles).noquote() << "Dropped frame:" << refused.c_str();
+            ++segment.counts.framesDropped;
+        } else {
+            ++segment.counts.framesWritten;
+            if (segment.pending.size() >= kOutputBlock)
+                publish(segment, false);
+        }
+    }
+    reportProgress();
+}
+
+// False when the conversion is ending (stopped, failed).
+bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder, std::vector<uint8_t>& chunk,
+                                FrameAssembler& assembler)
+{
+    const qint64 P = ZkSideScanSDK::packetSize;
+    const qint64 first = segment.index * m_segmentPackets;
+    const qint64 next = first + m_segmentPackets;       // the next segment's mark
+    const qint64 own = std::min(next, m_packets);        // packets counted for progress here
+    assembler.reset();
+    segment.counts = Counts();
+    if (segment.pending.capacity() == 0)
+        segment.pending = freshBlock();
+    bool started = segment.index == 0;
+    bool done = false;
+    uint8_t previous[sizeof(packageInfo)];               // the last packet accepted, from `first` on
+    qint64 previousAt = -1;
+
+    for (qint64 k = first; k < m_packets && !done;) {
+        const qint64 want = std::min<qint64>(DbToXtfConverter::kReadPackets, m_packets - k);
+        if (!in.seek(k * P)) {
+            fail(tr("读取文件失败：%1（%2）").arg(m_inputPath, in.errorString()));
+            return false;
+        }
+        const qint64 got = in.read(reinterpret_cast<char*>(chunk.data()), want * P);
+        if (got < 0) {
+            fail(tr("读取文件失败：%1（%2）").arg(m_inputPath, in.errorString()));
+            return false;
+        }
+        const qint64 count = got / P;   // fewer than asked for: the file shrank meanwhile
+        if (k < own)
+            m_bytesRead.fetch_add((std::min(k + count, own) - k) * P);
+        for (qint64 j = 0; j < count; ++j) {
+            if (ending()) {
+                if (!m_keepGoing.load())
+                    m_stopped.store(true);
+                publish(segment, false);
+                return false;
+            }
+            const uint8_t* packet = chunk.data() + j * P;
+            const bool accepted = assembler.accepts(packet, size_t(P));
+            if (accepted && previousAt >= 0 && FrameAssembler::beginsFrame(previous, packet)) {
+                if (previousAt >= next) {   // the next segment starts here
+                    if (started && assembler.addPacket(packet, size_t(P)) == FrameAssembler::FrameComplete)
+                        encodeFrame(segment, encoder, assembler);
+                    done = true;
+                    break;
+                }
+                started = true;
+            }
+            if (accepted) {
+                std::memcpy(previous, packet, sizeof previous);
+                previousAt = k + j;
+            }
+            if (!started)
+                continue;
+            const int result = assembler.addPacket(packet, size_t(P));
+            if (result == FrameAssembler::Dropped) {
+                qCDebug(lcFiles) << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
+                ++segment.counts.badPackets;
+            } else if (result == FrameAssembler::FrameComplete) {
+                encodeFrame(segment, encoder, assembler);
+            }
+        }
+        if (count < want)
+            break;
+        k += count;
+    }
+    publish(segment, true);
+    return !ending();
+}
+
+void Conversion::work()
+{
+    QFile in(m_inputPath);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        fail(tr("打开文件失败：%1（%2）").arg(m_inputPath, in.errorString()));
+        return;
+    }
+    XtfEncoder encoder;
+    if (!encoder.open(m_config)) {
+        fail(tr("无法转换：文件的第一个数据包不是8位声纳数据：%1").arg(m_inputPath));
+        return;
+    }
+    FrameAssembler assembler;
+    std::vector<uint8_t> chunk(size_t(DbToXtfConverter::kReadPackets) * size_t(ZkSideScanSDK::packetSize));
+    Segment segment;
+    for (;;) {
+        segment.index = m_nextSegment.fetch_add(1);
+        if (segment.index >= m_segments || !mayStart(segment.index))
+            break;
+        if (!convertSegment(segment, in, encoder, chunk, assembler))
+            break;
+    }
+    if (!m_keepGoing.load())
+        m_stopped.store(true);
+    m_advanced.notify_all();
 }
 
 } // namespace
@@ -39,6 +402,13 @@ QString DbToXtfConverter::outputPathFor(const QString& inputPath)
 DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const QString& outputPath,
                                                const std::atomic<bool>& keepGoing, const Progress& progress)
 {
+    return run(inputPath, outputPath, keepGoing, progress, Tuning());
+}
+
+DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const QString& outputPath,
+                                               const std::atomic<bool>& keepGoing, const Progress& progress,
+                                               const Tuning& tuning)
+{
     Report report;
     const qint64 P = ZkSideScanSDK::packetSize;
 
@@ -50,7 +420,6 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     }
 
     std::vector<uint8_t> firstPacket(static_cast<size_t>(P));
-    auto assembler = std::make_unique<FrameAssembler>();
     const qint64 first = in.read(reinterpret_cast<char*>(firstPacket.data()), P);
 
     XtfEncoder encoder;
@@ -72,11 +441,7 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     }
 
     const qint64 size = in.size();
-    if (!in.seek(0)) {
-        qCDebug(lcFiles) << "重置文件指针失败!";
-        report.error = tr("读取文件失败：%1（%2）").arg(inputPath, in.errorString());
-        return report;
-    }
+    in.close();
 
     // An input named *.xtf would be exported onto itself.
     if (QFileInfo(inputPath).absoluteFilePath().compare(QFileInfo(outputPath).absoluteFilePath(),
@@ -96,106 +461,48 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
         report.error = QString::fromStdString(fileHeader.error);
         return report;
     }
+    encoder.close();
 
-    DbPartWriter writer(1, kWriterQueueBytes);
-    writer.start(std::move(outFile));
-    const size_t blockCapacity = kOutputBlock + 2 * size_t(ZkSideScanSDK::kFramePackets) * size_t(P);
-    auto freshBlock = [&] {
-        ByteBlock block = writer.spareBuffer();
-        block.reserve(blockCapacity);
-        return block;
-    };
-    ByteBlock pending = freshBlock();
-    pending.assign(fileHeader.data.begin(), fileHeader.data.end());
-    auto flushPending = [&]() -> bool {
-        if (!pending.empty()) {
-            writer.write(std::move(pending));
-            pending = freshBlock();
-        }
-        return !writer.failed();
-    };
-    auto writeFailed = [&] {
-        writer.finish();
-        qCDebug(lcFiles) << "保存文件失败" << writer.failure();
-        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, writer.failureReason());
+    if (outFile->write(reinterpret_cast<const char*>(fileHeader.data.data()), qint64(fileHeader.data.size()))
+        != qint64(fileHeader.data.size())) {
+        qCDebug(lcFiles) << "保存文件失败" << outputPath << outFile->errorString();
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, outFile->errorString());
         return report;
-    };
-
-    uint8_t header[sizeof(packageInfo)];
-    qint64 consumed = 0;
-    bool exhausted = false;
-    std::vector<uint8_t> chunk(size_t(kReadPackets) * size_t(P));
-    while (keepGoing.load()) {
-        const qint64 got = in.read(reinterpret_cast<char*>(chunk.data()), qint64(chunk.size()));
-        if (got < 0) {
-            report.error = tr("读取文件失败：%1（%2）").arg(inputPath, in.errorString());
-            return report;
-        }
-        if (got < P) {
-            report.trailingBytes = got;
-            exhausted = true;
-            break;
-        }
-        const qint64 packets = got / P;
-        report.trailingBytes = got % P;
-        for (qint64 i = 0; i < packets; ++i) {
-            if (!keepGoing.load())
-                break;
-            consumed += P;
-            const int result = assembler->addPacket(chunk.data() + i * P, size_t(P));
-            if (result == FrameAssembler::Dropped) {
-                qCDebug(lcFiles) << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
-                ++report.badPackets;
-                continue;
-            }
-            if (result != FrameAssembler::FrameComplete)
-                continue;
-
-            std::memset(header, 0, sizeof header);
-            const uint8_t* frameData = nullptr;   // valid until the next packet is added
-            const size_t taken = assembler->viewFrame(header, &frameData);
-            packageInfo h;
-            std::memcpy(&h, header, sizeof h);
-            // The record size comes from range and resolution; it may never reach
-            // past the data taken, and a resolution that cannot divide gives no frame.
-            if (!std::isfinite(h.distReso) || h.distReso <= 0.0f) {
-                qCWarning(lcFiles).noquote() << "Dropped frame:" << "invalid distReso" << h.distReso;
-                ++report.framesDropped;
-            } else {
-                const double samples = std::floor((1.0 / double(h.distReso)) * double(h.maxDist));
-                double bytes = samples * double(h.numPerRow);
-                if (!(bytes >= 0.0))
-                    bytes = 0.0;
-                if (bytes > double(taken))
-                    bytes = double(taken);
-                const std::string refused = encoder.appendFrame({header, frameData, int32_t(bytes)}, pending);
-                if (!refused.empty()) {
-                    qCWarning(lcFiles).noquote() << "Dropped frame:" << refused.c_str();
-                    ++report.framesDropped;
-                } else {
-                    if (pending.size() >= kOutputBlock && !flushPending())
-                        return writeFailed();
-                    ++report.framesWritten;
-                }
-            }
-            if (progress && size > 0)
-                progress(std::min(1.0, double(consumed) / double(size)));
-        }
-        if (got < qint64(chunk.size()) && in.atEnd()) {
-            exhausted = true;
-            break;
-        }
     }
 
-    encoder.close();
-    if (!flushPending())
-        return writeFailed();
-    writer.finish();
-    if (writer.failed())
-        return writeFailed();
-    in.close();
+    Conversion conversion(inputPath, size / P, size, tuning.segmentPackets, config, keepGoing, progress, *outFile);
+    int threads = tuning.threads > 0 ? tuning.threads : (std::thread::hardware_concurrency() > 1 ? 2 : 1);
+    threads = int(std::clamp<qint64>(conversion.segments(), 1, threads));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&conversion] { conversion.work(); });
+        } catch (const std::system_error&) {
+            break;   // no thread to be had: the others do the work
+        }
+    }
+    conversion.work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    conversion.drain();
 
-    if (!exhausted) {
+    report.framesWritten = conversion.counts().framesWritten;
+    report.framesDropped = conversion.counts().framesDropped;
+    report.badPackets = conversion.counts().badPackets;
+    report.trailingBytes = size % P;
+    // A file system may report a failed write only when the file is closed.
+    outFile->close();
+    if (conversion.writeFailed() || outFile->error() != QFileDevice::NoError) {
+        const QString why = conversion.writeFailed() ? conversion.error() : outFile->errorString();
+        qCDebug(lcFiles) << "保存文件失败" << outputPath << why;
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, why);
+        return report;
+    }
+    if (!conversion.error().isEmpty()) {
+        report.error = conversion.error();
+        return report;
+    }
+    if (conversion.stopped()) {
         report.stopped = true;
         return report;
     }

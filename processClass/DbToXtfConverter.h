@@ -2,6 +2,10 @@
 // The DB-to-XTF conversion itself, shared by the UI's converter (on its own
 // thread) and the command-line tool: the DB file is reassembled into frames
 // exactly as live data are and every frame becomes one XTF ping record.
+//
+// On a machine with more than one core the input is cut into segments that two
+// threads convert side by side; the records are written in input order and the
+// output is the same as that of one thread going through the file.
 
 #include <QString>
 #include <atomic>
@@ -24,13 +28,25 @@ public:
     // Packets per read (127 KiB): small enough that a chunk is still in cache when
     // its frames are encoded.
     static constexpr int kReadPackets = 128;
+    // Packets per segment (about 2 MB of input). A segment's records wait in memory
+    // while the segments before it are still being converted.
+    static constexpr int kSegmentPackets = 2048;
+
+    struct Tuning {
+        int segmentPackets = kSegmentPackets;
+        int threads = 0;   // 0: two when the machine has more than one core
+    };
 
     // The input's path up to its last "." (the whole path without one) + ".xtf".
     static QString outputPathFor(const QString& inputPath);
 
     // Converts; `keepGoing` is tested after every packet, `progress` gets the
-    // fraction of the input consumed after every frame and exactly 1.0 at the end
-    // of a complete conversion.
+    // fraction of the input read after every frame (one call at a time, never
+    // decreasing, possibly from either thread) and exactly 1.0 at the end of a
+    // complete conversion. When stopped, the output holds the records of the
+    // frames before the stop, in order and without gaps.
     static Report run(const QString& inputPath, const QString& outputPath,
                       const std::atomic<bool>& keepGoing, const Progress& progress = {});
+    static Report run(const QString& inputPath, const QString& outputPath,
+                      const std::atomic<bool>& keepGoing, const Progress& progress, const Tuning& tuning);
 };

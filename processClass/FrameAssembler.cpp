@@ -37,6 +37,12 @@ void FrameAssembler::switchPairs()
     p.used = 0;
 }
 
+void FrameAssembler::reset()
+{
+    switchPairs();
+    switchPairs();
+}
+
 void FrameAssembler::store(const uint8_t* packet, uint64_t offset, uint64_t length)
 {
     Pair& p = current();
@@ -47,29 +53,50 @@ void FrameAssembler::store(const uint8_t* packet, uint64_t offset, uint64_t leng
     }
 }
 
-int FrameAssembler::addPacket(const uint8_t* packet, size_t length)
+bool FrameAssembler::accepts(const uint8_t* packet, size_t length) const
 {
     constexpr size_t kHeader = sizeof(packageInfo);
     if (!packet || length < kHeader)
-        return Dropped;
+        return false;
 
     const packageInfo h = headerOf(packet);
     const int bytes = ZkSideScanSDK::bytesPerSample(h.dataWidth);
     if (bytes == 0)
-        return Dropped;
+        return false;
 
     const uint64_t dataLength = uint64_t(h.numPerRow) * uint64_t(bytes) * uint64_t(h.rowNumPerPack);
     // A header claiming more rows than any packet can carry is corrupt; reporting a
     // frame for it would only hand out the previous frame a second time.
     if (h.rowNumPerPack > kMaxRowsPerPacket)
-        return Dropped;
+        return false;
     // The header's sizes are not trusted: the data must be inside this packet...
     if (dataLength > length - kHeader)
-        return Dropped;
+        return false;
     // ...and inside the frame buffer.
     const uint64_t offset = uint64_t(h.packSerialNum) * dataLength;
-    if (offset + dataLength > m_bufferSize)
+    return offset + dataLength <= m_bufferSize;
+}
+
+bool FrameAssembler::beginsFrame(const uint8_t* previous, const uint8_t* packet)
+{
+    const packageInfo c = headerOf(previous);
+    const packageInfo h = headerOf(packet);
+    // The same tests as addPacket makes against the packet it took last; a
+    // previous packet claiming no packets per frame would leave its data in the
+    // buffer for the next one.
+    return c.packNumPerFrame != 0 && h.packNumPerFrame != 1 && h.packSerialNum != c.packNumPerFrame - 1
+           && h.frameSerialNum != c.frameSerialNum;
+}
+
+int FrameAssembler::addPacket(const uint8_t* packet, size_t length)
+{
+    if (!accepts(packet, length))
         return Dropped;
+
+    const packageInfo h = headerOf(packet);
+    const uint64_t dataLength
+        = uint64_t(h.numPerRow) * uint64_t(ZkSideScanSDK::bytesPerSample(h.dataWidth)) * uint64_t(h.rowNumPerPack);
+    const uint64_t offset = uint64_t(h.packSerialNum) * dataLength;
 
     const packageInfo c = headerOf(current().header);
     if (c.packNumPerFrame == 0) {

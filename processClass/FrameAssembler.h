@@ -25,6 +25,16 @@ public:
     // 3000 rows, data longer than the packet carries or outside the frame buffer),
     // 0 (stored, frame not complete) or 1 (a frame is complete: call takeFrame).
     int addPacket(const uint8_t* packet, size_t length);
+    // Whether addPacket would take the packet (the same checks, nothing stored).
+    bool accepts(const uint8_t* packet, size_t length) const;
+    // Whether `packet` starts a fresh frame buffer whatever the assembler held,
+    // given that `previous` is the last packet it took before this one (both
+    // accepted): the frame number changes, the packet does not complete the
+    // previous packet's frame, and it is not a frame of one packet on its own.
+    // Assembly started afresh at such a packet gives the same frames from there
+    // on as assembly that has run from the start of the stream, and feeding it to
+    // the running assembler hands out exactly the frame that ends before it.
+    static bool beginsFrame(const uint8_t* previous, const uint8_t* packet);
 
     // Copies the completed frame's 256-byte header to headerDest and its data to
     // dataDest, which must hold frameBufferSize() bytes. The data length comes from
@@ -34,6 +44,9 @@ public:
     // The same without copying the data: *data points into the assembler and stays
     // valid until the next addPacket().
     size_t viewFrame(void* headerDest, const uint8_t** data) const;
+
+    // Forgets everything taken so far, as if newly constructed.
+    void reset();
 
     // Bytes of one frame buffer: 200 x packetSize at construction.
     size_t frameBufferSize() const { return m_bufferSize; }

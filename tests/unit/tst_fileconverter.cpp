@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 using ZkSideScanSDK::packageInfo;
 
@@ -71,6 +72,73 @@ DbFixture::Frame twoChannel(uint32_t n, int rows, float maxDist, float distReso)
     f.maxDist = maxDist;
     f.distReso = distReso;
     return f;
+}
+
+// A stream with what damaged or unusual recordings hold: frames of one to four
+// packets, runs of one-packet frames, lost last and middle packets, packets out of
+// order, repeated frame numbers, packets the assembler drops, packets claiming no
+// packets per frame, unusable resolutions and frames of another channel count.
+QByteArray irregularStream(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    auto patch = [](QByteArray& packet, auto change) {
+        packageInfo h;
+        std::memcpy(&h, packet.constData(), sizeof h);
+        change(h);
+        std::memcpy(packet.data(), &h, sizeof h);
+    };
+    QByteArray out;
+    uint32_t number = 1;
+    for (int f = 0; f < 260; ++f) {
+        const int rowChoices[] = {100, 256, 600, 1000};
+        DbFixture::Frame frame = twoChannel(number, rowChoices[rng() % 4], 30.0f, 0.05f);
+        const int kind = f < 2 ? 9 : int(rng() % 12);
+        if (kind == 0) {   // a run of one-packet frames: no place to cut a segment
+            for (int i = 0; i < 30; ++i)
+                out += DbFixture::frame(twoChannel(++number, 100, 30.0f, 0.05f));
+            ++number;
+            continue;
+        }
+        if (kind == 1)
+            frame.distReso = 0.0f;
+        if (kind == 2)
+            frame.channels = 3;
+        QList<QByteArray> packets;
+        for (int i = 0; i < DbFixture::packetsOf(frame); ++i)
+            packets << DbFixture::packet(frame, i);
+        const int n = int(packets.size());
+        switch (kind) {
+        case 3: packets.removeLast(); break;
+        case 4: if (n >= 3) packets.removeAt(1); break;
+        case 5: if (n >= 2) packets.swapItemsAt(0, n - 1); break;
+        case 6: patch(packets[int(rng() % n)], [](packageInfo& h) { h.dataWidth = 0xEE; }); break;
+        case 7: patch(packets[int(rng() % n)], [](packageInfo& h) { h.packNumPerFrame = 0; }); break;
+        case 8: patch(packets[int(rng() % n)], [](packageInfo& h) { h.rowNumPerPack = 4000; }); break;
+        }
+        for (const QByteArray& p : packets)
+            out += p;
+        if (kind != 10)   // 10: the next frame repeats this number
+            ++number;
+    }
+    return out;
+}
+
+// The file with each record's time stamp blanked (it is the encoding time).
+QByteArray withoutTimes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray all = f.readAll();
+    for (qint64 pos = 1024; pos + 22 <= all.size();) {
+        uint32_t n = 0;
+        std::memcpy(&n, all.constData() + pos + 10, 4);
+        std::memset(all.data() + pos + 14, 0, 8);
+        if (n < 22)
+            break;
+        pos += n;
+    }
+    return all;
 }
 
 } // namespace
@@ -157,6 +225,41 @@ private slots:
         }
     }
 
+    // The input is cut into segments converted side by side; wherever the cuts
+    // fall, the file and the counts must be those of one pass through the input.
+    void segmentsGiveTheOnePassFile()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("oq.files.debug=false\noq.files.warning=false\noq.xtf.warning=false"));
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            const QString in = write(QStringLiteral("irregular%1.DB").arg(seed), irregularStream(seed));
+            const QString out = m_dir.filePath(QStringLiteral("irregular%1.xtf").arg(seed));
+            std::atomic<bool> go{true};
+            DbToXtfConverter::Tuning onePass;
+            onePass.segmentPackets = std::numeric_limits<int>::max();
+            onePass.threads = 1;
+            const auto expected = DbToXtfConverter::run(in, out, go, {}, onePass);
+            QVERIFY(expected.ok);
+            QVERIFY(expected.framesWritten > 100 && expected.framesDropped > 0 && expected.badPackets > 0);
+            const QByteArray file = withoutTimes(out);
+            for (int segment : {1, 2, 3, 5, 8, 13, 64}) {
+                for (int threads : {1, 2, 3}) {
+                    DbToXtfConverter::Tuning cut;
+                    cut.segmentPackets = segment;
+                    cut.threads = threads;
+                    const auto got = DbToXtfConverter::run(in, out, go, {}, cut);
+                    const QByteArray what = QStringLiteral("seed %1, %2 packets a segment, %3 threads")
+                                                .arg(seed).arg(segment).arg(threads).toUtf8();
+                    QVERIFY2(got.ok, what);
+                    QVERIFY2(got.framesWritten == expected.framesWritten, what);
+                    QVERIFY2(got.framesDropped == expected.framesDropped, what);
+                    QVERIFY2(got.badPackets == expected.badPackets, what);
+                    QVERIFY2(withoutTimes(out) == file, what);
+                }
+            }
+        }
+        QLoggingCategory::setFilterRules(QString());
+    }
+
     void channelMismatchDropped()
     {
         QByteArray bytes = DbFixture::frame(twoChannel(1, 600, 30.0f, 0.05f));
@@ -223,9 +326,10 @@ private slots:
         QVERIFY(conv.fdbToXtf(second));
         conv.waitForFinished();
         // the stopped conversion reported its one frame and never claimed to be
-        // complete; the second reported its frame and its end
+        // complete (by then each of its two threads may have read a chunk); the
+        // second reported its frame and its end
         QCOMPARE(progress.size(), 3);
-        QVERIFY(progress.at(0).first().toDouble() < 0.01);
+        QVERIFY(progress.at(0).first().toDouble() < 0.02);
         QCOMPARE(progress.at(2).first().toDouble(), 1.0);
         const XtfContents a = readXtf(m_dir.filePath("first.xtf"));
         QVERIFY(a.headerOk && a.wellFormed);
