@@ -307,7 +307,10 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
         segment.pending = freshBlock();
     bool started = segment.index == 0;
     bool done = false;
-    uint8_t previous[sizeof(packageInfo)];               // the last packet accepted, from `first` on
+    // The last packet accepted, from `first` on: in the chunk, or kept here once
+    // the chunk is read over.
+    uint8_t kept[sizeof(packageInfo)];
+    const uint8_t* previous = nullptr;
     qint64 previousAt = -1;
 
     for (qint64 k = first; k < m_packets && !done;) {
@@ -333,9 +336,9 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
             }
             const uint8_t* packet = chunk.data() + j * P;
             const bool accepted = assembler.accepts(packet, size_t(P));
-            if (accepted && previousAt >= 0 && FrameAssembler::beginsFrame(previous, packet)) {
+            if (accepted && previous && FrameAssembler::beginsFrame(previous, packet)) {
                 if (previousAt >= next) {   // the next segment starts here
-                    if (started && assembler.addPacket(packet, size_t(P)) == FrameAssembler::FrameComplete)
+                    if (started && assembler.addAccepted(packet) == FrameAssembler::FrameComplete)
                         encodeFrame(segment, encoder, assembler);
                     done = true;
                     break;
@@ -343,21 +346,24 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
                 started = true;
             }
             if (accepted) {
-                std::memcpy(previous, packet, sizeof previous);
+                previous = packet;
                 previousAt = k + j;
             }
             if (!started)
                 continue;
-            const int result = assembler.addPacket(packet, size_t(P));
-            if (result == FrameAssembler::Dropped) {
+            if (!accepted) {
                 qCDebug(lcFiles) << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
                 ++segment.counts.badPackets;
-            } else if (result == FrameAssembler::FrameComplete) {
+            } else if (assembler.addAccepted(packet) == FrameAssembler::FrameComplete) {
                 encodeFrame(segment, encoder, assembler);
             }
         }
         if (count < want)
             break;
+        if (previous && previous != kept) {   // the chunk is about to be read over
+            std::memcpy(kept, previous, sizeof kept);
+            previous = kept;
+        }
         k += count;
     }
     publish(segment, true);

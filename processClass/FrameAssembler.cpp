@@ -90,9 +90,11 @@ bool FrameAssembler::beginsFrame(const uint8_t* previous, const uint8_t* packet)
 
 int FrameAssembler::addPacket(const uint8_t* packet, size_t length)
 {
-    if (!accepts(packet, length))
-        return Dropped;
+    return accepts(packet, length) ? addAccepted(packet) : Dropped;
+}
 
+int FrameAssembler::addAccepted(const uint8_t* packet)
+{
     const packageInfo h = headerOf(packet);
     const uint64_t dataLength
         = uint64_t(h.numPerRow) * uint64_t(ZkSideScanSDK::bytesPerSample(h.dataWidth)) * uint64_t(h.rowNumPerPack);

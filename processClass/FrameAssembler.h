@@ -27,6 +27,8 @@ public:
     int addPacket(const uint8_t* packet, size_t length);
     // Whether addPacket would take the packet (the same checks, nothing stored).
     bool accepts(const uint8_t* packet, size_t length) const;
+    // addPacket for a packet that accepts() has just taken: skips the checks.
+    int addAccepted(const uint8_t* packet);
     // Whether `packet` starts a fresh frame buffer whatever the assembler held,
     // given that `previous` is the last packet it took before this one (both
     // accepted): the frame number changes, the packet does not complete the
