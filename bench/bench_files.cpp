@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -151,6 +153,56 @@ void BM_ConvertDbToXtf(benchmark::State& state)
     state.counters["frames"] = double(frames);
 }
 BENCHMARK(BM_ConvertDbToXtf)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A recording of one-packet frames (short range: 2 x 256 samples), 48,000 of them:
+// no packet there lets a segment start afresh, so one thread converts the whole
+// file while the other finds its segments empty. Its time should stay that of one
+// pass, not grow with the number of segments.
+const QString& onePacketRecording()
+{
+    static const QString path = [] {
+        const QString p = workDir() + QStringLiteral("/onePacketFrames.DB");
+        QFile f(p);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QByteArray packet(ZkSideScanSDK::packetSize, char(90));
+        for (uint32_t n = 1; n <= 48000; ++n) {
+            ZkSideScanSDK::packageInfo h;
+            std::memset(&h, 0, sizeof h);
+            h.numPerRow = 2;
+            h.rowNumPerPack = 256;
+            h.packNumPerFrame = 1;
+            h.frameSerialNum = n;
+            h.maxDist = 12.8f;
+            h.distReso = 0.05f;
+            h.acousticVelocity = 1500.0f;
+            std::memcpy(packet.data(), &h, sizeof h);
+            f.write(packet);
+        }
+        return p;
+    }();
+    return path;
+}
+
+void BM_ConvertOnePacketFrames(benchmark::State& state)
+{
+    const QString in = onePacketRecording();
+    const QString out = workDir() + QStringLiteral("/onePacketFrames.xtf");
+    std::system(("cat '" + in.toStdString() + "' > /dev/null").c_str());
+    std::atomic<bool> go{true};
+    DbToXtfConverter::Tuning tuning;
+    tuning.threads = 2;
+    tuning.segmentPackets = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(out);
+        state.ResumeTiming();
+        if (!DbToXtfConverter::run(in, out, go, {}, tuning).ok)
+            state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFile(in).size());
+}
+BENCHMARK(BM_ConvertOnePacketFrames)->Arg(std::numeric_limits<int>::max())->Arg(2048)->Arg(16)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Time from startLoad to the last frame handed to the engine (the loader thread
 // ends right after it).

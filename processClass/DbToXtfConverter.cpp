@@ -66,6 +66,7 @@ public:
         , m_keepGoing(keepGoing)
         , m_progress(progress)
         , m_out(out)
+        , m_lastSegment(m_segments - 1)
     {
     }
 
@@ -85,6 +86,7 @@ private:
         qint64 index = 0;
         ByteBlock pending;
         Counts counts;
+        qint64 unreported = 0;   // packets assembled since progress last counted them
     };
     struct Queued {
         std::deque<ByteBlock> blocks;
@@ -98,7 +100,7 @@ private:
     void publish(Segment& segment, bool complete);
     bool writable() const;   // m_lock held
     bool mayStart(qint64 segment);
-    void reportProgress();
+    void reportProgress(Segment& segment);
     void fail(const QString& why);
     bool ending() const { return m_abort.load() || !m_keepGoing.load(); }
     ByteBlock freshBlock();
@@ -118,7 +120,8 @@ private:
     QFile& m_out;                          // written only by the holder of m_writing
 
     std::atomic<qint64> m_nextSegment{0};
-    std::atomic<qint64> m_bytesRead{0};    // for progress: each packet counted once
+    std::atomic<qint64> m_lastSegment;     // segments after it are empty: one ran to the end
+    std::atomic<qint64> m_bytesDone{0};    // for progress: packets assembled, each counted once
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_writeFailed{false};
@@ -159,14 +162,16 @@ void Conversion::fail(const QString& why)
     m_advanced.notify_all();
 }
 
-void Conversion::reportProgress()
+void Conversion::reportProgress(Segment& segment)
 {
+    m_bytesDone.fetch_add(segment.unreported * ZkSideScanSDK::packetSize);
+    segment.unreported = 0;
     if (!m_progress || m_size <= 0)
         return;
     std::lock_guard<std::mutex> guard(m_progressLock);
     // Read under the lock, so the values reported never go down.
     if (m_keepGoing.load())
-        m_progress(std::min(1.0, double(m_bytesRead.load()) / double(m_size)));
+        m_progress(std::min(1.0, double(m_bytesDone.load()) / double(m_size)));
 }
 
 void Conversion::publish(Segment& segment, bool complete)
@@ -251,13 +256,13 @@ void Conversion::drain()
 bool Conversion::mayStart(qint64 segment)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    while (segment > m_head + kSegmentsAhead) {
+    while (segment > m_head + kSegmentsAhead && segment <= m_lastSegment.load()) {
         if (ending())
             return false;
         // A cleared keepGoing wakes nobody, so look again now and then.
         m_advanced.wait_for(guard, std::chrono::milliseconds(10));
     }
-    return !ending();
+    return !ending() && segment <= m_lastSegment.load();
 }
 
 void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameAssembler& assembler)
@@ -290,7 +295,7 @@ void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameA
                 publish(segment, false);
         }
     }
-    reportProgress();
+    reportProgress(segment);
 }
 
 // False when the conversion is ending (stopped, failed).
@@ -300,7 +305,6 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
     const qint64 P = ZkSideScanSDK::packetSize;
     const qint64 first = segment.index * m_segmentPackets;
     const qint64 next = first + m_segmentPackets;       // the next segment's mark
-    const qint64 own = std::min(next, m_packets);        // packets counted for progress here
     assembler.reset();
     segment.counts = Counts();
     if (segment.pending.capacity() == 0)
@@ -325,8 +329,6 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
             return false;
         }
         const qint64 count = got / P;   // fewer than asked for: the file shrank meanwhile
-        if (k < own)
-            m_bytesRead.fetch_add((std::min(k + count, own) - k) * P);
         for (qint64 j = 0; j < count; ++j) {
             if (ending()) {
                 if (!m_keepGoing.load())
@@ -349,8 +351,16 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
                 previous = packet;
                 previousAt = k + j;
             }
-            if (!started)
+            if (!started) {
+                // Past the next mark without a start: any start from here on would
+                // be the next segment's, so this one is empty.
+                if (previousAt >= next) {
+                    done = true;
+                    break;
+                }
                 continue;
+            }
+            ++segment.unreported;
             if (!accepted) {
                 qCDebug(lcFiles) << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
                 ++segment.counts.badPackets;
@@ -366,6 +376,13 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
         }
         k += count;
     }
+    if (!done) {   // this segment went on to the end of the input
+        qint64 last = m_lastSegment.load();
+        while (segment.index < last && !m_lastSegment.compare_exchange_weak(last, segment.index)) {
+        }
+    }
+    m_bytesDone.fetch_add(segment.unreported * P);
+    segment.unreported = 0;
     publish(segment, true);
     return !ending();
 }

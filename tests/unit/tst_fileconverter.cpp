@@ -246,7 +246,8 @@ private slots:
                     DbToXtfConverter::Tuning cut;
                     cut.segmentPackets = segment;
                     cut.threads = threads;
-                    const auto got = DbToXtfConverter::run(in, out, go, {}, cut);
+                    QList<double> progress;   // calls come one at a time, from either thread
+                    const auto got = DbToXtfConverter::run(in, out, go, [&progress](double p) { progress << p; }, cut);
                     const QByteArray what = QStringLiteral("seed %1, %2 packets a segment, %3 threads")
                                                 .arg(seed).arg(segment).arg(threads).toUtf8();
                     QVERIFY2(got.ok, what);
@@ -254,6 +255,8 @@ private slots:
                     QVERIFY2(got.framesDropped == expected.framesDropped, what);
                     QVERIFY2(got.badPackets == expected.badPackets, what);
                     QVERIFY2(withoutTimes(out) == file, what);
+                    QVERIFY2(progress.size() == got.framesWritten + got.framesDropped + 1, what);
+                    QVERIFY2(std::is_sorted(progress.begin(), progress.end()) && progress.last() == 1.0, what);
                 }
             }
         }
