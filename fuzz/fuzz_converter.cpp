@@ -5,6 +5,7 @@
 // frames start, repeat, break off and interleave in every order. Any difference
 // between the outputs, or in the counts, stops the run.
 #include "processClass/DbToXtfConverter.h"
+#include "XtfStamps.h"
 #include "sdk/packageInfo.h"
 
 #include <QByteArray>
@@ -49,24 +50,6 @@ QByteArray packetsFrom(const uint8_t* data, size_t size)
     return out;
 }
 
-// The output with each record's time stamp blanked (it is the encoding time).
-QByteArray withoutTimes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray all = f.readAll();
-    for (qint64 pos = 1024; pos + 22 <= all.size();) {
-        uint32_t n = 0;
-        std::memcpy(&n, all.constData() + pos + 10, 4);
-        std::memset(all.data() + pos + 14, 0, 8);
-        if (n < 22)
-            break;
-        pos += n;
-    }
-    return all;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -93,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     onePass.segmentPackets = std::numeric_limits<int>::max();
     onePass.threads = 1;
     const auto expected = DbToXtfConverter::run(in, out, go, {}, onePass);
-    const QByteArray file = withoutTimes(out);
+    const QByteArray file = xtfWithoutTimes(out);
 
     for (int threads : {1, 2}) {
         DbToXtfConverter::Tuning cut;
@@ -102,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto got = DbToXtfConverter::run(in, out, go, {}, cut);
         if (got.ok != expected.ok || got.framesWritten != expected.framesWritten
             || got.framesDropped != expected.framesDropped || got.badPackets != expected.badPackets
-            || withoutTimes(out) != file)
+            || xtfWithoutTimes(out) != file)
             __builtin_trap();
     }
     return 0;

@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-DbPartWriter::DbPartWriter(int packetSize, size_t queueLimitBytes)
-    : m_packetSize(std::max(1, packetSize)), m_queueLimit(std::max<size_t>(1, queueLimitBytes))
-{
-}
+DbPartWriter::DbPartWriter(int packetSize) : m_packetSize(std::max(1, packetSize)) {}
 
 DbPartWriter::~DbPartWriter()
 {
@@ -22,7 +19,6 @@ void DbPartWriter::start(std::unique_ptr<QFile> firstPart)
     m_queuedBytes = 0;
     m_finishing = false;
     m_failure.clear();
-    m_failureReason.clear();
     m_failed.store(false);
     m_file = std::move(firstPart);
     m_running = true;
@@ -34,7 +30,7 @@ void DbPartWriter::write(ByteBlock&& block)
     if (block.empty())
         return;
     std::unique_lock<std::mutex> guard(m_lock);
-    m_room.wait(guard, [this] { return m_queuedBytes < m_queueLimit || m_failed.load() || !m_running; });
+    m_room.wait(guard, [this] { return m_queuedBytes < kQueueLimitBytes || m_failed.load() || !m_running; });
     if (m_failed.load() || !m_running)
         return;
     m_queuedBytes += block.size();
@@ -69,12 +65,6 @@ QString DbPartWriter::failure() const
     return m_failure;
 }
 
-QString DbPartWriter::failureReason() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_failureReason;
-}
-
 ByteBlock DbPartWriter::spareBuffer()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -92,7 +82,6 @@ void DbPartWriter::setFailure(const QString& file, const QString& why)
     if (m_failed.load())
         return;
     m_failure = file + QStringLiteral("（") + why + QStringLiteral("）");
-    m_failureReason = why;
     m_failed.store(true);
     m_jobs.clear();
     m_queuedBytes = 0;

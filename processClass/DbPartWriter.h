@@ -28,8 +28,7 @@ class DbPartWriter
 public:
     static constexpr size_t kQueueLimitBytes = 64u << 20;   // about 3 s at 20,000 packets/s
 
-    // packetSize: a failed write keeps whole units of this many bytes (1: every byte).
-    explicit DbPartWriter(int packetSize, size_t queueLimitBytes = kQueueLimitBytes);
+    explicit DbPartWriter(int packetSize);
     ~DbPartWriter();
     DbPartWriter(const DbPartWriter&) = delete;
     DbPartWriter& operator=(const DbPartWriter&) = delete;
@@ -44,9 +43,8 @@ public:
     void finish();
 
     bool failed() const { return m_failed.load(); }
-    // "file（reason）" of the first failure, and the reason alone.
+    // "file（reason）" of the first failure.
     QString failure() const;
-    QString failureReason() const;
     // An empty buffer with capacity, reused from written blocks when there is one.
     ByteBlock spareBuffer();
 
@@ -67,10 +65,8 @@ private:
     bool m_running = false;
     std::vector<ByteBlock> m_spares;
     QString m_failure;
-    QString m_failureReason;
     std::atomic<bool> m_failed{false};
     const int m_packetSize;
-    const size_t m_queueLimit;
     std::unique_ptr<QFile> m_file;       // used by the writer thread only
     std::thread m_thread;
 };

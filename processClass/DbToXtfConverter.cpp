@@ -52,6 +52,12 @@ public:
         qint64 framesWritten = 0;
         qint64 framesDropped = 0;
         qint64 badPackets = 0;
+        void add(const Counts& c)
+        {
+            framesWritten += c.framesWritten;
+            framesDropped += c.framesDropped;
+            badPackets += c.badPackets;
+        }
     };
 
     Conversion(const QString& inputPath, qint64 packets, qint64 size, int segmentPackets,
@@ -186,9 +192,7 @@ void Conversion::publish(Segment& segment, bool complete)
             q.counts = segment.counts;
         } else if (!m_keepGoing.load() && segment.index == m_head) {
             // Stopped: the frames the head converted so far are kept.
-            m_counts.framesWritten += segment.counts.framesWritten;
-            m_counts.framesDropped += segment.counts.framesDropped;
-            m_counts.badPackets += segment.counts.badPackets;
+            m_counts.add(segment.counts);
         }
     }
     segment.pending = ByteBlock();
@@ -222,9 +226,7 @@ void Conversion::drain()
                 if (q.blocks.empty()) {
                     if (!q.complete)
                         break;
-                    m_counts.framesWritten += q.counts.framesWritten;
-                    m_counts.framesDropped += q.counts.framesDropped;
-                    m_counts.badPackets += q.counts.badPackets;
+                    m_counts.add(q.counts);
                     m_queued.erase(it);
                     ++m_head;
                     m_advanced.notify_all();
@@ -317,12 +319,12 @@ bool Conversion::convertSegment(Segment& segment, QFile& in, XtfEncoder& encoder
     const uint8_t* previous = nullptr;
     qint64 previousAt = -1;
 
+    if (!in.seek(first * P)) {   // the chunks of a segment follow each other
+        fail(tr("读取文件失败：%1（%2）").arg(m_inputPath, in.errorString()));
+        return false;
+    }
     for (qint64 k = first; k < m_packets && !done;) {
         const qint64 want = std::min<qint64>(DbToXtfConverter::kReadPackets, m_packets - k);
-        if (!in.seek(k * P)) {
-            fail(tr("读取文件失败：%1（%2）").arg(m_inputPath, in.errorString()));
-            return false;
-        }
         const qint64 got = in.read(reinterpret_cast<char*>(chunk.data()), want * P);
         if (got < 0) {
             fail(tr("读取文件失败：%1（%2）").arg(m_inputPath, in.errorString()));

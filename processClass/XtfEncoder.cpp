@@ -271,29 +271,28 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
     const int size = frame.size;
 
     if (channels != int(info.numPerRow))
-        return (arg(arg("Channel count mismatch: Input has %1 channels, Encoder configured for %2.",
-                                          std::to_string(info.numPerRow)),
-                                      std::to_string(channels)));
+        return arg(arg("Channel count mismatch: Input has %1 channels, Encoder configured for %2.",
+                       std::to_string(info.numPerRow)),
+                   std::to_string(channels));
     if (m_config.bytesPerSample != 1)
-        return ("Current implementation only supports 8-bit (1 byte) conversion.");
+        return "Current implementation only supports 8-bit (1 byte) conversion.";
     if (channels != 2 && channels != 3)
-        return (arg("Unsupported channel count: %1. Only 2 or 3 channels supported.",
-                                      std::to_string(channels)));
+        return arg("Unsupported channel count: %1. Only 2 or 3 channels supported.", std::to_string(channels));
     if (m_header.NumberOfSonarChannels != 2 || m_header.NumberOfBathymetryChannels != (channels == 3 ? 1 : 0))
-        return ("Internal Config Error: FileHeader channel definition mismatches the supported logic.");
+        return "Internal Config Error: FileHeader channel definition mismatches the supported logic.";
     if (size % channels != 0)
-        return (arg(arg(arg("Data alignment error: Payload size (%1 bytes) is not divisible by "
-                                              "channel layout (%2 channels * %3 bytes). This indicates corrupted "
-                                              "or truncated data.",
-                                              std::to_string(size)),
-                                          std::to_string(channels)),
-                                      std::to_string(m_config.bytesPerSample)));
+        return arg(arg(arg("Data alignment error: Payload size (%1 bytes) is not divisible by "
+                           "channel layout (%2 channels * %3 bytes). This indicates corrupted "
+                           "or truncated data.",
+                           std::to_string(size)),
+                       std::to_string(channels)),
+                   std::to_string(m_config.bytesPerSample));
     if (size > kLargeFrameBytes)
         qCWarning(lcXtf) << "[XtfEncoder] Warning: Unusually large frame detected:" << size << "bytes.";
 
     const int n = size / int(info.numPerRow);
     if (n <= 0)
-        return ("Calculated samples is zero.");
+        return "Calculated samples is zero.";
     if (n > kLargeRowSamples)
         qCDebug(lcXtf) << "一行数据大于限定值，可能出问题：" << kLargeRowSamples;
 

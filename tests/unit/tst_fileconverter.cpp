@@ -2,6 +2,7 @@
 // clipped frames, progress, a new conversion stopping the first, and failures
 // shown to the operator.
 #include "DbFixture.h"
+#include "XtfStamps.h"
 #include "processClass/DbToXtfConverter.h"
 #include "processClass/FileConverter.h"
 #include "processClass/XtfDecoder.h"
@@ -123,24 +124,6 @@ QByteArray irregularStream(uint32_t seed)
     return out;
 }
 
-// The file with each record's time stamp blanked (it is the encoding time).
-QByteArray withoutTimes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray all = f.readAll();
-    for (qint64 pos = 1024; pos + 22 <= all.size();) {
-        uint32_t n = 0;
-        std::memcpy(&n, all.constData() + pos + 10, 4);
-        std::memset(all.data() + pos + 14, 0, 8);
-        if (n < 22)
-            break;
-        pos += n;
-    }
-    return all;
-}
-
 } // namespace
 
 class TestFileConverter : public QObject
@@ -240,7 +223,7 @@ private slots:
             const auto expected = DbToXtfConverter::run(in, out, go, {}, onePass);
             QVERIFY(expected.ok);
             QVERIFY(expected.framesWritten > 100 && expected.framesDropped > 0 && expected.badPackets > 0);
-            const QByteArray file = withoutTimes(out);
+            const QByteArray file = xtfWithoutTimes(out);
             for (int segment : {1, 2, 3, 5, 8, 13, 64}) {
                 for (int threads : {1, 2, 3}) {
                     DbToXtfConverter::Tuning cut;
@@ -254,7 +237,7 @@ private slots:
                     QVERIFY2(got.framesWritten == expected.framesWritten, what);
                     QVERIFY2(got.framesDropped == expected.framesDropped, what);
                     QVERIFY2(got.badPackets == expected.badPackets, what);
-                    QVERIFY2(withoutTimes(out) == file, what);
+                    QVERIFY2(xtfWithoutTimes(out) == file, what);
                     QVERIFY2(progress.size() == got.framesWritten + got.framesDropped + 1, what);
                     QVERIFY2(std::is_sorted(progress.begin(), progress.end()) && progress.last() == 1.0, what);
                 }
