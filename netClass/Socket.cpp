@@ -466,6 +466,9 @@ long Socket::send(const void* data, size_t len)
     const auto n = ::send(m_handle, static_cast<const char*>(data), static_cast<int>(len), kSendFlags);
     if (n < 0) {
         recordError();
+        // As for recv: the send time-out of a blocking socket reads as EAGAIN.
+        if (m_lastError == SocketError::WouldBlock)
+            m_lastError = SocketError::TimedOut;
         return -1;
     }
     return static_cast<long>(n);

@@ -61,6 +61,7 @@ void SearchDev::onCreateSearchThread(bool on)
     m_searching = false;
     m_connecting = false;
     m_connectIp.clear();
+    m_hasPending = false;   // a connect still on its way is not wanted any more
     m_foundDevices.clear();
     if (InformationCenter* ic = infoCenter())
         ic->setSearchedNameAndIp({});
@@ -211,20 +212,47 @@ void SearchDev::connectTo(const deviceTotalInfo& info, const QString& devIp, con
 {
     CmdDialog* cmd = cmdDialog();
     InformationCenter* ic = infoCenter();
-    if (!cmd || !ic || !cmd->tryConnect(devIp)) {
+    if (!cmd || !ic) {
         if (ic)
             emit ic->sigTryConnectFailed(devIp);
         return;
     }
+    // The command back end opens the connection on its own thread and bounds the
+    // attempt itself; the outcome arrives in onConnectResult.
     m_connectTimer.stop();
+    m_connecting = false;
+    m_pending = {hostIp, devIp.trimmed(), info};
+    m_hasPending = true;
+    connect(cmd, &CmdDialog::sigConnectResult, this, &SearchDev::onConnectResult, Qt::UniqueConnection);
+    cmd->tryConnect(devIp);
+}
+
+void SearchDev::onConnectResult(bool ok, QString ip)
+{
+    CmdDialog* cmd = cmdDialog();
+    InformationCenter* ic = infoCenter();
+    if (!m_hasPending || ip != m_pending.devIp) {
+        // The operator gave up on this attempt meanwhile: do not keep its connection.
+        if (ok && cmd && !(ic && ic->isConnectedDev()))
+            cmd->disconnected();
+        return;
+    }
+    const searchedDevInfo d = m_pending;
+    m_hasPending = false;
+    m_connectIp.clear();
+    if (!ok || !cmd || !ic) {
+        if (ic)
+            emit ic->sigTryConnectFailed(ip);
+        return;
+    }
     m_searcher.stop();
     m_searchThreadOn = false;
     m_foundDevices.clear();
-    ic->sid_connectionUpdateSP(info);
-    ic->setHostIp(hostIp);
-    ic->setSonarIp(devIp);
+    ic->sid_connectionUpdateSP(d.devInfo);
+    ic->setHostIp(d.hostIp);
+    ic->setSonarIp(d.devIp);
     ic->setIsConnectedDev(true);
-    QByteArray name(reinterpret_cast<const char*>(info.bytes.data() + deviceTotalInfo::kNameOffset),
+    QByteArray name(reinterpret_cast<const char*>(d.devInfo.bytes.data() + deviceTotalInfo::kNameOffset),
                     deviceTotalInfo::kNameLength);
     name.append('\0');
     ic->setConnectedDevName(name);

@@ -2,7 +2,8 @@
 // Coordinates device discovery on the main thread: reacts to the information
 // centre's requests (open or close the search, search, connect to an address),
 // keeps the list of answering sonars and publishes it, and when asked to connect
-// opens the command connection and records the connected device.
+// has the command back end open the connection and, once it reports success,
+// records the connected device.
 
 #include "netClass/UdpSerchDev.h"
 #include "sdk/deviceTotalInfo.h"
@@ -43,6 +44,8 @@ public:
     bool isConnecting() const { return m_connecting; }
     QString connectIp() const { return m_connectIp; }
     bool isConnectTimerActive() const { return m_connectTimer.isActive(); }
+    // A connection attempt handed to the command back end, outcome not yet known.
+    bool isConnectPending() const { return m_hasPending; }
     const std::vector<searchedDevInfo>& foundDevices() const { return m_foundDevices; }
     const UdpSerchDev& searcher() const { return m_searcher; }
 
@@ -59,6 +62,7 @@ private slots:
     void onReprobe();
     void onPublish();
     void onConnectTimeout();
+    void onConnectResult(bool ok, QString ip);
 
 private:
     InformationCenter* infoCenter() const { return m_infoCenter ? *m_infoCenter : nullptr; }
@@ -77,4 +81,6 @@ private:
     QTimer m_publishTimer;
     QTimer m_connectTimer;
     QString m_connectIp;
+    searchedDevInfo m_pending;
+    bool m_hasPending = false;
 };

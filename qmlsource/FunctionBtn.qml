@@ -61,10 +61,10 @@ Row {
                 bar.c.f_setConnectStatusNone();
                 c_connectToSonar.visible = false;
             } else {
-                cCppCmdDialog.startSetting(0);
+                // The back end stops the sonar and closes the link on its own thread;
+                // the status turns to none when it reports the link closed.
                 startBtn.checked = false;
                 cCppCmdDialog.disconnected();
-                bar.c.f_setConnectStatusNone();
             }
         }
     }

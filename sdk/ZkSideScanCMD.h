@@ -1,13 +1,20 @@
 #pragma once
 // Client of the sonar's TCP command channel: owns the socket, opens the connection
-// and performs the typed request/acknowledge exchanges. Plain C++, no locking: one
-// thread at a time uses an object. Failures are reported only through ZqCMDRet.
+// and performs the request/reply exchanges. Plain C++, no locking: one thread at a
+// time uses an object. Failures are reported only through ZqCMDRet.
+//
+// The protocol carries no request numbers, so the client keeps requests and replies
+// in step itself: bytes left over from an earlier request are drained before each
+// request, a reply is taken only in the form the request expects, and after a
+// time-out or a foreign reply the line is left to fall quiet before the next request.
 
 #include "netClass/Socket.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ZkSideScanSDK {
 
@@ -22,7 +29,16 @@ public:
         CmdCodeRejected = 3,   // code not accepted by this request form; nothing sent
         CmdSendFailed = 4,
         CmdBadReply = 5,       // a reply arrived but is not the acknowledgement
-        CmdRecvFailed = 6      // includes the receive time-out
+        CmdRecvFailed = 6,     // includes the receive time-out
+        CmdStopped = 7         // abandoned: the stop check asked for it
+    };
+
+    // What the reply to a request looks like; anything else is not its reply.
+    enum class ReplyForm {
+        Ack,           // "OK", line feed (NUL)
+        FirmwareAck,   // exactly "OK", line feed
+        Registers,     // `expected` register bytes
+        Info           // "OK" and text, or "ERR"
     };
 
     enum ZqCMDInfo : uint8_t {
@@ -51,7 +67,12 @@ public:
     static constexpr int kConnectTimeoutMs = 1000;
     static constexpr int kReceiveTimeoutMs = 2000;          // after connectDevice(localIp)
     static constexpr int kReceiveTimeoutNoLocalMs = 500;    // after connectDevice()
+    static constexpr int kSendTimeoutMs = 2000;
     static constexpr size_t kInfoBufferSize = 4096;
+    static constexpr int kWaitSliceMs = 50;        // longest wait between stop checks
+    static constexpr int kSettleMs = 30;           // quiet that ends an Info reply or a refusal
+    static constexpr int kResyncQuietMs = 200;     // quiet that ends a resynchronisation
+    static constexpr int kResyncLimitMs = 1000;
 
     ZkSideScanCMD(std::string ip, uint16_t port);
     ~ZkSideScanCMD();
@@ -75,6 +96,27 @@ public:
     int receiveTimeout() const { return m_receiveTimeoutMs; }
     bool setReceiveTimeout(int ms);
 
+    // One exchange: drain (and resynchronise if needed), send, read the reply of
+    // the given form within timeoutMs (< 0: receiveTimeout()). reply (if given) gets
+    // the reply bytes. A lost link closes the socket (isConnected() turns false).
+    ZqCMDRet request(const std::vector<uint8_t>& bytes, ReplyForm form, std::vector<uint8_t>* reply = nullptr,
+                     int timeoutMs = -1, size_t expected = 0);
+    // Polled at least every kWaitSliceMs while waiting; true abandons the exchange.
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+    // One line per discarded stale reply or foreign bytes.
+    void setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
+    // True after a time-out or a reply of the wrong form, until the next request
+    // has resynchronised the line.
+    bool isOutOfStep() const { return m_outOfStep; }
+    // True when the last exchange ended by a receive time-out.
+    bool lastTimedOut() const { return m_lastTimedOut; }
+    // Drains what the device sent unasked; returns the byte count (the link may be
+    // found lost meanwhile: isConnected() tells).
+    size_t drain();
+    // Classifies the bytes received so far for a request of the given form.
+    enum class Match { NeedMore, Complete, Wrong };
+    static Match matchReply(ReplyForm form, const std::vector<uint8_t>& got, size_t expected);
+
     // Typed request forms. Each returns 2 without a connection, 3 for a code the
     // form does not accept (nothing sent), else the outcome of the exchange.
     ZqCMDRet sendCMD(ZqCMDInfo code);                            // 25, 30, 31, 78
@@ -93,11 +135,24 @@ private:
     ZqCMDRet sendAndRecvActive(const uint8_t* data, int len);
     ZqCMDRet precheck(bool accepted) const;
     ZqCMDRet finishConnect(int receiveTimeoutMs);
+    bool stopRequested() const { return m_stopCheck && m_stopCheck(); }
+    void log(const std::string& line) const;
+    void linkLost();
+    // Reads for up to ms; false when the link was lost. *got gets what arrived.
+    bool readFor(int ms, std::vector<uint8_t>& got, size_t room);
+    // Waits until the line has been quiet for kResyncQuietMs (at most kResyncLimitMs).
+    bool resync();
+    // Removes an acknowledgement at the front that belongs to an earlier request.
+    bool dropLeadingAck(std::vector<uint8_t>& got);
 
     net::Socket m_socket;
     const std::string m_deviceIp;
     const uint16_t m_port;
     int m_receiveTimeoutMs = 0;
+    bool m_outOfStep = false;
+    bool m_lastTimedOut = false;
+    std::function<bool()> m_stopCheck;
+    std::function<void(const std::string&)> m_log;
 };
 
 } // namespace ZkSideScanSDK

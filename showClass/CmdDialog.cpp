@@ -22,6 +22,7 @@ constexpr int kPassPauseMs = 100;
 // pause between tasks into hours (or an undefined conversion).
 constexpr float kMaxWorkCyclePause = 60.0f;
 constexpr uint8_t kMaxBrightness = 16;
+constexpr quint16 kMaxRegisterBytes = 256;
 
 // Four dotted numbers 0..255, or false (nothing is sent for anything else).
 bool splitAddress(const QString& text, uint8_t out[4])
@@ -43,7 +44,7 @@ QString hexText(const void* data, size_t len)
 
 CmdDialog::CmdDialog(QObject* parent)
     : QObject(parent),
-      m_cmdClient(std::make_unique<Client>("127.0.0.1", kCommandPort))
+      m_cmdClient(makeClient(QStringLiteral("127.0.0.1")))
 {
     std::memset(&m_lastHeader, 0, sizeof m_lastHeader);
     start();
@@ -51,8 +52,7 @@ CmdDialog::CmdDialog(QObject* parent)
 
 CmdDialog::~CmdDialog()
 {
-    stop();
-    std::lock_guard<std::mutex> lock(m_clientLock);
+    stop();   // a running upgrade or calibration gives up within a wait slice
     m_cmdClient.reset();
     std::lock_guard<std::mutex> tasks(m_taskLock);
     m_taskQueue.clear();   // queued work is dropped unrun
@@ -61,11 +61,19 @@ CmdDialog::~CmdDialog()
 void CmdDialog::stop()
 {
     {
-        std::lock_guard<std::mutex> lock(m_wakeLock);
+        std::lock_guard<std::mutex> lock(m_taskLock);
         m_running.store(false);
     }
     m_wake.notify_all();
     WhileThread::stop();
+}
+
+std::unique_ptr<CmdDialog::Client> CmdDialog::makeClient(const QString& ip)
+{
+    auto c = std::make_unique<Client>(ip.toStdString(), m_commandPort.load());
+    c->setStopCheck([this] { return taskStopped(); });
+    c->setLog([](const std::string& line) { qCWarning(lcCmdDialog).noquote() << QString::fromStdString(line); });
+    return c;
 }
 
 void CmdDialog::setIsConnected(bool v)
@@ -110,18 +118,44 @@ void CmdDialog::fSetPackageInfo(ZkSideScanSDK::packageInfo inPackageInfo)
 
 // ---------------------------------------------------------------- worker
 
-void CmdDialog::postTask(Task task)
+void CmdDialog::postTask(std::function<void()> work)
 {
-    std::lock_guard<std::mutex> lock(m_taskLock);
-    m_taskQueue.push_back(std::move(task));
+    {
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        m_taskQueue.push_back({m_generation.load(), std::move(work)});
+    }
+    m_wake.notify_all();
+}
+
+void CmdDialog::replaceConnection(std::function<void()> work)
+{
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        const quint64 generation = m_generation.fetch_add(1) + 1;
+        dropped = m_taskQueue.size();
+        m_taskQueue.clear();
+        if (work)
+            m_taskQueue.push_back({generation, std::move(work)});
+    }
+    m_wake.notify_all();
+    if (dropped) {
+        m_droppedTasks.fetch_add(static_cast<int>(dropped));
+        qCInfo(lcCmdDialog) << "连接已更换，丢弃为旧连接排队的任务：" << dropped;
+    }
+}
+
+bool CmdDialog::taskStopped() const
+{
+    return !m_running.load() || m_generation.load() != m_taskGeneration;
 }
 
 void CmdDialog::pause(int ms)
 {
     if (ms <= 0)
         return;
-    std::unique_lock<std::mutex> lock(m_wakeLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running.load(); });
+    std::unique_lock<std::mutex> lock(m_taskLock);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return taskStopped(); });
 }
 
 void CmdDialog::run()
@@ -130,19 +164,27 @@ void CmdDialog::run()
     while (m_running.load()) {
         Task task;
         {
-            std::lock_guard<std::mutex> lock(m_taskLock);
+            std::unique_lock<std::mutex> lock(m_taskLock);
+            m_wake.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                            [this] { return !m_running.load() || !m_taskQueue.empty(); });
+            if (!m_running.load())
+                break;
             if (!m_taskQueue.empty()) {
                 task = std::move(m_taskQueue.front());
                 m_taskQueue.pop_front();
             }
         }
-        if (task) {
-            std::lock_guard<std::mutex> client(m_clientLock);
-            m_disconnectQueuedByTask = false;
-            task();
-        } else {
-            pause(kIdleWaitMs);
+        if (!task.work) {
+            checkMute();
+            continue;
         }
+        if (task.generation != m_generation.load()) {
+            m_droppedTasks.fetch_add(1);
+            qCInfo(lcCmdDialog) << "丢弃为旧连接排队的任务";
+            continue;
+        }
+        m_taskGeneration = task.generation;
+        task.work();
         float cycle = header().workCycle;
         if (!(cycle > 0.0f))
             cycle = 0.0f;                       // negative or NaN
@@ -153,35 +195,80 @@ void CmdDialog::run()
     qCInfo(lcCmdDialog) << "处理任务线程结束";
 }
 
-CmdDialog::Ret CmdDialog::sendRawCmd(const std::vector<uint8_t>& request, QByteArray* reply)
+CmdDialog::Ret CmdDialog::request(const std::vector<uint8_t>& bytes, Form form, std::vector<uint8_t>* reply,
+                                  int timeoutMs, size_t expected)
 {
-    if (reply)
-        reply->clear();
-    net::Socket& s = m_cmdClient->getCMDSocket();
-    if (!s.isOpen())
-        return Client::CmdNotConnected;
-    if (s.send(request.data(), request.size()) <= 0)
-        return Client::CmdSendFailed;
-    uint8_t buf[1024];
-    std::memset(buf, 0, sizeof buf);
-    const long n = s.recv(buf, sizeof buf);
-    if (n <= 0)
-        return Client::CmdRecvFailed;
-    if (reply)
-        *reply = QByteArray(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(n));
-    if (CmdMessage::isAck(buf, static_cast<size_t>(n)))
-        return Client::CmdOk;
-    qCWarning(lcCmdDialog).noquote() << "未收到ok 回复，回复错误：" << hexText(buf, static_cast<size_t>(n));
-    return Client::CmdBadReply;
+    const Ret r = m_cmdClient->request(bytes, form, reply, timeoutMs, expected);
+    noteResult(r);
+    return r;
 }
 
 void CmdDialog::noteResult(Ret r)
 {
-    // One task queues at most one disconnect, however many of its requests failed.
-    if (r == Client::CmdSendFailed && !m_disconnectQueuedByTask) {
-        m_disconnectQueuedByTask = true;
-        disconnected();
+    if (!m_linkUp)
+        return;
+    if (r == Client::CmdOk || r == Client::CmdBadReply) {
+        m_unanswered = 0;
+        m_lastReply = std::chrono::steady_clock::now();
+        return;
     }
+    if (!m_cmdClient->isConnected()) {
+        dropConnection(tr("与声纳的连接已断开"));
+        return;
+    }
+    if (r == Client::CmdRecvFailed && m_cmdClient->lastTimedOut()) {
+        ++m_unanswered;
+        checkMute();
+    }
+}
+
+void CmdDialog::checkMute()
+{
+    if (!m_linkUp)
+        return;
+    if (m_unanswered == 0) {
+        // Idle: a look at the socket notices a device that closed the link (a
+        // restart) and throws away anything it sent unasked.
+        m_cmdClient->drain();
+        if (!m_cmdClient->isConnected())
+            dropConnection(tr("与声纳的连接已断开"));
+        return;
+    }
+    const bool longSilence = std::chrono::steady_clock::now() - m_lastReply >= std::chrono::milliseconds(kMuteMs);
+    if (m_unanswered < kMuteRequests && !longSilence)
+        return;
+    // A late answer is still an answer: the device is slow, not mute.
+    if (m_cmdClient->drain() > 0) {
+        m_unanswered = 0;
+        m_lastReply = std::chrono::steady_clock::now();
+        return;
+    }
+    if (!m_cmdClient->isConnected()) {
+        dropConnection(tr("与声纳的连接已断开"));
+        return;
+    }
+    dropConnection(tr("声纳无应答，已断开连接"));
+}
+
+void CmdDialog::dropConnection(const QString& tip)
+{
+    m_cmdClient->disconnectDevice();
+    m_linkUp = false;
+    m_unanswered = 0;
+    replaceConnection({});   // what was queued for this connection goes with it
+    report(tip);
+    emit sigShowTipsInDialog(tip, titleMessage());
+    publishConnected(false, QString());
+}
+
+void CmdDialog::publishConnected(bool connected, const QString& ip)
+{
+    QMetaObject::invokeMethod(this, [this, connected, ip] {
+        setIsConnected(connected);
+        emit sigConnectStatus(connected);
+        if (connected)
+            emit sigSonarIp(ip);
+    }, Qt::QueuedConnection);
 }
 
 void CmdDialog::report(const QString& tip)
@@ -202,45 +289,60 @@ QString CmdDialog::titleMessage() const
 
 // ---------------------------------------------------------------- connection
 
-bool CmdDialog::tryConnect(QString inSonarIp)
+void CmdDialog::tryConnect(QString inSonarIp)
 {
-    Ret r;
-    std::optional<net::SocketAddress> local;
-    {
-        std::lock_guard<std::mutex> lock(m_clientLock);
-        m_cmdClient.reset();
-        m_cmdClient = std::make_unique<Client>(inSonarIp.trimmed().toStdString(), m_commandPort);
-        r = m_cmdClient->connectDevice("0.0.0.0");
-        if (r == Client::CmdOk)
-            local = m_cmdClient->getCMDSocket().localAddress();
-    }
+    const QString ip = inSonarIp.trimmed();
+    replaceConnection([this, ip] { runConnect(ip); });
+}
+
+void CmdDialog::runConnect(const QString& ip)
+{
+    m_cmdClient->disconnectDevice();
+    m_linkUp = false;
+    m_cmdClient = makeClient(ip);
+    const Ret r = m_cmdClient->connectDevice("0.0.0.0");
     if (r != Client::CmdOk) {
         qCWarning(lcCmdDialog) << "尝试建立tcp 连接失败";
-        emit sigConnectStatus(false);
+        QMetaObject::invokeMethod(this, [this, ip] {
+            setIsConnected(false);
+            emit sigConnectStatus(false);
+            emit sigConnectResult(false, ip);
+        }, Qt::QueuedConnection);
         emit sigShowTipsInDialog(tr("连接失败，请检查声纳是否已被连接"), titleMessage());
-        return false;
+        return;
     }
-    qCInfo(lcCmdDialog).noquote() << "声纳ip ：" << inSonarIp;
-    qCInfo(lcCmdDialog).noquote() << "声纳tcp 端口：" << m_commandPort;
-    if (local) {
+    m_linkUp = true;
+    m_unanswered = 0;
+    m_lastReply = std::chrono::steady_clock::now();
+    qCInfo(lcCmdDialog).noquote() << "声纳ip ：" << ip;
+    qCInfo(lcCmdDialog).noquote() << "声纳tcp 端口：" << m_cmdClient->devicePort();
+    if (const auto local = m_cmdClient->getCMDSocket().localAddress()) {
         qCInfo(lcCmdDialog).noquote() << "本机ip: " << QString::fromStdString(local->ipString());
         qCInfo(lcCmdDialog).noquote() << "本机tcp 端口：" << local->port;
     }
     qCInfo(lcCmdDialog) << "连接成功";
-    setIsConnected(true);
-    emit sigConnectStatus(true);
-    emit sigSonarIp(inSonarIp);
-    return true;
+    publishConnected(true, ip);
+    QMetaObject::invokeMethod(this, [this, ip] { emit sigConnectResult(true, ip); }, Qt::QueuedConnection);
 }
 
 void CmdDialog::disconnected()
 {
-    postTask([this] {
-        m_cmdClient->sendCMD(Client::StartStop, uint8_t{0});
-        m_cmdClient->disconnectDevice();
-        setIsConnected(false);
-        m_disconnectsRun.fetch_add(1);
-    });
+    replaceConnection([this] { runDisconnect(); });
+}
+
+void CmdDialog::runDisconnect()
+{
+    if (m_cmdClient->isConnected()) {
+        // Stop the pings on the way out, but do not wait long for a device that
+        // may be the reason for the disconnect.
+        const uint8_t off = 0;
+        m_cmdClient->request(CmdMessage::make(Client::StartStop, &off, 1), Form::Ack, nullptr, kDisconnectStopTimeoutMs);
+    }
+    m_cmdClient->disconnectDevice();
+    m_linkUp = false;
+    m_unanswered = 0;
+    m_disconnectsRun.fetch_add(1);
+    publishConnected(false, QString());
 }
 
 // ---------------------------------------------------------------- parameters
@@ -281,9 +383,10 @@ void CmdDialog::maxSetting(QString inMax)
             r = m_cmdClient->sendCMD(Client::WorkPeriod, 0.0f);
             noteResult(r);
         }
-        if (r != Client::CmdSendFailed)
+        if (m_cmdClient->isConnected() && !taskStopped()) {
             r = m_cmdClient->sendCMD(Client::MaxRange, x);
-        noteResult(r);
+            noteResult(r);
+        }
         report(tr("最大距离：") + inMax + outcome(r));
     });
 }
@@ -408,8 +511,7 @@ void CmdDialog::luminSettingSub()
 void CmdDialog::dynImproveSetting(int inOn)
 {
     postTask([this, inOn] {
-        const Ret r = sendRawCmd(CmdMessage::dynImprove(static_cast<uint8_t>(inOn)), nullptr);
-        noteResult(r);
+        const Ret r = request(CmdMessage::dynImprove(static_cast<uint8_t>(inOn)), Form::Ack);
         report(tr("动态改善：") + QString::number(inOn) + outcome(r));
     });
 }
@@ -451,8 +553,7 @@ void CmdDialog::realFcSetting(QString inLow, QString inHigh)
     postTask([this, inLow, inHigh] {
         const auto lo = static_cast<float>(static_cast<double>(inLow.toFloat()) * 1000.0);
         const auto hi = static_cast<float>(static_cast<double>(inHigh.toFloat()) * 1000.0);
-        const Ret r = sendRawCmd(CmdMessage::centreFrequency(lo, hi), nullptr);
-        noteResult(r);
+        const Ret r = request(CmdMessage::centreFrequency(lo, hi), Form::Ack);
         const QString tip = tr("中心频率：") + inLow + QStringLiteral(", ") + inHigh + outcome(r);
         report(tip);
         emit sigShowTipsInDialog(tip, titleMessage());
@@ -462,8 +563,7 @@ void CmdDialog::realFcSetting(QString inLow, QString inHigh)
 void CmdDialog::fchirpPulstT(QString inchirpPulstT)
 {
     postTask([this, inchirpPulstT] {
-        const Ret r = sendRawCmd(CmdMessage::chirpPulse(inchirpPulstT.toUShort()), nullptr);
-        noteResult(r);
+        const Ret r = request(CmdMessage::chirpPulse(inchirpPulstT.toUShort()), Form::Ack);
         report(tr("脉宽：") + inchirpPulstT + outcome(r));
     });
 }
@@ -507,11 +607,9 @@ void CmdDialog::fWriteFpga(QString inAddr, QString inInfo)
 
 void CmdDialog::runCalibration(Client::ZqCMDInfo code)
 {
-    // The device takes long to answer a calibration: wait for it, then go back.
-    const int saved = m_cmdClient->receiveTimeout();
-    m_cmdClient->setReceiveTimeout(kCalibrationTimeoutMs);
-    const Ret r = m_cmdClient->sendCMD(code);
-    noteResult(r);
+    // The device takes long to answer a calibration: wait for it (the wait gives up
+    // within a slice when the operator disconnects or the program closes).
+    const Ret r = request(CmdMessage::make(code), Form::Ack, nullptr, kCalibrationTimeoutMs);
 
     QString label, okText, failText;
     switch (code) {
@@ -531,37 +629,31 @@ void CmdDialog::runCalibration(Client::ZqCMDInfo code)
         failText = tr("压力归零失败，请停止启动后重试");
         break;
     }
-    const QString tip = label + outcome(r);
+    const QString tip = label + (r == Client::CmdStopped ? tr("已停止") : outcome(r));
     emit sigSendCmdTip(tip);
     if (code == Client::CompassCalibration)
         emit sigCompassOk();
     else if (code == Client::AttitudeCalibration)
         emit sigAttitudeOk();
-    emit sigShowTipsInDialog(r == Client::CmdOk ? okText : failText, titleMessage());
+    if (r != Client::CmdStopped)
+        emit sigShowTipsInDialog(r == Client::CmdOk ? okText : failText, titleMessage());
     qCInfo(lcCmdDialog).noquote() << tip;
-    m_cmdClient->setReceiveTimeout(saved);
 }
 
 void CmdDialog::runVersionInfo()
 {
     QString tip = tr("版本信息：");
-    net::Socket& s = m_cmdClient->getCMDSocket();
-    const auto request = CmdMessage::deviceInfo();
-    if (s.send(request.data(), request.size()) <= 0)
-        noteResult(Client::CmdSendFailed);
-    static constexpr size_t kInfoSize = Client::kInfoBufferSize;
-    std::vector<uint8_t> buf(kInfoSize, 0);
-    const long n = s.recv(buf.data(), buf.size());
-    if (n <= 0) {
-        noteResult(Client::CmdSendFailed);
+    std::vector<uint8_t> reply;
+    const Ret r = request(CmdMessage::deviceInfo(), Form::Info, &reply);
+    if (r != Client::CmdOk) {
         tip += tr("未连接声纳，获取失败");
-    } else if (n >= 3 && std::memcmp(buf.data(), "ERR", 3) == 0) {
+    } else if (reply.size() >= 3 && std::memcmp(reply.data(), "ERR", 3) == 0) {
         tip += tr("获取失败，请停止启动后重试");
         emit sigShowTipsInDialog(tip, titleMessage());
     } else {
-        const QString text = n > 2 ? QString::fromUtf8(reinterpret_cast<const char*>(buf.data()) + 2,
-                                                       static_cast<qsizetype>(n - 2))
-                                   : QString();
+        // "OK" and the text.
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(reply.data()) + 2,
+                                               static_cast<qsizetype>(reply.size() - 2));
         tip += text;
         emit sigShowTipsInDialog(text, titleMessage());
     }
@@ -602,31 +694,32 @@ void CmdDialog::runUpgrade(const QString& url)
     const size_t size = static_cast<size_t>(got);
     qCInfo(lcCmdDialog) << "升级文件大小" << size;
 
-    net::Socket& s = m_cmdClient->getCMDSocket();
     size_t offset = 0;
     uint16_t index = 0;
     while (offset < size) {
         const size_t remaining = size - offset;
         const size_t n = remaining > CmdMessage::kFirmwareChunk ? CmdMessage::kFirmwareChunk : remaining;
         const auto packet = CmdMessage::firmwarePacket(static_cast<uint32_t>(size), index, image.data() + offset, n);
-        s.send(packet.data(), packet.size());
-        if (remaining > CmdMessage::kFirmwareChunk) {
-            WhileThread::msleep(kUpgradePauseMs);
-            offset += CmdMessage::kFirmwareChunk;
-        } else {
-            offset = size;
+        const Ret r = request(packet, Form::FirmwareAck);
+        if (r == Client::CmdStopped || (r != Client::CmdOk && taskStopped())) {
+            // The operator disconnected or the program closes: the device keeps the
+            // image it has so far and expects a new transfer from packet 0.
+            report(tip + tr("已停止"));
+            emit sigShowTipsInDialog(tr("升级已停止，请重新升级"), titleMessage());
+            emit sigUpdateProcess(1.0);
+            return;
         }
-        uint8_t reply[64];
-        std::memset(reply, 0, sizeof reply);
-        const long answered = s.recv(reply, sizeof reply);
-        if (!(answered == 3 && reply[0] == 'O' && reply[1] == 'K')) {
+        if (r != Client::CmdOk) {
             emit sigShowTipsInDialog(tr("升级过程中未收到回复的ok ，升级失败"), titleMessage());
             emit sigUpdateProcess(1.0);
             return;
         }
+        offset += n;
         emit sigUpdateProcess(static_cast<double>(offset) / static_cast<double>(size));
         ++index;
         qCDebug(lcCmdDialog) << index;
+        if (offset < size)
+            pause(kUpgradePauseMs);
     }
     emit sigUpdateProcess(1.0);
     emit sigShowTipsInDialog(tr("程序下载成功，请重新上电!"), titleMessage());
@@ -638,24 +731,20 @@ void CmdDialog::runReadFpga(const QString& addr, quint16 length)
     QString tip = tr("读fpga：地址：") + addr + tr(" 长度：") + QString::number(length);
     bool ok = false;
     const uint16_t address = addr.toUShort(&ok, 16);
-    const auto request = CmdMessage::fpgaRead(ok ? address : 0, length);
-    qCInfo(lcCmdDialog).noquote() << "读fpga 指令：" << hexText(request.data(), request.size());
-    net::Socket& s = m_cmdClient->getCMDSocket();
-    if (s.send(request.data(), request.size()) <= 0) {
-        report(tip + tr("--命令发送失败"));
-        return;
-    }
-    uint8_t buf[256];
-    std::memset(buf, 0, sizeof buf);
-    const long n = s.recv(buf, sizeof buf);
-    if (n <= 0) {
-        tip += tr("指令发送成功，但未接到回复");
-    } else if (CmdMessage::isAck(buf, static_cast<size_t>(n))) {
-        tip += tr("指令发送成功，但回复的是ok 不是fpga 地址");
-    } else {
-        const QString hex = hexText(buf, static_cast<size_t>(n));
+    const auto bytes = CmdMessage::fpgaRead(ok ? address : 0, length);
+    qCInfo(lcCmdDialog).noquote() << "读fpga 指令：" << hexText(bytes.data(), bytes.size());
+    // The device answers 0 as 4 and sends at most 256 bytes.
+    const size_t expected = length == 0 ? 4 : (length > kMaxRegisterBytes ? kMaxRegisterBytes : length);
+    std::vector<uint8_t> reply;
+    const Ret r = request(bytes, Form::Registers, &reply, -1, expected);
+    if (r == Client::CmdOk) {
+        const QString hex = hexText(reply.data(), reply.size());
         tip += tr(" 声呐fpga 地址：") + hex;
         emit sigReadFpgaText(hex);
+    } else if (r == Client::CmdRecvFailed && m_cmdClient->isConnected()) {
+        tip += tr("指令发送成功，但未接到回复");
+    } else {
+        tip += tr("--命令发送失败");
     }
     report(tip);
 }
@@ -667,24 +756,21 @@ void CmdDialog::runWriteFpga(const QString& addr, const QString& value)
     const uint16_t address = addr.toUShort(&ok, 16);
     bool okValue = false;
     const uint32_t v = value.toUInt(&okValue, 16);
-    const auto request = CmdMessage::fpgaWrite(ok ? address : 0, okValue ? v : 0);
-    qCInfo(lcCmdDialog).noquote() << "写fpga 指令：" << hexText(request.data(), request.size());
-    net::Socket& s = m_cmdClient->getCMDSocket();
-    if (s.send(request.data(), request.size()) <= 0) {
-        report(tip + tr("发送写fpga 命令失败，请检查声呐是否连接"));
-        return;
-    }
-    uint8_t buf[256];
-    std::memset(buf, 0, sizeof buf);
-    const long n = s.recv(buf, sizeof buf);
-    if (n <= 0) {
-        tip += tr("未接到ok 回复");
-    } else if (CmdMessage::isAck(buf, static_cast<size_t>(n))) {
+    const auto bytes = CmdMessage::fpgaWrite(ok ? address : 0, okValue ? v : 0);
+    qCInfo(lcCmdDialog).noquote() << "写fpga 指令：" << hexText(bytes.data(), bytes.size());
+    std::vector<uint8_t> reply;
+    const Ret r = request(bytes, Form::Ack, &reply);
+    if (r == Client::CmdOk) {
         tip += tr("--命令发送成功");
-    } else {
-        const QString hex = hexText(buf, static_cast<size_t>(n));
+    } else if (r == Client::CmdBadReply) {
+        const QString hex = hexText(reply.data(), reply.size());
         tip += tr("接到的回复：") + hex;
         qCInfo(lcCmdDialog).noquote() << "收到的回复：" << hex;
+    } else if (r == Client::CmdRecvFailed && m_cmdClient->isConnected()) {
+        tip += tr("未接到ok 回复");
+    } else {
+        report(tip + tr("发送写fpga 命令失败，请检查声呐是否连接"));
+        return;
     }
     report(tip);
 }

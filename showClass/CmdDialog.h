@@ -1,8 +1,14 @@
 #pragma once
-// The UI's handle on the sonar's command channel. tryConnect opens the connection
-// on the calling thread; every other operation becomes a task on a FIFO queue that
-// this object's own worker thread drains one at a time, so a slow device never
-// blocks the UI. Each task reports its outcome as a tip (and some as a dialog).
+// The UI's handle on the sonar's command channel. Every operation, connecting and
+// disconnecting included, becomes a task on a FIFO queue that this object's own
+// worker thread drains one at a time, so a slow or silent device never blocks the
+// caller; outcomes come back as signals (tips, dialogs, connection status). Usable
+// without a window.
+//
+// Tasks belong to the connection they were queued for: connecting or disconnecting
+// starts a new connection generation, drops what was queued for the old one and
+// stops a running long operation within a wait slice. A device that stops answering
+// (kMuteRequests requests in a row, or kMuteMs without a reply) is disconnected.
 
 #include "processClass/WhileThread.h"
 #include "sdk/ZkSideScanCMD.h"
@@ -12,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,6 +38,9 @@ public:
     static constexpr quint16 kCommandPort = 5007;
     static constexpr int kCalibrationTimeoutMs = 20000;
     static constexpr int kUpgradePauseMs = 20;
+    static constexpr int kMuteRequests = 3;
+    static constexpr int kMuteMs = 10000;
+    static constexpr int kDisconnectStopTimeoutMs = 300;   // the stop request sent on the way out
 
     explicit CmdDialog(QObject* parent = nullptr);
     ~CmdDialog() override;
@@ -43,12 +53,14 @@ public:
     void setHostIp(const QString& v);
 
     // TCP port tryConnect connects to (5007); tests point it at a simulator.
-    void setCommandPort(quint16 port) { m_commandPort = port; }
-    quint16 commandPort() const { return m_commandPort; }
+    void setCommandPort(quint16 port) { m_commandPort.store(port); }
+    quint16 commandPort() const { return m_commandPort.load(); }
     // Tasks waiting in the queue (not counting one that is running).
     int pendingTasks() const;
     // Disconnect tasks that have run since construction (diagnostics).
     int disconnectTasksRun() const { return m_disconnectsRun.load(); }
+    // Tasks dropped because their connection was replaced (diagnostics).
+    int droppedTasks() const { return m_droppedTasks.load(); }
 
     void stop() override;
 
@@ -59,7 +71,9 @@ public:
     static QString signalModeName(int index);
 
 public slots:
-    bool tryConnect(QString inSonarIp);
+    // Both return at once; the worker reports through sigConnectResult (connect
+    // only) and sigConnectStatus.
+    void tryConnect(QString inSonarIp);
     void disconnected();
     void startSetting(int inStart);
     void periodSetting(QString inPeriod);
@@ -90,7 +104,10 @@ public slots:
     void fWriteFpga(QString inAddr, QString inInfo);
 
 signals:
+    // Every opening and closing of the connection, whatever caused it.
     void sigConnectStatus(bool inIsConnected);
+    // Outcome of one tryConnect.
+    void sigConnectResult(bool inOk, QString inSonarIp);
     void sigSonarIp(QString inSonarIp);
     void sigSendCmdTip(QString inTip);
     void sigShowTipsInDialog(QString inTips, QString inTitle);
@@ -106,17 +123,35 @@ protected:
     void run() override;
 
 private:
-    using Task = std::function<void()>;
     using Ret = Client::ZqCMDRet;
+    using Form = Client::ReplyForm;
+    struct Task {
+        quint64 generation = 0;
+        std::function<void()> work;
+    };
 
-    void postTask(Task task);
-    // Sleeps up to ms, returning early when the worker is stopped.
+    void postTask(std::function<void()> work);
+    // Starts a new connection generation: queued tasks are dropped, a running one
+    // is asked to stop, and `work` (if any) runs next.
+    void replaceConnection(std::function<void()> work);
+    // Waits up to ms, returning early when the worker stops or the connection changes.
     void pause(int ms);
+    bool taskStopped() const;
     ZkSideScanSDK::packageInfo header() const;
+    std::unique_ptr<Client> makeClient(const QString& ip);
 
-    // Request exchange for codes the client has no typed form for.
-    Ret sendRawCmd(const std::vector<uint8_t>& request, QByteArray* reply);
-    // Queues the disconnect task once per running task after a failed send.
+    void runConnect(const QString& ip);
+    void runDisconnect();
+    // The worker's own disconnect of a device that went mute or dropped the link.
+    void dropConnection(const QString& tip);
+    // Publishes the connection state on the object's thread.
+    void publishConnected(bool connected, const QString& ip);
+    void checkMute();
+
+    // One request through the client, with its outcome noted.
+    Ret request(const std::vector<uint8_t>& bytes, Form form, std::vector<uint8_t>* reply = nullptr,
+                int timeoutMs = -1, size_t expected = 0);
+    // Tracks answers and silence, and drops a link that is gone or mute.
     void noteResult(Ret r);
     void report(const QString& tip);
     QString outcome(Ret r) const;
@@ -130,22 +165,23 @@ private:
 
     std::atomic<bool> m_isConnected{false};
     std::atomic<int> m_disconnectsRun{0};
+    std::atomic<int> m_droppedTasks{0};
     QString m_sonarIp = QStringLiteral("0.0.0.0");
     QString m_hostIp = QStringLiteral("0.0.0.0");
-    quint16 m_commandPort = kCommandPort;
+    std::atomic<quint16> m_commandPort{kCommandPort};
 
-    // Held by a running task and by tryConnect while it replaces the client, so the
-    // client is never swapped under a request.
-    std::mutex m_clientLock;
+    // Worker thread only (and the destructor once the worker has stopped).
     std::unique_ptr<Client> m_cmdClient;
+    quint64 m_taskGeneration = 0;        // generation of the running task
+    bool m_linkUp = false;               // the worker opened a connection not yet closed
+    int m_unanswered = 0;                // requests in a row without a reply
+    std::chrono::steady_clock::time_point m_lastReply;
 
-    mutable std::mutex m_taskLock;
+    mutable std::mutex m_taskLock;       // queue, generation changes, worker wake-ups
+    std::condition_variable m_wake;
     std::deque<Task> m_taskQueue;
-    bool m_disconnectQueuedByTask = false;   // worker thread only
+    std::atomic<quint64> m_generation{1};
 
     mutable std::mutex m_headerLock;
     ZkSideScanSDK::packageInfo m_lastHeader{};
-
-    std::mutex m_wakeLock;
-    std::condition_variable m_wake;
 };

@@ -6,6 +6,7 @@
 #include "netClass/PacketRing.h"
 #include "netClass/UdpReceiver.h"
 #include "processClass/FrameAssembler.h"
+#include "netClass/UdpSerchDev.h"
 #include "sdk/ZkSideScanCMD.h"
 #include "sdk/packageInfo.h"
 
@@ -111,6 +112,106 @@ private slots:
 
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::StartStop, uint8_t{0})), 0);
         receiver.stop();
+    }
+
+    // The listening socket stays open for the simulator's whole life: every one of
+    // many quick connections is served, none refused or left waiting.
+    void manyConnectDisconnectCycles()
+    {
+        sim::SonarSimulator device(options());
+        QVERIFY(device.start());
+        for (int i = 0; i < 200; ++i) {
+            ZkSideScanCMD client("127.0.0.1", device.commandPort());
+            QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+            QCOMPARE(int(client.sendCMD(ZkSideScanCMD::Brightness, uint8_t(i % 16))), 0);
+        }
+        QTRY_COMPARE(device.commandServer().connectionsAccepted(), 200);
+    }
+
+    // Answers N requests a connection, then keeps the connection and says nothing.
+    void muteAfter()
+    {
+        sim::SonarSimOptions o = options();
+        o.command.muteAfter = 2;
+        sim::SonarSimulator device(o);
+        QVERIFY(device.start());
+        ZkSideScanCMD client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        QVERIFY(client.setReceiveTimeout(300));
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{1})), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{2})), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{3})), 6);
+        QVERIFY(client.isConnected());
+        QVERIFY(device.commandServer().hasClient());
+        QCOMPARE(int(device.state().settings().power), 3);   // heard, not answered
+    }
+
+    // The frame stream ends for good while commands still answer.
+    void streamStopsAfter()
+    {
+        sim::SonarSimOptions o = options();
+        o.frames.stopAfterSeconds = 0.3;
+        sim::SonarSimulator device(o);
+        QVERIFY(device.start());
+        ZkSideScanCMD client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        const uint8_t host[4] = {127, 0, 0, 1};
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::DataDestination, host, sinkPort())), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::StartStop, uint8_t{1})), 0);
+        QTRY_VERIFY(device.frames().framesSent() > 0);
+        QTRY_VERIFY(device.frames().hasStopped());
+        const uint64_t sent = device.frames().framesSent();
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::MaxRange, 30.0f)), 0);
+        QTest::qWait(200);
+        QCOMPARE(device.frames().framesSent(), sent);
+    }
+
+    // A restart drops the connection, silences discovery and forgets the settings;
+    // after the pause the device answers both again.
+    void restart()
+    {
+        sim::SonarSimulator device(options());
+        QVERIFY(device.start());
+        ZkSideScanCMD client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{42})), 0);
+        device.restart(400);
+        QVERIFY(device.isDown());
+        QTRY_VERIFY(!device.commandServer().hasClient());
+        QVERIFY(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{1}) != ZkSideScanCMD::CmdOk);
+        QVERIFY(!client.isConnected());   // the client noticed the link is gone
+        const int answered = device.discovery().answered();
+        net::Socket probe(net::Socket::Type::Udp);
+        QVERIFY(probe.bind(net::SocketAddress::loopback(0)));
+        const QByteArray p = UdpSerchDev::probeDatagram();
+        probe.sendTo(p.constData(), size_t(p.size()), net::SocketAddress::loopback(device.discoveryPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(!device.isDown(), 5000);
+        QCOMPARE(device.discovery().answered(), answered);   // the probe while down went unanswered
+        QCOMPARE(int(device.state().settings().power), int(sim::SonarSettings{}.power));
+        probe.sendTo(p.constData(), size_t(p.size()), net::SocketAddress::loopback(device.discoveryPort()));
+        QTRY_COMPARE(device.discovery().answered(), answered + 1);
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{43})), 0);
+    }
+
+private:
+    static sim::SonarSimOptions options()
+    {
+        sim::SonarSimOptions o;
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        o.frames.dataHeight = 300;
+        return o;
+    }
+    // A UDP port nobody reads: frames sent there are simply lost.
+    static uint16_t sinkPort()
+    {
+        static net::Socket sink = [] {
+            net::Socket s(net::Socket::Type::Udp);
+            s.bind(net::SocketAddress::loopback(0));
+            return s;
+        }();
+        return sink.localAddress()->port;
     }
 };
 

@@ -53,16 +53,13 @@ public:
     QList<double> progress;
 };
 
-bool connectSoon(CmdDialog& d, quint16 port)
+// Connects through the worker and waits for its report.
+bool connectTo(CmdDialog& d, quint16 port)
 {
     d.setCommandPort(port);
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (d.tryConnect("127.0.0.1"))
-            return true;
-        QTest::qWait(30);
-    }
-    return false;
+    QSignalSpy result(&d, &CmdDialog::sigConnectResult);
+    d.tryConnect("127.0.0.1");
+    return (!result.isEmpty() || result.wait(5000)) && result.first().first().toBool() && d.isConnected();
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
@@ -142,8 +139,8 @@ private slots:
         QFETCH(QList<QByteArray>, wire);
         QFETCH(QString, tip);
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         m_sim.state().clearRequests();
 
         if (slot == "ipAndPort") d.ipAndPortSetting("192.168.1.100", "5008");
@@ -185,8 +182,8 @@ private slots:
     void tasksRunInCallOrder()
     {
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         m_sim.state().clearRequests();
         for (int i = 1; i <= 5; ++i)
             d.txSetting(QString::number(i));
@@ -197,36 +194,120 @@ private slots:
             QCOMPARE(int(seen[size_t(i)][4]), i + 1);
     }
 
-    void sendFailureQueuesOneDisconnect()
+    // A dropped link is noticed by the request that meets it: the connection is
+    // closed at once with a tip, and later requests fail without a device.
+    void droppedLinkDisconnects()
     {
         sim::SonarSimulator device(simOptions());
         QVERIFY(device.start());
         CmdDialog d;
-        QVERIFY(connectSoon(d, device.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, device.commandPort()));
+        Events ev(d);
+        QSignalSpy status(&d, &CmdDialog::sigConnectStatus);
         device.commandServer().setReply(sim::CommandServerOptions::Reply::DropConnection);
-        // The device drops the link: the first request sees the close, the second
-        // the reset, the third cannot be sent at all.
         d.txSetting("1");
-        QTRY_COMPARE(ev.tips.size(), 1);
-        d.txSetting("2");
-        QTRY_COMPARE(ev.tips.size(), 2);
-        QCOMPARE(d.disconnectTasksRun(), 0);
-        d.txSetting("3");
-        d.ipAndPortSetting("bad", "1");   // queued before the failure happens
-        QTRY_COMPARE(d.disconnectTasksRun(), 1);
         QTRY_VERIFY(ev.log.contains("disconnected"));
+        QCOMPARE(ev.tips, (QStringList{"与声纳的连接已断开", "发射功率：1--命令发送失败"}));
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.first().first().toBool(), false);
+        d.txSetting("2");
+        QTRY_COMPARE(ev.tips.size(), 3);
+        QCOMPARE(ev.tips.last(), "发射功率：2--命令发送失败");
+        QCOMPARE(d.disconnectTasksRun(), 0);
+    }
+
+    // A device that keeps the connection but stops answering is disconnected after
+    // three requests in a row go unanswered; what was queued behind them is dropped.
+    void muteDeviceDisconnected()
+    {
+        sim::SonarSimOptions o = simOptions();
+        o.command.muteAfter = 1;
+        sim::SonarSimulator device(o);
+        QVERIFY(device.start());
+        CmdDialog d;
+        QVERIFY(connectTo(d, device.commandPort()));
+        Events ev(d);
+        for (int i = 1; i <= 5; ++i)
+            d.txSetting(QString::number(i));
+        QTRY_VERIFY_WITH_TIMEOUT(ev.log.contains("disconnected"), 15000);
         QVERIFY(!d.isConnected());
-        // The disconnect runs behind the task that was already waiting.
-        const int badTip = int(ev.log.indexOf(QRegularExpression("tip:声纳数据接收IP：bad.*")));
-        QVERIFY(badTip >= 0);
-        QVERIFY(ev.log.indexOf("disconnected") > badTip);
-        QCOMPARE(ev.tips.mid(0, 3), (QStringList{"发射功率：1--命令发送失败", "发射功率：2--命令发送失败", "发射功率：3--命令发送失败"}));
-        // Without a connection a request fails with nothing else happening.
-        d.txSetting("4");
-        QTRY_COMPARE(ev.tips.size(), 5);
-        QTest::qWait(300);
-        QCOMPARE(d.disconnectTasksRun(), 1);
+        QVERIFY(ev.tips.contains("声纳无应答，已断开连接"));
+        QVERIFY(ev.dialogs.contains("声纳无应答，已断开连接"));
+        QCOMPARE(ev.tips.filter("发射功率").size(), 4);   // 1 answered; 2, 3 and 4 not: disconnect
+        QCOMPARE(d.droppedTasks(), 1);
+        QCOMPARE(d.pendingTasks(), 0);
+    }
+
+    // The late reply: one answer comes after its time-out; the requests
+    // after it are answered in step (register read, setting, text).
+    void lateReplyKeepsStep()
+    {
+        sim::SonarSimulator device(simOptions());
+        QVERIFY(device.start());
+        CmdDialog d;
+        QVERIFY(connectTo(d, device.commandPort()));
+        Events ev(d);
+        device.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 600);
+        d.txSetting("1");
+        QTRY_COMPARE_WITH_TIMEOUT(ev.tips.size(), 1, 5000);
+        QCOMPARE(ev.tips.first(), "发射功率：1--命令发送失败");
+        device.commandServer().setReplyDelay(0);
+        d.fWriteFpga("30", "01020304");
+        d.fReadFpga("30", 4);
+        d.luminSetting("5");
+        d.getVersionInfo();
+        QTRY_COMPARE_WITH_TIMEOUT(ev.tips.size(), 5, 10000);
+        QCOMPARE(ev.fpga, QStringList{"01 02 03 04"});
+        QCOMPARE(ev.tips[3], "亮度：5--命令发送成功");
+        QCOMPARE(ev.dialogs, QStringList{QString::fromStdString(sim::CommandServerOptions{}.infoText)});
+        QVERIFY(d.isConnected());
+    }
+
+    // Tasks queued for one connection never reach the next one.
+    void reconnectDropsQueuedTasks()
+    {
+        sim::SonarSimulator first(simOptions()), second(simOptions());
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        first.commandServer().setReplyDelay(300);
+        CmdDialog d;
+        QVERIFY(connectTo(d, first.commandPort()));
+        Events ev(d);
+        for (int i = 1; i <= 5; ++i)
+            d.txSetting(QString::number(i));
+        QTRY_VERIFY(!first.state().requests().empty());   // the first one is under way
+        QVERIFY(connectTo(d, second.commandPort()));
+        d.luminSetting("4");
+        QTRY_VERIFY(ev.tips.contains("亮度：4--命令发送成功"));
+        const auto seen = second.state().requests();
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(int(seen[0][3]), 24);
+        QVERIFY(d.droppedTasks() >= 3);
+        QVERIFY(first.state().requests().size() <= 2);
+    }
+
+    // Disconnecting during an upgrade stops it; the upgrade says so and a new
+    // connection comes up at once.
+    void disconnectStopsUpgrade()
+    {
+        sim::SonarSimulator device(simOptions());
+        QVERIFY(device.start());
+        device.commandServer().setReplyDelay(30);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "fw.oq7105up", image(768 * 400));
+        CmdDialog d;
+        QVERIFY(connectTo(d, device.commandPort()));
+        Events ev(d);
+        d.updateApp(path);
+        QTRY_VERIFY(ev.progress.size() >= 2);
+        d.disconnected();
+        QTRY_VERIFY(ev.log.contains("disconnected"));
+        QCOMPARE(ev.tips, QStringList{"声纳升级：已停止"});
+        QCOMPARE(ev.dialogs, QStringList{"升级已停止，请重新升级"});
+        QCOMPARE(ev.progress.last(), 1.0);
+        QCOMPARE(device.state().firmwareCompletedCount(), 0);
+        QVERIFY(ev.progress.size() < 400);
+        QVERIFY(connectTo(d, device.commandPort()));
     }
 
     void maxSteps_data()
@@ -251,8 +332,8 @@ private slots:
         QFETCH(bool, up);
         QFETCH(QString, expected);
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         ZkSideScanSDK::packageInfo h;
         std::memset(&h, 0, sizeof h);
         h.maxDist = current;
@@ -280,8 +361,7 @@ private slots:
         CmdDialog d;
         Events ev(d);
         QSignalSpy status(&d, &CmdDialog::sigConnectStatus);
-        d.setCommandPort(port);
-        QVERIFY(!d.tryConnect("127.0.0.1"));
+        QVERIFY(!connectTo(d, port));
         QCOMPARE(status.size(), 1);
         QCOMPARE(status.first().first().toBool(), false);
         QVERIFY(!d.isConnected());
@@ -308,8 +388,8 @@ private slots:
         const QByteArray content = image(size);
         const QString path = writeFile(dir, "fw.oq7105up", content);
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         m_sim.state().clearRequests();
         const int before = m_sim.state().firmwareCompletedCount();
         d.updateApp(QUrl::fromLocalFile(path).toString());
@@ -356,12 +436,12 @@ private slots:
         CmdDialog d;
         if (reply == "sim") {
             m_sim.commandServer().setFailUpgradeAtPacket(failAt);
-            QVERIFY(connectSoon(d, m_sim.commandPort()));
+            QVERIFY(connectTo(d, m_sim.commandPort()));
         } else {
             peer = std::make_unique<ScriptedPeer>(QByteArray(reply.toLatin1().constData(), reply.size() + 1));
-            QVERIFY(connectSoon(d, peer->port()));
+            QVERIFY(connectTo(d, peer->port()));
         }
-        Events ev(d);   // after connecting: retries report failures
+        Events ev(d);
         m_sim.state().clearRequests();
         d.updateApp(QUrl::fromLocalFile(path).toString());
         QTRY_COMPARE(ev.dialogs.size(), 1);
@@ -393,8 +473,8 @@ private slots:
         QFETCH(bool, fail);
         QFETCH(QStringList, expected);
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         if (fail)
             m_sim.commandServer().setReply(sim::CommandServerOptions::Reply::CarriageReturn);
         which == "compass" ? d.fCompassSetting() : which == "attitude" ? d.fAttitudeSetting() : d.fPressureSetting();
@@ -418,8 +498,8 @@ private slots:
         QFETCH(QString, tip);
         m_sim.commandServer().setInfoFails(fails);
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         d.getVersionInfo();
         QTRY_COMPARE(ev.tips, QStringList{tip});
         QCOMPARE(ev.dialogs, QStringList{dialog});
@@ -428,8 +508,8 @@ private slots:
     void fpgaRoundTrip()
     {
         CmdDialog d;
-        QVERIFY(connectSoon(d, m_sim.commandPort()));
-        Events ev(d);   // after connecting: retries report failures
+        QVERIFY(connectTo(d, m_sim.commandPort()));
+        Events ev(d);
         d.fWriteFpga("20", "DEADBEEF");
         d.fReadFpga("20", 8);
         QTRY_COMPARE(ev.fpga.size(), 1);

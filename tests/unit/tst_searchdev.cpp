@@ -133,7 +133,11 @@ private slots:
         const int probesBefore = rig.search->searcher().probesSent();
         emit rig.ic->sigConnecting(true, "127.0.0.1");
 
+        // The command back end connects on its own thread and reports back.
+        QVERIFY(rig.search->isConnectPending());
+        QTRY_VERIFY(rig.ic->isConnectedDev());
         QVERIFY(rig.cmd->isConnected());
+        QVERIFY(!rig.search->isConnectPending());
         QCOMPARE(rig.search->searcher().probesSent(), probesBefore);   // no probe needed
         QVERIFY(!rig.search->isConnectTimerActive());
         QVERIFY(!rig.search->isSearchThreadOn());

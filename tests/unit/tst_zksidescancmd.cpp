@@ -49,37 +49,6 @@ sim::SonarSimOptions simOptions()
     return o;
 }
 
-// The simulator takes a moment to notice that a previous client left; until then a
-// connection attempt is refused, as by a sonar that is still connected.
-bool connectSoon(Cmd& client, const char* local = "0.0.0.0")
-{
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (client.connectDevice(local) == Cmd::CmdOk)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
-}
-
-// Connects and waits until the simulator serves this very client. Right after the
-// previous client left, a connect can be taken by the kernel before the simulator
-// listens again and is then never served; such an attempt is dropped and repeated.
-bool connectServed(Cmd& client, const sim::SimCommandServer& server)
-{
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
-        if (!QTest::qWaitFor([&] { return !server.hasClient(); }, 5000))
-            return false;
-        if (!connectSoon(client))
-            return false;
-        if (QTest::qWaitFor([&] { return server.hasClient(); }, 1000))
-            return true;
-        client.disconnectDevice();
-    }
-    return false;
-}
-
 using Request = std::function<Cmd::ZqCMDRet(Cmd&)>;
 
 const std::map<QString, Request>& requests()
@@ -159,7 +128,7 @@ private slots:
         QCOMPARE(int(requests().at(request)(notConnected)), 2);
 
         Cmd client("127.0.0.1", m_sim.commandPort());
-        QVERIFY(connectServed(client, m_sim.commandServer()));
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QCOMPARE(client.receiveTimeout(), 2000);
         m_sim.state().clearRequests();
         QCOMPARE(int(requests().at(request)(client)), result);
@@ -228,21 +197,110 @@ private slots:
         QCOMPARE(client.getVersion(), std::string("3.4"));
     }
 
-    void secondConnectionRefused()
+    // A second client waits until the first leaves, then is served; what it asked
+    // meanwhile is answered late and discarded before its next request.
+    void secondConnectionQueued()
     {
-        Cmd first("127.0.0.1", m_sim.commandPort());
-        QVERIFY(connectSoon(first));
-        QTRY_VERIFY(m_sim.commandServer().hasClient());
-        Cmd second("127.0.0.1", m_sim.commandPort());
-        QCOMPARE(int(second.connectDevice("0.0.0.0")), 1);
+        sim::SonarSimulator device(simOptions());
+        QVERIFY(device.start());
+        Cmd first("127.0.0.1", device.commandPort());
+        QCOMPARE(int(first.connectDevice("0.0.0.0")), 0);
+        QCOMPARE(int(first.sendCMD(Cmd::PressureZero)), 0);
+        Cmd second("127.0.0.1", device.commandPort());
+        QCOMPARE(int(second.connectDevice("0.0.0.0")), 0);
+        QVERIFY(second.setReceiveTimeout(300));
+        QCOMPARE(int(second.sendCMD(Cmd::TxPower, uint8_t{7})), 6);
+        QVERIFY(second.lastTimedOut());
+        QVERIFY(second.isOutOfStep());
         first.disconnectDevice();
-        QVERIFY(connectSoon(second));
+        QVERIFY(second.setReceiveTimeout(2000));
+        QCOMPARE(int(second.sendCMD(Cmd::TxPower, uint8_t{9})), 0);
+        QVERIFY(!second.isOutOfStep());
+        QCOMPARE(int(device.state().settings().power), 9);
+        QCOMPARE(device.commandServer().connectionsAccepted(), 2);
+    }
+
+    // Replies are taken only in the form the request expects; an acknowledgement
+    // that arrives late for an earlier request is not a register or text reply.
+    void replyForms_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QByteArray>("peerReply");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("reply");
+        using F = Cmd::ReplyForm;
+        const QByteArray ack("OK\n", 4);
+        QTest::newRow("registers after a late ack") << int(F::Registers) << 4 << ack + bytes({0x12, 0x34, 0x56, 0x78}) << 0
+                                                    << bytes({0x12, 0x34, 0x56, 0x78});
+        QTest::newRow("registers, a late ack alone") << int(F::Registers) << 4 << ack << 6 << QByteArray();
+        QTest::newRow("text after a late ack") << int(F::Info) << 0 << ack + "OKsonar" << 0 << QByteArray("OKsonar");
+        QTest::newRow("text refused") << int(F::Info) << 0 << QByteArray("ERR") << 0 << QByteArray("ERR");
+        QTest::newRow("text, a late ack alone") << int(F::Info) << 0 << ack << 6 << QByteArray();
+        QTest::newRow("text, garbage") << int(F::Info) << 0 << QByteArray("xyz") << 5 << QByteArray("xyz");
+        QTest::newRow("firmware ack") << int(F::FirmwareAck) << 0 << QByteArray("OK\n") << 0 << QByteArray("OK\n");
+        QTest::newRow("firmware, OK LF NUL") << int(F::FirmwareAck) << 0 << ack << 5 << ack;
+    }
+
+    void replyForms()
+    {
+        QFETCH(int, form);
+        QFETCH(int, expected);
+        QFETCH(QByteArray, peerReply);
+        QFETCH(int, result);
+        QFETCH(QByteArray, reply);
+        ScriptedPeer peer(peerReply);
+        Cmd client("127.0.0.1", peer.port());
+        QCOMPARE(int(client.connectDevice("127.0.0.1")), 0);
+        QVERIFY(client.setReceiveTimeout(400));
+        std::vector<uint8_t> got;
+        QCOMPARE(int(client.request({'C', 'M', 'D', 1}, Cmd::ReplyForm(form), &got, -1, size_t(expected))), result);
+        if (result != 6)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.data()), qsizetype(got.size())), reply);
+        QCOMPARE(client.isOutOfStep(), result != 0);
+    }
+
+    // A reply that comes after the time-out does not answer the next request.
+    void lateReplyResync()
+    {
+        sim::SonarSimulator device(simOptions());
+        QVERIFY(device.start());
+        device.state().writeRegister(0x20, 0xCAFEF00D);
+        device.commandServer().setReplyDelay(700);
+        Cmd client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        QVERIFY(client.setReceiveTimeout(300));
+        QStringList log;
+        client.setLog([&log](const std::string& line) { log << QString::fromStdString(line); });
+        QCOMPARE(int(client.sendCMD(Cmd::TxPower, uint8_t{5})), 6);
+        device.commandServer().setReplyDelay(0);
+        QVERIFY(client.setReceiveTimeout(2000));
+        std::vector<uint8_t> got;
+        QCOMPARE(int(client.request(ZkSideScanSDK::CmdMessage::fpgaRead(0x20, 4), Cmd::ReplyForm::Registers, &got, -1, 4)), 0);
+        QCOMPARE(got, (std::vector<uint8_t>{0xCA, 0xFE, 0xF0, 0x0D}));
+        QCOMPARE(int(client.sendCMD(Cmd::Brightness, uint8_t{3})), 0);
+        QVERIFY2(!log.isEmpty(), "the late acknowledgement is logged when it is thrown away");
+    }
+
+    // A wait gives up when the stop check says so; the connection stays.
+    void stopCheckEndsAWait()
+    {
+        sim::SonarSimulator device(simOptions());
+        QVERIFY(device.start());
+        device.commandServer().setReply(sim::CommandServerOptions::Reply::Silent);
+        Cmd client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        int polls = 0;
+        client.setStopCheck([&polls] { return ++polls > 3; });
+        QCOMPARE(int(client.request({'C', 'M', 'D', 25}, Cmd::ReplyForm::Ack, nullptr, 60000)), 7);
+        QVERIFY(client.isConnected());
+        QVERIFY(client.isOutOfStep());
     }
 
     void infoBufferRead()
     {
         Cmd client("127.0.0.1", m_sim.commandPort());
-        QVERIFY(connectServed(client, m_sim.commandServer()));
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         char buf[4096];
         size_t got = 0;
         QCOMPARE(int(client.sendCMD(Cmd::DeviceInfo, buf, sizeof buf, &got)), 0);

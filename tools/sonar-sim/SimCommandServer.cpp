@@ -22,7 +22,9 @@ SimCommandServer::SimCommandServer(SimDeviceState& state, const CommandServerOpt
       m_reply(static_cast<int>(options.reply)),
       m_failUpgradeAt(options.failUpgradeAtPacket),
       m_infoFails(options.infoFails),
-      m_calibrationDelayMs(options.calibrationDelayMs)
+      m_calibrationDelayMs(options.calibrationDelayMs),
+      m_replyDelayMs(options.replyDelayMs),
+      m_muteAfter(options.muteAfter)
 {
 }
 
@@ -45,7 +47,7 @@ bool SimCommandServer::listen(std::string* error)
             *error = "cannot listen on " + m_bindAddress.toString() + ": " + m_listener.lastErrorString();
         return false;
     }
-    // Later re-opens (after a client leaves) reuse the port first bound.
+    // A re-open after going down takes the port first bound.
     m_bindAddress.port = m_port.load();
     return true;
 }
@@ -55,7 +57,7 @@ bool SimCommandServer::openListener()
     if (!m_listener.open(net::Socket::Type::Tcp))
         return false;
     m_listener.setReuseAddress(true);
-    if (!m_listener.bind(m_bindAddress) || !m_listener.listen(1)) {
+    if (!m_listener.bind(m_bindAddress) || !m_listener.listen(4)) {
         m_listener.close();
         return false;
     }
@@ -69,6 +71,7 @@ void SimCommandServer::closeClient()
     m_client.close();
     m_parser.clear();
     m_hasClient.store(false);
+    m_answeredHere = 0;
     m_fwTotal = 0;
     m_fwNextIndex = 0;
     m_fwImage.clear();
@@ -76,27 +79,32 @@ void SimCommandServer::closeClient()
 
 void SimCommandServer::delay(int ms)
 {
-    for (int waited = 0; waited < ms && m_running.load(); waited += 10)
+    for (int waited = 0; waited < ms && m_running.load() && !m_down.load(); waited += 10)
         WhileThread::msleep(ms - waited < 10 ? ms - waited : 10);
 }
 
 void SimCommandServer::run()
 {
+    // The listening socket stays open while a client is served: closing it left a
+    // gap in which a client could connect to itself on the freed port.
     uint8_t buf[2048];
     while (m_running.load()) {
+        if (m_down.load()) {
+            closeClient();
+            m_listener.close();
+            WhileThread::msleep(20);
+            continue;
+        }
+        if (!m_listener.isOpen() && !openListener()) {
+            WhileThread::msleep(100);
+            continue;
+        }
         if (!m_client.isOpen()) {
-            if (!m_listener.isOpen() && !openListener()) {
-                WhileThread::msleep(100);
-                continue;
-            }
             net::Socket c = m_listener.accept(nullptr, kPollMs);
             if (!c.isOpen())
                 continue;
             m_client = std::move(c);
             m_client.setReceiveTimeout(kPollMs);
-            // Nobody else gets in while this client is connected: without a
-            // listening socket a second connect attempt is refused outright.
-            m_listener.close();
             m_hasClient.store(true);
             m_accepted.fetch_add(1);
             continue;
@@ -119,8 +127,14 @@ void SimCommandServer::run()
                 closeClient();
                 break;
             }
-            if (!reply.empty())
-                m_client.sendAll(reply.data(), reply.size());
+            const int muteAfter = m_muteAfter.load();
+            if (reply.empty() || (muteAfter >= 0 && m_answeredHere >= muteAfter))
+                continue;   // a mute device keeps the connection and says nothing
+            delay(m_replyDelayMs.load());
+            if (m_down.load() || !m_running.load())
+                break;
+            m_client.sendAll(reply.data(), reply.size());
+            ++m_answeredHere;
         }
     }
     closeClient();

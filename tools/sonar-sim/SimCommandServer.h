@@ -1,8 +1,8 @@
 #pragma once
-// The simulated sonar's command channel: a TCP server that takes one connection at
-// a time (a second attempt is refused, as by a sonar that is already connected),
-// answers every request of the command table and keeps the settings it is given.
-// Switches make it misbehave on purpose for tests and operator training.
+// The simulated sonar's command channel: a TCP server that serves one connection at
+// a time (a second one waits in the listen queue until the first leaves), answers
+// every request of the command table and keeps the settings it is given. Switches
+// make it misbehave on purpose for tests and operator training.
 
 #include "SimCommandParser.h"
 #include "SimDeviceState.h"
@@ -29,6 +29,8 @@ struct CommandServerOptions {
     int failUpgradeAtPacket = -1;        // answer "ER" to this firmware packet index
     bool infoFails = false;              // code 78 answers "ERR"
     std::string infoText = "OQ7105 sonar simulator\nFPGA 2.1.0\nARM 3.4.0";
+    int replyDelayMs = 0;                // every reply leaves this late
+    int muteAfter = -1;                  // >= 0: answer this many requests per connection, then none
 };
 
 class SimCommandServer : public WhileThread
@@ -48,6 +50,11 @@ public:
     void setFailUpgradeAtPacket(int index) { m_failUpgradeAt.store(index); }
     void setInfoFails(bool on) { m_infoFails.store(on); }
     void setCalibrationDelay(int ms) { m_calibrationDelayMs.store(ms); }
+    void setReplyDelay(int ms) { m_replyDelayMs.store(ms); }
+    void setMuteAfter(int requests) { m_muteAfter.store(requests); }
+    // Down: the client is dropped and nobody can connect (a rebooting device).
+    void setDown(bool down) { m_down.store(down); }
+    bool isDown() const { return m_down.load(); }
 
     // Handles one complete request and returns the reply bytes (empty: no reply).
     // Sets *drop when the connection is to be closed instead. Used by the server
@@ -62,7 +69,7 @@ private:
     void closeClient();
     std::vector<uint8_t> acknowledgement() const;
     std::vector<uint8_t> firmwarePacket(const SimRequest& request);
-    // Sleeps in small steps so stop() is not held up by a slow calibration.
+    // Sleeps in small steps so stop() or going down is not held up by a slow reply.
     void delay(int ms);
 
     SimDeviceState& m_state;
@@ -78,6 +85,10 @@ private:
     std::atomic<int> m_failUpgradeAt;
     std::atomic<bool> m_infoFails;
     std::atomic<int> m_calibrationDelayMs;
+    std::atomic<int> m_replyDelayMs;
+    std::atomic<int> m_muteAfter;
+    std::atomic<bool> m_down{false};
+    int m_answeredHere = 0;              // replies sent on the current connection
 
     uint32_t m_fwTotal = 0;
     uint32_t m_fwNextIndex = 0;

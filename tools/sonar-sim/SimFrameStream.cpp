@@ -106,8 +106,16 @@ void SimFrameStream::run()
     auto nextPacket = nextFrame;
     std::vector<uint8_t> frame;
     uint64_t builtGeneration = ~uint64_t{0};
+    std::chrono::steady_clock::time_point firstFrame{};
+    bool streamed = false;
 
     while (m_running.load()) {
+        if (streamed && m_options.stopAfterSeconds > 0
+            && std::chrono::steady_clock::now() - firstFrame >= std::chrono::duration<double>(m_options.stopAfterSeconds)) {
+            m_stopped.store(true);   // commands still answer; only the data is gone
+            WhileThread::msleep(20);
+            continue;
+        }
         const uint64_t generation = m_state.generation();
         const SonarSettings s = m_state.settings();
         if (!s.started || !s.hasDestination()) {
@@ -119,6 +127,10 @@ void SimFrameStream::run()
             m_refused.fetch_add(1);
             WhileThread::msleep(100);
             continue;
+        }
+        if (!streamed) {
+            streamed = true;
+            firstFrame = std::chrono::steady_clock::now();
         }
         const net::SocketAddress dest{s.destIp, s.destPort};
         // A burst repeats one rendered frame with new numbers: rendering every ping

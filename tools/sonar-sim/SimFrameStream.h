@@ -23,6 +23,7 @@ struct FrameStreamOptions {
     double corruptHeader = 0.0;
     double burstPacketsPerSecond = 0.0;  // > 0: ignore the ping period, send at this rate
     uint32_t seed = 1;
+    double stopAfterSeconds = 0.0;       // > 0: no more frames this long after the first
     std::string deviceName = "OQ7105SIM000001";
 };
 
@@ -43,6 +44,8 @@ public:
     uint64_t packetsSent() const { return m_packets.load(); }
     // Frames not sent because the destination is not a loopback address.
     uint64_t refusedFrames() const { return m_refused.load(); }
+    // True once the stream has stopped for good (stopAfterSeconds elapsed).
+    bool hasStopped() const { return m_stopped.load(); }
 
 protected:
     void run() override;
@@ -57,6 +60,7 @@ private:
     std::atomic<uint64_t> m_frames{0};
     std::atomic<uint64_t> m_packets{0};
     std::atomic<uint64_t> m_refused{0};
+    std::atomic<bool> m_stopped{false};
 };
 
 } // namespace sim

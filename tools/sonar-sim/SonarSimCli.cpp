@@ -7,7 +7,7 @@ namespace sim {
 void SonarSimCli::addOptions(QCommandLineParser& p)
 {
     p.addOptions({m_noSonar, m_address, m_discoveryPort, m_commandPort, m_rows, m_deviceName, m_calibration,
-                  m_misbehave, m_failUpgrade, m_infoFails, m_loss, m_duplicate, m_reorder, m_corrupt, m_burst, m_seed});
+                  m_misbehave, m_failUpgrade, m_infoFails, m_replyDelay, m_muteAfter, m_streamStops, m_restartAfter, m_loss, m_duplicate, m_reorder, m_corrupt, m_burst, m_seed});
 }
 
 std::optional<SonarSimOptions> SonarSimCli::options(const QCommandLineParser& p, QString* error) const
@@ -56,6 +56,25 @@ std::optional<SonarSimOptions> SonarSimCli::options(const QCommandLineParser& p,
     if (!ok)
         return bad(QStringLiteral("--fail-upgrade-at needs a packet index"));
     o.command.infoFails = p.isSet(m_infoFails);
+    o.command.replyDelayMs = p.value(m_replyDelay).toInt(&ok);
+    if (!ok || o.command.replyDelayMs < 0)
+        return bad(QStringLiteral("--reply-delay needs milliseconds"));
+    o.command.muteAfter = p.value(m_muteAfter).toInt(&ok);
+    if (!ok || o.command.muteAfter < -1)
+        return bad(QStringLiteral("--mute-after needs a number of requests"));
+    o.frames.stopAfterSeconds = p.value(m_streamStops).toDouble(&ok);
+    if (!ok || o.frames.stopAfterSeconds < 0)
+        return bad(QStringLiteral("--stream-stops-after needs seconds"));
+    if (p.isSet(m_restartAfter)) {
+        const QStringList parts = p.value(m_restartAfter).split(QLatin1Char(','));
+        bool okPause = true;
+        const double after = parts.first().toDouble(&ok);
+        const double pause = parts.size() > 1 ? parts[1].toDouble(&okPause) : 3.0;
+        if (!ok || !okPause || parts.size() > 2 || after <= 0 || pause < 0)
+            return bad(QStringLiteral("--restart-after needs seconds, optionally followed by ,pause seconds"));
+        o.restartAfterMs = int(after * 1000);
+        o.restartPauseMs = int(pause * 1000);
+    }
     const std::pair<const QCommandLineOption*, double*> rates[] = {
         {&m_loss, &o.frames.packetLoss}, {&m_duplicate, &o.frames.duplicate},
         {&m_reorder, &o.frames.reorder}, {&m_corrupt, &o.frames.corruptHeader}};

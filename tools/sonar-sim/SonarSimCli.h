@@ -40,6 +40,18 @@ private:
     QCommandLineOption m_failUpgrade{QStringLiteral("fail-upgrade-at"), QStringLiteral("Refuse firmware packet N."),
         QStringLiteral("N"), QStringLiteral("-1")};
     QCommandLineOption m_infoFails{QStringLiteral("info-fails"), QStringLiteral("Answer the information request with ERR.")};
+    // Device faults.
+    QCommandLineOption m_replyDelay{QStringLiteral("reply-delay"), QStringLiteral("Answer every request MS late."),
+        QStringLiteral("MS"), QStringLiteral("0")};
+    QCommandLineOption m_muteAfter{QStringLiteral("mute-after"),
+        QStringLiteral("Answer N requests per connection, then nothing while keeping the connection."), QStringLiteral("N"),
+        QStringLiteral("-1")};
+    QCommandLineOption m_streamStops{QStringLiteral("stream-stops-after"),
+        QStringLiteral("Stop the frame stream S seconds after its first frame (commands still answer)."),
+        QStringLiteral("S"), QStringLiteral("0")};
+    QCommandLineOption m_restartAfter{QStringLiteral("restart-after"),
+        QStringLiteral("After S seconds drop everything and come back P seconds later (default 3)."),
+        QStringLiteral("S[,P]")};
     QCommandLineOption m_loss{QStringLiteral("loss"), QStringLiteral("Packet loss rate 0..1."), QStringLiteral("P"), QStringLiteral("0")};
     QCommandLineOption m_duplicate{QStringLiteral("duplicate"), QStringLiteral("Packet duplication rate 0..1."),
         QStringLiteral("P"), QStringLiteral("0")};

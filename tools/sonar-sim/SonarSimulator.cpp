@@ -34,11 +34,68 @@ bool SonarSimulator::start(std::string* error)
     m_discovery.start();
     m_command.start();
     m_frames.start();
+    if (m_options.restartAfterMs > 0) {
+        std::lock_guard<std::mutex> lock(m_restartLock);
+        m_restarterStop = false;
+        const int generation = ++m_restartGeneration;
+        m_restarter = std::thread([this, generation] {
+            if (!waitRestart(m_options.restartAfterMs, generation))
+                return;
+            setDown(true);
+            if (waitRestart(m_options.restartPauseMs, generation))
+                setDown(false);
+        });
+    }
     return true;
+}
+
+void SonarSimulator::restart(int pauseMs)
+{
+    stopRestarts();
+    std::lock_guard<std::mutex> lock(m_restartLock);
+    m_restarterStop = false;
+    const int generation = ++m_restartGeneration;
+    setDown(true);
+    m_restarter = std::thread([this, pauseMs, generation] {
+        if (waitRestart(pauseMs, generation))
+            setDown(false);
+    });
+}
+
+bool SonarSimulator::waitRestart(int ms, int generation)
+{
+    std::unique_lock<std::mutex> lock(m_restartLock);
+    return !m_restartWake.wait_for(lock, std::chrono::milliseconds(ms),
+                                   [&] { return m_restarterStop || m_restartGeneration != generation; });
+}
+
+void SonarSimulator::setDown(bool down)
+{
+    if (down) {
+        m_command.setDown(true);
+        m_discovery.setSilent(true);
+        m_state.modify([](SonarSettings& s) { s = SonarSettings{}; });   // stops the stream too
+        m_restarts.fetch_add(1);
+    } else {
+        m_discovery.setSilent(false);
+        m_command.setDown(false);
+    }
+}
+
+void SonarSimulator::stopRestarts()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_restartLock);
+        m_restarterStop = true;
+    }
+    m_restartWake.notify_all();
+    if (m_restarter.joinable())
+        m_restarter.join();
 }
 
 void SonarSimulator::stop()
 {
+    stopRestarts();
     m_frames.stop();
     m_command.stop();
     m_discovery.stop();

@@ -8,8 +8,11 @@
 #include "SimDiscoveryResponder.h"
 #include "SimFrameStream.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace sim {
 
@@ -20,6 +23,8 @@ struct SonarSimOptions {
     DiscoveryOptions discovery;           // address and port above take precedence
     CommandServerOptions command;
     FrameStreamOptions frames;
+    int restartAfterMs = 0;               // > 0: drop everything once after this long...
+    int restartPauseMs = 3000;            // ...and come back after this pause
 };
 
 class SonarSimulator
@@ -32,6 +37,12 @@ public:
     bool start(std::string* error = nullptr);
     void stop();
 
+    // A reboot: the command connection drops, discovery and frames stop and the
+    // settings return to their defaults; pauseMs later everything answers again.
+    void restart(int pauseMs);
+    bool isDown() const { return m_command.isDown(); }
+    int restarts() const { return m_restarts; }
+
     uint16_t discoveryPort() const { return m_discovery.port(); }
     uint16_t commandPort() const { return m_command.port(); }
     const SonarSimOptions& options() const { return m_options; }
@@ -43,12 +54,23 @@ public:
 
 private:
     static SonarSimOptions normalised(SonarSimOptions o);
+    void setDown(bool down);
+    void stopRestarts();
+    // Waits up to ms; false when stopped or a newer restart took over meanwhile.
+    bool waitRestart(int ms, int generation);
 
     const SonarSimOptions m_options;
     SimDeviceState m_state;
     SimDiscoveryResponder m_discovery;
     SimCommandServer m_command;
     SimFrameStream m_frames;
+
+    std::mutex m_restartLock;
+    std::condition_variable m_restartWake;
+    std::thread m_restarter;
+    bool m_restarterStop = false;
+    int m_restartGeneration = 0;
+    std::atomic<int> m_restarts{0};
 };
 
 } // namespace sim
