@@ -15,6 +15,22 @@
 <context>
     <name>CmdDialog</name>
     <message>
+        <source>与声纳的连接已断开</source>
+        <translation>Connection to the sonar lost</translation>
+    </message>
+    <message>
+        <source>声纳无应答，已断开连接</source>
+        <translation>The sonar does not answer: disconnected</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>升级已停止，请重新升级</source>
+        <translation>Upgrade stopped, please start it again</translation>
+    </message>
+    <message>
         <source>--命令发送成功</source>
         <translation> -- command sent</translation>
     </message>

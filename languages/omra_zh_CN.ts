@@ -14,6 +14,22 @@
 <context>
     <name>CmdDialog</name>
     <message>
+        <source>与声纳的连接已断开</source>
+        <translation>与声纳的连接已断开</translation>
+    </message>
+    <message>
+        <source>声纳无应答，已断开连接</source>
+        <translation>声纳无应答，已断开连接</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>升级已停止，请重新升级</source>
+        <translation>升级已停止，请重新升级</translation>
+    </message>
+    <message>
         <source>--命令发送成功</source>
         <translation>--命令发送成功</translation>
     </message>
