@@ -168,6 +168,7 @@ void SearchDev::onConnecting(bool on, QString ip)
         m_connecting = false;
         m_connectIp.clear();
         m_connectTimer.stop();
+        m_hasPending = false;   // the operator stopped: a late success is closed again
         return;
     }
     m_connectIp = ip;

@@ -208,7 +208,8 @@ private slots:
 
         // --- disconnect
         click(window, item(root, "connectButton"));
-        QCOMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
+        // The back end closes the link on its worker; the status follows its report.
+        QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
         QVERIFY(!start->property("checked").toBool());
         QTRY_VERIFY(!record->isEnabled());
         QTRY_VERIFY(item(root, "loadButton")->isEnabled());

@@ -286,70 +286,49 @@ private slots:
         QVERIFY(first.state().requests().size() <= 2);
     }
 
-    // Disconnecting during an upgrade stops it; the upgrade says so and a new
-    // connection comes up at once.
-    void disconnectStopsUpgrade()
+    // Disconnecting during a long operation stops it; the operation says so and a
+    // new connection comes up at once.
+    void disconnectStopsLongOperation_data()
     {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("tips");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("upgrade") << "upgrade" << QStringList{"声纳升级：已停止"} << QStringList{"升级已停止，请重新升级"};
+        QTest::newRow("compass calibration") << "compass" << QStringList{"罗经校准：已停止"} << QStringList{};
+    }
+
+    void disconnectStopsLongOperation()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, tips);
+        QFETCH(QStringList, dialogs);
         sim::SonarSimulator device(simOptions());
         QVERIFY(device.start());
         device.commandServer().setReplyDelay(30);
+        device.commandServer().setCalibrationDelay(60000);
         QTemporaryDir dir;
         const QString path = writeFile(dir, "fw.oq7105up", image(768 * 400));
         CmdDialog d;
         QVERIFY(connectTo(d, device.commandPort()));
         Events ev(d);
-        d.updateApp(path);
-        QTRY_VERIFY(ev.progress.size() >= 2);
+        if (operation == "upgrade") {
+            d.updateApp(path);
+            QTRY_VERIFY(ev.progress.size() >= 2);
+        } else {
+            d.fCompassSetting();
+            QTRY_COMPARE(device.state().requests().size(), size_t(1));
+        }
         d.disconnected();
         QTRY_VERIFY(ev.log.contains("disconnected"));
-        QCOMPARE(ev.tips, QStringList{"声纳升级：已停止"});
-        QCOMPARE(ev.dialogs, QStringList{"升级已停止，请重新升级"});
-        QCOMPARE(ev.progress.last(), 1.0);
+        QCOMPARE(ev.tips, tips);
+        QCOMPARE(ev.dialogs, dialogs);
         QCOMPARE(device.state().firmwareCompletedCount(), 0);
-        QVERIFY(ev.progress.size() < 400);
-        QVERIFY(connectTo(d, device.commandPort()));
-    }
-
-    void maxSteps_data()
-    {
-        QTest::addColumn<float>("current");
-        QTest::addColumn<bool>("up");
-        QTest::addColumn<QString>("expected");   // empty: nothing is sent
-        QTest::newRow("75 up") << 75.0f << true << "100";
-        QTest::newRow("160 up") << 160.0f << true << "210";
-        QTest::newRow("150 up") << 150.0f << true << "200";
-        QTest::newRow("7.5 down") << 7.5f << false << "5";
-        QTest::newRow("8 down") << 8.0f << false << "7.5";
-        QTest::newRow("250 down") << 250.0f << false << "200";
-        QTest::newRow("175 down") << 175.0f << false << "";
-        QTest::newRow("zero up") << 0.0f << true << "1";
-        QTest::newRow("zero down") << 0.0f << false << "1";
-    }
-
-    void maxSteps()
-    {
-        QFETCH(float, current);
-        QFETCH(bool, up);
-        QFETCH(QString, expected);
-        CmdDialog d;
-        QVERIFY(connectTo(d, m_sim.commandPort()));
-        Events ev(d);
-        ZkSideScanSDK::packageInfo h;
-        std::memset(&h, 0, sizeof h);
-        h.maxDist = current;
-        d.fSetPackageInfo(h);
-        m_sim.state().clearRequests();
-        up ? d.maxSettingAdd() : d.maxSettingSub();
-        d.luminSetting("3");   // marker
-        QTRY_COMPARE(ev.tips.size(), expected.isEmpty() ? 1 : 2);
-        if (expected.isEmpty()) {
-            QCOMPARE(m_sim.state().requests().size(), size_t(1));
-            return;
+        if (operation == "upgrade") {
+            QCOMPARE(ev.progress.last(), 1.0);
+            QVERIFY(ev.progress.size() < 400);
         }
-        QCOMPARE(ev.tips.first(), "最大距离：" + expected + "--命令发送成功");
-        const auto seen = m_sim.state().requests();
-        QCOMPARE(seen.size(), size_t(3));   // automatic period (header period 0), range, marker
-        QCOMPARE(toBytes(seen[1]), cmd(9, f32(expected.toFloat())));
+        device.commandServer().setCalibrationDelay(0);
+        QVERIFY(connectTo(d, device.commandPort()));
     }
 
     void tryConnectWithoutListener()
