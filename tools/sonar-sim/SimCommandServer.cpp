@@ -63,6 +63,7 @@ bool SimCommandServer::openListener()
     }
     const auto local = m_listener.localAddress();
     m_port.store(local ? local->port : m_bindAddress.port);
+    m_listening.store(true);
     return true;
 }
 
@@ -91,6 +92,7 @@ void SimCommandServer::run()
     while (m_running.load()) {
         if (m_down.load()) {
             closeClient();
+            m_listening.store(false);
             m_listener.close();
             WhileThread::msleep(20);
             continue;
@@ -138,6 +140,7 @@ void SimCommandServer::run()
         }
     }
     closeClient();
+    m_listening.store(false);
     m_listener.close();
 }
 

@@ -54,7 +54,8 @@ public:
     void setMuteAfter(int requests) { m_muteAfter.store(requests); }
     // Down: the client is dropped and nobody can connect (a rebooting device).
     void setDown(bool down) { m_down.store(down); }
-    bool isDown() const { return m_down.load(); }
+    // Down, or back up but not yet accepting connections again.
+    bool isDown() const { return m_down.load() || !m_listening.load(); }
 
     // Handles one complete request and returns the reply bytes (empty: no reply).
     // Sets *drop when the connection is to be closed instead. Used by the server
@@ -88,6 +89,7 @@ private:
     std::atomic<int> m_replyDelayMs;
     std::atomic<int> m_muteAfter;
     std::atomic<bool> m_down{false};
+    std::atomic<bool> m_listening{false};
     int m_answeredHere = 0;              // replies sent on the current connection
 
     uint32_t m_fwTotal = 0;

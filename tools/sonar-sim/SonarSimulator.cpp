@@ -72,13 +72,18 @@ bool SonarSimulator::waitRestart(int ms, int generation)
 void SonarSimulator::setDown(bool down)
 {
     if (down) {
+        m_down.store(true);
         m_command.setDown(true);
         m_discovery.setSilent(true);
         m_state.modify([](SonarSettings& s) { s = SonarSettings{}; });   // stops the stream too
         m_restarts.fetch_add(1);
     } else {
-        m_discovery.setSilent(false);
+        // Discovery answers only once connections are accepted again.
         m_command.setDown(false);
+        for (int i = 0; i < 100 && m_command.isDown(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_discovery.setSilent(false);
+        m_down.store(false);
     }
 }
 

@@ -40,7 +40,7 @@ public:
     // A reboot: the command connection drops, discovery and frames stop and the
     // settings return to their defaults; pauseMs later everything answers again.
     void restart(int pauseMs);
-    bool isDown() const { return m_command.isDown(); }
+    bool isDown() const { return m_down.load(); }
     int restarts() const { return m_restarts; }
 
     uint16_t discoveryPort() const { return m_discovery.port(); }
@@ -71,6 +71,7 @@ private:
     bool m_restarterStop = false;
     int m_restartGeneration = 0;
     std::atomic<int> m_restarts{0};
+    std::atomic<bool> m_down{false};   // from going down until everything answers again
 };
 
 } // namespace sim
