@@ -29,16 +29,27 @@ void appendSegments(std::vector<TrackPoint>& level, const std::vector<TrackSegme
     }
 }
 
-// Moves the oldest `size` points of a level into an (empty) hand-off buffer.
-// A level that grew while the next stage was busy is handed on in batches of the
-// hand-off size, never whole: the next stage's work is quadratic in the batch, so
-// handing on a grown level would make it slower still and the level would grow
-// without bound whenever points arrive faster than in real time (a playback).
-void takeBatch(std::vector<TrackPoint>& level, std::vector<TrackPoint>& handoff, size_t size)
+// The tolerance of a stage: relative to the batch's extent, but never finer than
+// the de-jitter distance, so position noise of a slow or stationary vessel is
+// simplified away instead of being kept point by point.
+double toleranceFor(double factor, const std::vector<TrackPoint>& batch)
 {
-    const size_t n = std::min(size, level.size());
-    handoff.assign(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(n));
-    level.erase(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(n));
+    return std::max(factor * TrackSimplifier::diameter(batch), GpsTrackPipeline::kJitterDistance);
+}
+
+// A level of segments as one polyline: the start of a segment is left out where
+// it repeats the end of the one before.
+std::vector<TrackPoint> polylineOf(const std::vector<TrackSegment>& segments)
+{
+    std::vector<TrackPoint> points;
+    points.reserve(segments.size() + 1);
+    for (const TrackSegment& s : segments) {
+        if (points.empty() || points.back().longitude != s.start.longitude
+            || points.back().latitude != s.start.latitude)
+            points.push_back(s.start);
+        points.push_back(s.end);
+    }
+    return points;
 }
 
 } // namespace
@@ -83,6 +94,7 @@ void GpsTrackPipeline::fclear()
         // fclear (a playback that starts at once) survive the clear.
         std::lock_guard<std::mutex> lk(m_inputMutex);
         m_input.clear();
+        m_generation.fetch_add(1);
         m_clearA = true;
         m_inputCv.notify_all();
     }
@@ -207,17 +219,19 @@ void GpsTrackPipeline::processPoint(const TrackPoint& p)
         std::vector<TrackPoint> batch;
         batch.swap(m_l1);
         emitLevelNow(L1Level);
-        const double tolerance = kL2Tolerance * TrackSimplifier::diameter(batch);
+        const double tolerance = toleranceFor(kL2Tolerance, batch);
         appendSegments(m_l2, TrackSimplifier::openingWindow(batch, tolerance));
         emitL2();
         m_l2Compressing = false;
     }
 
-    // L2 to stage B, unless stage B still works on the previous batch.
+    // L2 to stage B, whole, unless stage B still works on the previous batch.
     if (m_l2.size() >= kL2Handoff && !m_l3Busy.exchange(true)) {
         {
             std::lock_guard<std::mutex> lk(m_handoffBMutex);
-            takeBatch(m_l2, m_handoffB, kL2Handoff);
+            m_handoffB.swap(m_l2);
+            m_l2.clear();
+            m_handoffBGeneration = m_generationA;
         }
         emitL2();
         m_handoffBCv.notify_one();
@@ -243,6 +257,7 @@ void GpsTrackPipeline::runStageA()
             if (m_clearA)
                 continue;
             taken.swap(m_input);
+            m_generationA = m_generation.load();
             m_workingA = !taken.empty();
         }
 
@@ -254,8 +269,12 @@ void GpsTrackPipeline::runStageA()
             continue;
         }
 
-        for (const TrackPoint& p : taken)
+        for (const TrackPoint& p : taken) {
+            // The rest of a burst taken before a clear belongs to the old track.
+            if (m_clearA)
+                break;
             processPoint(p);
+        }
         m_workingA = false;
     }
 }
@@ -282,6 +301,7 @@ void GpsTrackPipeline::runStageB()
         }
 
         std::vector<TrackPoint> batch;
+        uint64_t generation = 0;
         {
             std::unique_lock<std::mutex> lk(m_handoffBMutex);
             m_handoffBCv.wait(lk, [this] { return m_clearB || !m_handoffB.empty() || !m_runningB; });
@@ -290,18 +310,34 @@ void GpsTrackPipeline::runStageB()
             if (m_clearB)
                 continue;
             batch.swap(m_handoffB);
+            generation = m_handoffBGeneration;
             m_workingB = true;
         }
+        if (generation != m_generation.load()) {   // taken before a clear
+            m_l3Busy = false;
+            m_workingB = false;
+            continue;
+        }
 
-        const double tolerance = kL3Tolerance * TrackSimplifier::diameter(batch);
-        appendSegments(m_l3, TrackSimplifier::openingWindow(batch, tolerance));
+        const std::vector<TrackSegment> segments =
+            TrackSimplifier::openingWindow(batch, toleranceFor(kL3Tolerance, batch));
+        if (generation != m_generation.load()) {
+            m_l3Busy = false;
+            m_workingB = false;
+            continue;
+        }
+        appendSegments(m_l3, segments);
         emitL3();
         m_l3Busy = false;
 
+        // Level 3 goes on whole: handing on only part of it would let it grow
+        // whenever a batch yields more points than the hand-off size.
         if (m_l3.size() >= kL3Handoff && !m_l4Busy.exchange(true)) {
             {
                 std::lock_guard<std::mutex> lk(m_handoffCMutex);
-                takeBatch(m_l3, m_handoffC, kL3Handoff);
+                m_handoffC.swap(m_l3);
+                m_l3.clear();
+                m_handoffCGeneration = generation;
             }
             emitL3();
             m_handoffCCv.notify_one();
@@ -311,6 +347,23 @@ void GpsTrackPipeline::runStageB()
 }
 
 // ---- stage C -------------------------------------------------------------
+
+void GpsTrackPipeline::coarsenL4()
+{
+    // Doubling the tolerance until the track fits in half the limit; the
+    // tolerance is kept, so the next coarsening starts where this one ended.
+    const std::vector<TrackPoint> points = polylineOf(m_l4);
+    double tolerance = std::max(m_l4CoarseTolerance, 2 * kJitterDistance);
+    std::vector<TrackSegment> coarse = TrackSimplifier::openingWindow(points, tolerance);
+    while (2 * coarse.size() > kL4MaxCoordinates / 2) {
+        tolerance *= 2;
+        coarse = TrackSimplifier::openingWindow(points, tolerance);
+    }
+    m_l4CoarseTolerance = tolerance;
+    qCDebug(lcTrack).noquote() << "4 级别重新简化，容差：" << tolerance << "线段：" << m_l4.size() << "->"
+                               << coarse.size();
+    m_l4.swap(coarse);
+}
 
 void GpsTrackPipeline::emitL4()
 {
@@ -326,6 +379,7 @@ void GpsTrackPipeline::runStageC()
                 m_handoffC.clear();
             }
             m_l4.clear();
+            m_l4CoarseTolerance = 0.0;
             m_l4Busy = false;
             emitL4();
             emit sigLeftL4Ready(toPath(m_l4));
@@ -334,6 +388,7 @@ void GpsTrackPipeline::runStageC()
         }
 
         std::vector<TrackPoint> batch;
+        uint64_t generation = 0;
         {
             std::unique_lock<std::mutex> lk(m_handoffCMutex);
             m_handoffCCv.wait(lk, [this] { return m_clearC || !m_handoffC.empty() || !m_runningC; });
@@ -342,10 +397,16 @@ void GpsTrackPipeline::runStageC()
             if (m_clearC)
                 continue;
             batch.swap(m_handoffC);
+            generation = m_handoffCGeneration;
             m_workingC = true;
         }
+        if (generation != m_generation.load()) {   // taken before a clear
+            m_l4Busy = false;
+            m_workingC = false;
+            continue;
+        }
 
-        const double tolerance = kL4Tolerance * TrackSimplifier::diameter(batch);
+        const double tolerance = toleranceFor(kL4Tolerance, batch);
         // The pair fit is the expensive step: its 50-point chunks run in parallel
         // and are gathered in order, so the result does not depend on timing.
         std::vector<std::future<std::vector<TrackSegment>>> chunks;
@@ -355,10 +416,19 @@ void GpsTrackPipeline::runStageC()
                 return TrackSimplifier::pairFit(batch.data() + first, count, tolerance);
             }));
         }
+        std::vector<TrackSegment> found;
         for (auto& chunk : chunks) {
             const std::vector<TrackSegment> segments = chunk.get();
-            m_l4.insert(m_l4.end(), segments.begin(), segments.end());
+            found.insert(found.end(), segments.begin(), segments.end());
         }
+        if (generation != m_generation.load()) {
+            m_l4Busy = false;
+            m_workingC = false;
+            continue;
+        }
+        m_l4.insert(m_l4.end(), found.begin(), found.end());
+        if (2 * m_l4.size() > kL4MaxCoordinates)
+            coarsenL4();
         qCDebug(lcTrack).noquote() << "4 级别缓冲地数据：" << m_l4.size();
         emitL4();
         m_l4Busy = false;

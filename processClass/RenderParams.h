@@ -11,7 +11,10 @@ struct RenderParams {
     uint32_t topFrameNumber = 0;
     double topLongitude = 0.0;
     double topLatitude = 0.0;
-    // out: the last row drawn at the bottom of the sidescan view
+    // out: the newest and the oldest rows drawn in the sidescan view that have a
+    // position (NaN when none has)
+    double footprintTopLongitude = 0.0;
+    double footprintTopLatitude = 0.0;
     double bottomLongitude = 0.0;
     double bottomLatitude = 0.0;
     // out: the middle row of the sidescan view (moved across-track by the pan)

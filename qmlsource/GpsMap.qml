@@ -210,6 +210,7 @@ TileMap {
                 return map.fromCoordinate(QtPositioning.coordinate(modelLat, modelLon));
             }
             poiId: modelPoiId
+            visible: isFinite(modelLat) && isFinite(modelLon)   // marked on a row without a position
             isActive: map.displayManager !== null && map.displayManager.isSelectActivePoi
                       && map.displayManager.curActivePoi === modelPoiId
             // The tip of the pointer sits on the point.

@@ -1,5 +1,7 @@
 #include "showClass/DevInfo.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <cstring>
 
@@ -358,6 +360,17 @@ void DevInfo::setTvgSet(int v)
         return;
     m_tvgSet = quint8(v);
     emit tvgSetChanged();
+}
+
+QString DevInfo::receptionTimeText() const
+{
+    int64_t us = 0;
+    if (m_reserve4.size() >= qsizetype(sizeof us))
+        std::memcpy(&us, m_reserve4.constData(), sizeof us);
+    if (us <= 0)
+        return tr("未知");
+    return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+           + QStringLiteral(" UTC");
 }
 
 void DevInfo::fUpdate(ZkSideScanSDK::packageInfo h)

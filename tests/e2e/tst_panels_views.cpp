@@ -25,6 +25,7 @@
 #include <QQmlContext>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 
 using namespace WindowFixture;
@@ -90,12 +91,14 @@ private slots:
         h.pitch = -3.25f;
         h.roll = 0.04f;
         h.yaw = 12.0f;
+        ZkSideScanSDK::setReceptionTimeUs(h, 1796812200123456);
         w.mw->devInfo()->fUpdate(h);
         QObject* nav = w.find<QObject>("cNavigationView");
         QVERIFY(nav);
         const QStringList expected = {
             QStringLiteral("设备名：OQ7105NAV000042"),
             QStringLiteral("帧号：12345"),
+            QStringLiteral("时间：2026-12-09 10:30:00.123 UTC"),
             QStringLiteral("经度：114.3000002°"),
             QStringLiteral("纬度：-30.5°"),
             QStringLiteral("深度：12.35"),
@@ -113,6 +116,15 @@ private slots:
             if (child->property("text").isValid())
                 shown << child->property("text").toString();
         QCOMPARE(shown, expected);
+
+        // A frame without position or time says so instead of showing 0.
+        h.longitude = std::nan("");
+        h.latitude = std::nan("");
+        ZkSideScanSDK::setReceptionTimeUs(h, 0);
+        w.mw->devInfo()->fUpdate(h);
+        QTRY_COMPARE(nav->property("m_lines").toStringList().mid(2, 3),
+                     QStringList({QStringLiteral("时间：未知"), QStringLiteral("经度：无位置"),
+                                  QStringLiteral("纬度：无位置")}));
     }
 
     void pointsOfInterest()
