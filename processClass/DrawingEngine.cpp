@@ -289,9 +289,6 @@ public:
         // The footprint spans the newest and the oldest drawn rows that have a
         // position; rows without one (NaN) are passed over, and with none at all
         // there is no footprint.
-        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-        params.footprintTopLongitude = params.footprintTopLatitude = kNone;
-        params.bottomLongitude = params.bottomLatitude = kNone;
         const auto positioned = [&params](const ScanRow& r) {
             if (!std::isfinite(r.longitude) || !std::isfinite(r.latitude))
                 return;
@@ -522,6 +519,14 @@ struct PendingSidescanClear {
     }
 };
 
+// No footprint until the sidescan walk finds rows with a position.
+void clearFootprint(RenderParams& params)
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    params.footprintTopLongitude = params.footprintTopLatitude = kNone;
+    params.bottomLongitude = params.bottomLatitude = kNone;
+}
+
 void writeTop(RenderParams& params, const ScanRow& row)
 {
     params.topFrameNumber = row.frameNumber;
@@ -580,6 +585,7 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
 {
     const Snapshot snap = snapshot();
     zeroImages(params, false);
+    clearFootprint(params);
     PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;
@@ -638,6 +644,7 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
 {
     const Snapshot snap = snapshot();
     zeroImages(params, false);
+    clearFootprint(params);
     PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;

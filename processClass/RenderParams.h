@@ -5,6 +5,7 @@
 // rendered into as well (thumbnails). The buffers are owned by whoever set them.
 
 #include <cstdint>
+#include <limits>
 
 struct RenderParams {
     // out: the row at the top of the view
@@ -13,10 +14,10 @@ struct RenderParams {
     double topLatitude = 0.0;
     // out: the newest and the oldest rows drawn in the sidescan view that have a
     // position (NaN when none has)
-    double footprintTopLongitude = 0.0;
-    double footprintTopLatitude = 0.0;
-    double bottomLongitude = 0.0;
-    double bottomLatitude = 0.0;
+    double footprintTopLongitude = std::numeric_limits<double>::quiet_NaN();
+    double footprintTopLatitude = std::numeric_limits<double>::quiet_NaN();
+    double bottomLongitude = std::numeric_limits<double>::quiet_NaN();
+    double bottomLatitude = std::numeric_limits<double>::quiet_NaN();
     // out: the middle row of the sidescan view (moved across-track by the pan)
     double centreLongitude = 0.0;
     double centreLatitude = 0.0;

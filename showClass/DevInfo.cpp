@@ -435,6 +435,14 @@ void DevInfo::fUpdate(ZkSideScanSDK::packageInfo h)
         m_distReso = h.distReso;
         emit distResoChanged();
     }
+    {
+        // The reception time stamp, shown by the navigation pane.
+        const QByteArray stamp(reinterpret_cast<const char*>(h.reserve4), sizeof h.reserve4);
+        if (m_reserve4 != stamp) {
+            m_reserve4 = stamp;
+            emit reserve4Changed();
+        }
+    }
     if (!(fuzzyEqual(m_longitude, h.longitude, kDoubleTolerance))) {
         m_longitude = h.longitude;
         emit longitudeChanged();

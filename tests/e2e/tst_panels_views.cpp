@@ -175,12 +175,17 @@ private slots:
         auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
         QVERIFY(detail);
         QTRY_VERIFY(detail->isVisible());
-        InformationCenter* info = w.mw->informationCenter();
         auto* lonText = itemsNamed(detail->contentItem(), "poiDetailLongitude").value(0);
         auto* latText = itemsNamed(detail->contentItem(), "poiDetailLatitude").value(0);
         QVERIFY(lonText && latText);
-        QCOMPARE(lonText->property("text").toString(), QStringLiteral("经度：") + info->fToFixedRemoveInvalidZeroAndDot(lon, 7));
-        QCOMPARE(latText->property("text").toString(), QStringLiteral("纬度：") + info->fToFixedRemoveInvalidZeroAndDot(lat, 7));
+        // No GPS in this test: the point lies on a row without a position and says so
+        // (in the list too), instead of a place in the Gulf of Guinea.
+        QVERIFY(std::isnan(lat) && std::isnan(lon));
+        QCOMPARE(lonText->property("text").toString(), QStringLiteral("经度：无位置"));
+        QCOMPARE(latText->property("text").toString(), QStringLiteral("纬度：无位置"));
+        QVERIFY(itemsNamed(entry, "poiEntryLabel").value(0));
+        QCOMPARE(itemsNamed(entry, "poiEntryLabel").first()->property("text").toString(),
+                 QStringLiteral("id:%1  无位置").arg(id));
         QVERIFY(m->isSelectActivePoi());
         QCOMPARE(m->curActivePoi(), id);
         QCOMPARE(entry->childItems().first()->property("opacity").toDouble(), 1.0);
@@ -205,6 +210,7 @@ private slots:
         QTRY_COMPARE(list->property("count").toInt(), 0);
         store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), true);
         QCOMPARE(modelIds(store->poiModel()), QList<int>{id});
+        QVERIFY(std::isnan(store->findPoi(id)->latitude) && std::isnan(store->findPoi(id)->longitude));
         QTRY_COMPARE(list->property("count").toInt(), 1);
         // ... appending: the read point takes the next free id.
         store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), false);
