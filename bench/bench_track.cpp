@@ -12,6 +12,7 @@
 
 #include <QGeoCoordinate>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QThread>
@@ -186,19 +187,20 @@ void BM_TrackPipeline24h(benchmark::State& state)
 }
 
 // The map's fit-to-view timer (every 3 s) reads the path of all 18 lines and
-// copies each coordinate into a script object for its worker: this is that
-// function run on lines holding `coords` coordinates in all (split over the six
-// levels as at the worst moment of the 24 h cases).
+// copies each coordinate into a script object for its worker: that copy on lines
+// holding `coords` coordinates in all, split over the six levels.
 void BM_MapCopyPerRefresh(benchmark::State& state)
 {
     const int coords = int(state.range(0));
+    const char* method = state.range(1) ? "fPlainPaths" : "fCopyByIndex";
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
         Item {
             property var lines: []
-            function fPlainPaths() {
+            // as the map did: index the path property coordinate by coordinate
+            function fCopyByIndex() {
                 var out = [];
                 for (var i = 0; i < lines.length; ++i) {
                     var src = lines[i].path, dst = [];
@@ -207,6 +209,15 @@ void BM_MapCopyPerRefresh(benchmark::State& state)
                     out.push(dst);
                 }
                 return out.length;
+            }
+            // as it does now: one plainPath() call per line
+            function fPlainPaths() {
+                var out = [], n = 0;
+                for (var i = 0; i < lines.length; ++i) {
+                    out.push(lines[i].plainPath());
+                    n += out[i].length;
+                }
+                return n;
             }
         })", QUrl());
     std::unique_ptr<QObject> root(component.create());
@@ -230,7 +241,7 @@ void BM_MapCopyPerRefresh(benchmark::State& state)
     root->setProperty("lines", lines);
     for (auto _ : state) {
         QVariant result;
-        QMetaObject::invokeMethod(root.get(), "fPlainPaths", Q_RETURN_ARG(QVariant, result));
+        QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result));
         benchmark::DoNotOptimize(result);
     }
     state.counters["coordinates"] = double(coords);
@@ -246,13 +257,22 @@ BENCHMARK(BM_TrackPipeline24h)
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_MapCopyPerRefresh)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// new: 1 = plainPath() per line (the map now), 0 = indexing `path` (the map before)
+BENCHMARK(BM_MapCopyPerRefresh)
+    ->ArgNames({"coords", "new"})
+    ->Args({1000, 0})
+    ->Args({5000, 0})
+    ->Args({1000, 1})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("oq.track.debug=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

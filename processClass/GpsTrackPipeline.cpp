@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <future>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(lcTrack, "oq.track")
 
@@ -37,6 +37,11 @@ double toleranceFor(double factor, const std::vector<TrackPoint>& batch)
     return std::max(factor * TrackSimplifier::diameter(batch), GpsTrackPipeline::kJitterDistance);
 }
 
+bool samePlace(const TrackPoint& a, const TrackPoint& b)
+{
+    return a.longitude == b.longitude && a.latitude == b.latitude;
+}
+
 // A level of segments as one polyline: the start of a segment is left out where
 // it repeats the end of the one before.
 std::vector<TrackPoint> polylineOf(const std::vector<TrackSegment>& segments)
@@ -44,12 +49,47 @@ std::vector<TrackPoint> polylineOf(const std::vector<TrackSegment>& segments)
     std::vector<TrackPoint> points;
     points.reserve(segments.size() + 1);
     for (const TrackSegment& s : segments) {
-        if (points.empty() || points.back().longitude != s.start.longitude
-            || points.back().latitude != s.start.latitude)
+        if (points.empty() || !samePlace(points.back(), s.start))
             points.push_back(s.start);
         points.push_back(s.end);
     }
     return points;
+}
+
+// The same for a level of segment end points (start, end, start, end, ...).
+std::vector<TrackPoint> polylineOf(const std::vector<TrackPoint>& ends)
+{
+    std::vector<TrackPoint> points;
+    points.reserve(ends.size());
+    for (const TrackPoint& p : ends) {
+        if (points.empty() || !samePlace(points.back(), p))
+            points.push_back(p);
+    }
+    return points;
+}
+
+// Simplifies a polyline again, doubling the tolerance (from at least twice the
+// de-jitter distance) until it gives at most half of kMaxCoordinates; the
+// tolerance reached is left in `tolerance`, so the next pass starts there.
+std::vector<TrackSegment> coarsened(const std::vector<TrackPoint>& line, double& tolerance)
+{
+    tolerance = std::max(tolerance, 2 * GpsTrackPipeline::kJitterDistance);
+    std::vector<TrackSegment> coarse = TrackSimplifier::openingWindow(line, tolerance);
+    while (2 * coarse.size() > GpsTrackPipeline::kMaxCoordinates / 2) {
+        tolerance *= 2;
+        coarse = TrackSimplifier::openingWindow(line, tolerance);
+    }
+    return coarse;
+}
+
+// Levels 2 and 3 past their limit (the next stage busy for long) shrink in place.
+void limitLevel(std::vector<TrackPoint>& level, double& tolerance)
+{
+    if (level.size() <= GpsTrackPipeline::kMaxCoordinates)
+        return;
+    const std::vector<TrackSegment> coarse = coarsened(polylineOf(level), tolerance);
+    level.clear();
+    appendSegments(level, coarse);
 }
 
 } // namespace
@@ -183,6 +223,7 @@ void GpsTrackPipeline::clearStageA()
     m_jitter.clear();
     m_l1.clear();
     m_l2.clear();
+    m_l2CoarseTolerance = 0.0;
     m_lastPassed.reset();
     emitThrottled(RawLevel);
     emitThrottled(JitterLevel);
@@ -221,6 +262,7 @@ void GpsTrackPipeline::processPoint(const TrackPoint& p)
         emitLevelNow(L1Level);
         const double tolerance = toleranceFor(kL2Tolerance, batch);
         appendSegments(m_l2, TrackSimplifier::openingWindow(batch, tolerance));
+        limitLevel(m_l2, m_l2CoarseTolerance);
         emitL2();
         m_l2Compressing = false;
     }
@@ -231,6 +273,7 @@ void GpsTrackPipeline::processPoint(const TrackPoint& p)
             std::lock_guard<std::mutex> lk(m_handoffBMutex);
             m_handoffB.swap(m_l2);
             m_l2.clear();
+            m_l2CoarseTolerance = 0.0;
             m_handoffBGeneration = m_generationA;
         }
         emitL2();
@@ -295,6 +338,7 @@ void GpsTrackPipeline::runStageB()
                 m_handoffB.clear();
             }
             m_l3.clear();
+            m_l3CoarseTolerance = 0.0;
             m_l3Busy = false;
             emitL3();
             continue;
@@ -327,6 +371,7 @@ void GpsTrackPipeline::runStageB()
             continue;
         }
         appendSegments(m_l3, segments);
+        limitLevel(m_l3, m_l3CoarseTolerance);
         emitL3();
         m_l3Busy = false;
 
@@ -337,6 +382,7 @@ void GpsTrackPipeline::runStageB()
                 std::lock_guard<std::mutex> lk(m_handoffCMutex);
                 m_handoffC.swap(m_l3);
                 m_l3.clear();
+                m_l3CoarseTolerance = 0.0;
                 m_handoffCGeneration = generation;
             }
             emitL3();
@@ -350,19 +396,10 @@ void GpsTrackPipeline::runStageB()
 
 void GpsTrackPipeline::coarsenL4()
 {
-    // Doubling the tolerance until the track fits in half the limit; the
-    // tolerance is kept, so the next coarsening starts where this one ended.
-    const std::vector<TrackPoint> points = polylineOf(m_l4);
-    double tolerance = std::max(m_l4CoarseTolerance, 2 * kJitterDistance);
-    std::vector<TrackSegment> coarse = TrackSimplifier::openingWindow(points, tolerance);
-    while (2 * coarse.size() > kL4MaxCoordinates / 2) {
-        tolerance *= 2;
-        coarse = TrackSimplifier::openingWindow(points, tolerance);
-    }
-    m_l4CoarseTolerance = tolerance;
-    qCDebug(lcTrack).noquote() << "4 级别重新简化，容差：" << tolerance << "线段：" << m_l4.size() << "->"
-                               << coarse.size();
-    m_l4.swap(coarse);
+    const size_t before = m_l4.size();
+    m_l4 = coarsened(polylineOf(m_l4), m_l4CoarseTolerance);
+    qCDebug(lcTrack).noquote() << "4 级别重新简化，容差：" << m_l4CoarseTolerance << "线段：" << before << "->"
+                               << m_l4.size();
 }
 
 void GpsTrackPipeline::emitL4()
@@ -406,28 +443,44 @@ void GpsTrackPipeline::runStageC()
             continue;
         }
 
-        const double tolerance = toleranceFor(kL4Tolerance, batch);
-        // The pair fit is the expensive step: its 50-point chunks run in parallel
-        // and are gathered in order, so the result does not depend on timing.
-        std::vector<std::future<std::vector<TrackSegment>>> chunks;
-        for (size_t first = 0; first < batch.size(); first += kL4Chunk) {
-            const size_t count = std::min(kL4Chunk, batch.size() - first);
-            chunks.push_back(std::async(std::launch::async, [&batch, first, count, tolerance] {
-                return TrackSimplifier::pairFit(batch.data() + first, count, tolerance);
-            }));
+        // Never finer than level 4 was last coarsened with: the level keeps one
+        // level of detail, and noise that coarsening removed is not added again.
+        const double tolerance = std::max(toleranceFor(kL4Tolerance, batch), m_l4CoarseTolerance);
+        // The pair fit is the expensive step: its 50-point chunks are shared
+        // between this thread and one helper (every other chunk), and gathered in
+        // chunk order, so the result does not depend on timing. One helper per
+        // batch, not one thread per chunk: a batch that grew during a fast
+        // playback has thousands of chunks.
+        const size_t chunkCount = (batch.size() + kL4Chunk - 1) / kL4Chunk;
+        std::vector<std::vector<TrackSegment>> results(chunkCount);
+        auto fitEvery = [&batch, &results, chunkCount, tolerance](size_t firstChunk) {
+            for (size_t c = firstChunk; c < chunkCount; c += 2) {
+                const size_t first = c * kL4Chunk;
+                results[c] = TrackSimplifier::pairFit(batch.data() + first, std::min(kL4Chunk, batch.size() - first),
+                                                      tolerance);
+            }
+        };
+        std::thread helper;
+        if (chunkCount > 1) {
+            try {
+                helper = std::thread(fitEvery, 1);
+            } catch (const std::system_error&) {
+                fitEvery(1);   // no thread to be had: this one does all
+            }
         }
+        fitEvery(0);
+        if (helper.joinable())
+            helper.join();
         std::vector<TrackSegment> found;
-        for (auto& chunk : chunks) {
-            const std::vector<TrackSegment> segments = chunk.get();
+        for (const std::vector<TrackSegment>& segments : results)
             found.insert(found.end(), segments.begin(), segments.end());
-        }
         if (generation != m_generation.load()) {
             m_l4Busy = false;
             m_workingC = false;
             continue;
         }
         m_l4.insert(m_l4.end(), found.begin(), found.end());
-        if (2 * m_l4.size() > kL4MaxCoordinates)
+        if (2 * m_l4.size() > kMaxCoordinates)
             coarsenL4();
         qCDebug(lcTrack).noquote() << "4 级别缓冲地数据：" << m_l4.size();
         emitL4();

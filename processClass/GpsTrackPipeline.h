@@ -32,10 +32,11 @@ public:
     static constexpr double kL3Tolerance = 0.005;
     static constexpr double kL4Tolerance = 0.006;
     static constexpr size_t kL4Chunk = 50;
-    // Level 4 is the whole survey: when it holds more coordinates than this it is
-    // simplified again with a coarser tolerance, down to half of it, so it stays
-    // small however long the survey lasts.
-    static constexpr size_t kL4MaxCoordinates = 4000;
+    // A level holding more coordinates than this is simplified again with a
+    // coarser tolerance, down to half of it: level 4 (the whole survey) so it stays
+    // small however long the survey lasts, levels 2 and 3 when they grow while the
+    // next stage is busy (a fast playback).
+    static constexpr size_t kMaxCoordinates = 4000;
     static constexpr int64_t kEmitIntervalNs = 100'000'000;   // Raw, Jitter, L1
     static constexpr int kStageAWaitMs = 1000;
 
@@ -129,6 +130,8 @@ private:
     uint64_t m_handoffCGeneration = 0;
     std::vector<TrackSegment> m_l4;
     double m_l4CoarseTolerance = 0.0;   // last tolerance level 4 was coarsened with
+    double m_l2CoarseTolerance = 0.0;   // the same for levels 2 and 3 until handed on
+    double m_l3CoarseTolerance = 0.0;
 
     std::atomic<bool> m_runningA{true}, m_runningB{true}, m_runningC{true};
     std::atomic<bool> m_clearA{false}, m_clearB{false}, m_clearC{false};

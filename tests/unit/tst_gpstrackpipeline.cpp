@@ -262,7 +262,7 @@ void TstGpsTrackPipeline::l4BoundedUntilClear()
     const QList<int> sizes = rec.l4Sizes();
     QVERIFY2(sizes.size() >= 2, qPrintable(QString::number(sizes.size())));
     for (int size : sizes)
-        QVERIFY2(size_t(size) <= GpsTrackPipeline::kL4MaxCoordinates, qPrintable(QString::number(size)));
+        QVERIFY2(size_t(size) <= GpsTrackPipeline::kMaxCoordinates, qPrintable(QString::number(size)));
     QVERIFY(sizes.last() > 0);
     QVERIFY(sizes.last() % 2 == 0);
 
