@@ -313,6 +313,13 @@
     </message>
 </context>
 <context>
+    <name>DevInfo</name>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+</context>
+<context>
     <name>DownscanView</name>
     <message>
         <source>对比度</source>
@@ -696,6 +703,14 @@
 <context>
     <name>NavigationView</name>
     <message>
+        <source>时间：</source>
+        <translation>Time: </translation>
+    </message>
+    <message>
+        <source>无位置</source>
+        <translation>no position</translation>
+    </message>
+    <message>
         <source>设备名：</source>
         <translation>Device: </translation>
     </message>
@@ -741,6 +756,10 @@
 </context>
 <context>
     <name>POIView</name>
+    <message>
+        <source>无位置</source>
+        <translation>no position</translation>
+    </message>
     <message>
         <source>POI列表</source>
         <translation>POI List</translation>
@@ -874,6 +893,10 @@
 </context>
 <context>
     <name>WorkingParameters</name>
+    <message>
+        <source>XTF只含左右舷侧扫通道</source>
+        <translation>XTF: port and starboard only</translation>
+    </message>
     <message>
         <source>信号模式:</source>
         <translation>Signal:</translation>

@@ -212,29 +212,44 @@ void GpsDeviceBase::frefresh()
 
 void GpsDeviceBase::fparseGpsData(QByteArray ingpsData)
 {
-    const std::string_view data(ingpsData.constData(), static_cast<size_t>(ingpsData.size()));
     const auto reason = [](int code) {
-        return code == GpsParser::ChecksumError ? QStringLiteral("校验错误") : QStringLiteral("格式错误");
+        switch (code) {
+        case GpsParser::ChecksumError: return QStringLiteral("校验错误");
+        case GpsParser::HemisphereError: return QStringLiteral("半球标志错误");
+        case GpsParser::MinutesError: return QStringLiteral("分钟值超出范围");
+        case GpsParser::NoFix: return QStringLiteral("接收机未定位");
+        default: return QStringLiteral("格式错误");
+        }
     };
 
-    GpsData fix;
-    const int rmc = GpsParser::parseRmc(data, fix);
-    if (rmc == GpsParser::Parsed) {
-        emit siggpsData(fix);
-        return;
-    }
-    if (rmc != GpsParser::NotThisSentence) {
-        qCDebug(lcGps).noquote() << "rmc 解包失败，失败原因：" + reason(rmc);
-        qCDebug(lcGps).noquote() << printable(ingpsData);
-        return;
-    }
+    // A gateway may bundle several sentences (GGA, RMC, ...) in one datagram:
+    // each line is a sentence of its own.
+    const std::string_view all(ingpsData.constData(), static_cast<size_t>(ingpsData.size()));
+    GpsParser::forEachLine(all, [&](std::string_view data) {
+        const QByteArray line(data.data(), static_cast<qsizetype>(data.size()));
+        GpsData fix;
+        const int rmc = GpsParser::parseRmc(data, fix);
+        if (rmc == GpsParser::Parsed) {
+            emit siggpsData(fix);
+            return;
+        }
+        if (rmc == GpsParser::OtherSentence) {
+            qCDebug(lcGps).noquote() << "未对该类型的gps 协议进行解析：" << printable(line);
+            return;
+        }
+        if (rmc != GpsParser::NotThisSentence) {
+            qCDebug(lcGps).noquote() << "rmc 解包失败，失败原因：" + reason(rmc);
+            qCDebug(lcGps).noquote() << printable(line);
+            return;
+        }
 
-    const int sgp = GpsParser::parseSgpfps(data, fix);
-    if (sgp == GpsParser::Parsed) {
-        emit siggpsData(fix);
-    } else if (sgp == GpsParser::NotThisSentence) {
-        qCDebug(lcGps).noquote() << "未对该类型的gps 协议进行解析：" << printable(ingpsData);
-    } else {
-        qCDebug(lcGps).noquote() << "SGPFPS 解包失败，失败原因：" + reason(sgp);
-    }
+        const int sgp = GpsParser::parseSgpfps(data, fix);
+        if (sgp == GpsParser::Parsed) {
+            emit siggpsData(fix);
+        } else if (sgp == GpsParser::NotThisSentence) {
+            qCDebug(lcGps).noquote() << "未对该类型的gps 协议进行解析：" << printable(line);
+        } else {
+            qCDebug(lcGps).noquote() << "SGPFPS 解包失败，失败原因：" + reason(sgp);
+        }
+    });
 }

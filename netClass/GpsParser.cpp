@@ -63,16 +63,30 @@ bool validLatLon(double lat, double lon)
     return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0;
 }
 
-// An RMC coordinate: empty or unreadable fields leave no usable fix.
-bool readCoordinate(std::string_view value, std::string_view hemisphere, char negative, double& out)
+// An RMC coordinate: empty or unreadable fields leave no usable fix; the
+// hemisphere must be exactly one of its two upper-case letters, and the minutes
+// below 60. Returns a GpsParser result code.
+int readCoordinate(std::string_view value, std::string_view hemisphere, char positive, char negative, double& out)
 {
     double raw = 0.0;
     if (!GpsParser::readDouble(value, raw) || raw < 0.0)
-        return false;
+        return GpsParser::FormatError;
+    if (hemisphere.size() != 1 || (hemisphere[0] != positive && hemisphere[0] != negative))
+        return GpsParser::HemisphereError;
+    const double minutes = raw - 100.0 * std::trunc(raw / 100.0);
+    if (minutes >= 60.0)
+        return GpsParser::MinutesError;
     out = GpsParser::nmeaToDegrees(raw);
-    if (hemisphere.size() == 1 && hemisphere[0] == negative)
+    if (hemisphere[0] == negative)
         out = -out;
-    return true;
+    return GpsParser::Parsed;
+}
+
+// "xxRMC" with a two-letter talker; "P..." names a maker's own sentence.
+bool isRmcName(std::string_view name)
+{
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    return name.size() == 5 && upper(name[0]) && upper(name[1]) && name[0] != 'P' && name.substr(2) == "RMC";
 }
 
 // Speed and course may be empty while the receiver has just got its fix; they
@@ -118,8 +132,10 @@ double GpsParser::nmeaToDegrees(double ddmm)
 
 int GpsParser::parseRmc(std::string_view data, GpsData& fix)
 {
-    if (data.empty() || data.front() != '$' || data.find("RMC") == std::string_view::npos)
+    if (data.empty() || data.front() != '$')
         return NotThisSentence;
+    if (!isRmcName(data.substr(1, data.find_first_of(",*") - 1)))
+        return OtherSentence;
 
     const size_t star = data.find('*');
     if (star == std::string_view::npos)
@@ -136,12 +152,19 @@ int GpsParser::parseRmc(std::string_view data, GpsData& fix)
         return ChecksumError;
 
     const std::vector<std::string_view> f = splitCommas(body);
-    if (f.size() < 10 || f[2] != "A")
+    if (f.size() < 10)
+        return FormatError;
+    if (f[2] == "V")
+        return NoFix;
+    if (f[2] != "A")
         return FormatError;
 
     GpsData out;
-    if (!readCoordinate(f[3], f[4], 'S', out.latitude) || !readCoordinate(f[5], f[6], 'W', out.longitude))
-        return FormatError;
+    int code = readCoordinate(f[3], f[4], 'N', 'S', out.latitude);
+    if (code == Parsed)
+        code = readCoordinate(f[5], f[6], 'E', 'W', out.longitude);
+    if (code != Parsed)
+        return code;
     if (!validLatLon(out.latitude, out.longitude))
         return FormatError;
     double knots = 0.0;

@@ -15,11 +15,16 @@ public:
         Parsed = 0,          // the fix is filled
         NotThisSentence = 1, // try the next parser
         ChecksumError = 2,
-        FormatError = 3
+        FormatError = 3,
+        HemisphereError = 4,   // hemisphere not exactly "N"/"S" or "E"/"W" (lower case too)
+        MinutesError = 5,      // minutes of a coordinate at 60 or more
+        OtherSentence = 6,     // an NMEA sentence, but not RMC (GGA, $PGRMC, ...)
+        NoFix = 7              // RMC with status "V": the receiver has no fix
     };
 
-    // "$xxRMC,time,A,ddmm.mmmm,N,dddmm.mmmm,E,knots,course,date,...*hh".
-    // The fix is written only for Parsed.
+    // "$xxRMC,time,A,ddmm.mmmm,N,dddmm.mmmm,E,knots,course,date,...*hh", xx being
+    // any talker (proprietary "$P..." sentences are not RMC even when their name
+    // ends in it). The fix is written only for Parsed.
     static int parseRmc(std::string_view data, GpsData& fix);
 
     // "SGPFPS,f1,...,f17*hh", the checksum covering everything before the "*"
@@ -34,4 +39,25 @@ public:
     // ddmm.mmmm / dddmm.mmmm to decimal degrees (minutes are the remainder after
     // the whole hundreds).
     static double nmeaToDegrees(double ddmm);
+
+    // Cuts a datagram or buffer into its non-blank lines (CR, LF or both end a
+    // line), so every sentence of a bundle is parsed on its own.
+    template <typename Visit>
+    static void forEachLine(std::string_view data, Visit visit)
+    {
+        size_t start = 0;
+        while (start < data.size()) {
+            size_t end = data.find_first_of("\r\n", start);
+            if (end == std::string_view::npos)
+                end = data.size();
+            std::string_view line = data.substr(start, end - start);
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                line.remove_prefix(1);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+                line.remove_suffix(1);
+            if (!line.empty())
+                visit(line);
+            start = end + 1;
+        }
+    }
 };

@@ -5,7 +5,9 @@
 #include "sdk/packageInfo.h"
 
 #include <QLoggingCategory>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcReceiver, "oq.receiver")
@@ -19,6 +21,13 @@ constexpr size_t kLongitudeOffset = offsetof(ZkSideScanSDK::packageInfo, longitu
 constexpr size_t kLatitudeOffset = offsetof(ZkSideScanSDK::packageInfo, latitude);
 constexpr size_t kSpeedOffset = offsetof(ZkSideScanSDK::packageInfo, speed);
 constexpr size_t kDirectionOffset = offsetof(ZkSideScanSDK::packageInfo, direction);
+constexpr size_t kReceptionTimeOffset = offsetof(ZkSideScanSDK::packageInfo, reserve4);
+
+int64_t utcMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -39,18 +48,47 @@ UdpReceiver::~UdpReceiver()
 
 void UdpReceiver::setGpsFix(const GpsData& fix)
 {
-    m_longitude.exchange(fix.longitude);
-    m_latitude.exchange(fix.latitude);
-    m_heading.exchange(fix.heading);
+    setGpsFix(fix, std::chrono::steady_clock::now());
+}
+
+void UdpReceiver::setGpsFix(const GpsData& fix, std::chrono::steady_clock::time_point receivedAt)
+{
     const double speed = fix.speed >= kMinSpeed ? fix.speed : kMinSpeed;   // NaN too
-    m_speed.exchange(speed);
+    {
+        std::lock_guard<std::mutex> lk(m_navMutex);
+        m_fix = fix;
+        m_fixTime = receivedAt;
+        m_hasFix = std::isfinite(fix.latitude) && std::isfinite(fix.longitude);
+        m_heading = std::isfinite(fix.heading) ? fix.heading : 0.0;
+        m_speed = speed;
+    }
     qCDebug(lcReceiver) << "设置gps：速度" << speed;
+}
+
+void UdpReceiver::clearGpsFix()
+{
+    std::lock_guard<std::mutex> lk(m_navMutex);
+    m_hasFix = false;
 }
 
 void UdpReceiver::setUserSpeed(double speed)
 {
     // Also catches NaN, which would otherwise reach every packet.
-    m_speed.exchange(speed > kMinSpeed ? speed : kMinSpeed);
+    std::lock_guard<std::mutex> lk(m_navMutex);
+    m_speed = speed > kMinSpeed ? speed : kMinSpeed;
+}
+
+UdpReceiver::Stamp UdpReceiver::currentStamp() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
+    std::lock_guard<std::mutex> lk(m_navMutex);
+    Stamp s{kNoPosition, kNoPosition, static_cast<float>(m_heading), static_cast<float>(m_speed)};
+    if (m_hasFix && now - m_fixTime < kFixMaxAge) {
+        s.longitude = m_fix.longitude;
+        s.latitude = m_fix.latitude;
+    }
+    return s;
 }
 
 void UdpReceiver::run()
@@ -109,14 +147,13 @@ void UdpReceiver::run()
         // A short datagram becomes a full packet padded with zeros.
         std::memset(buffer.data() + n, 0, packetLength - static_cast<size_t>(n));
 
-        const double longitude = m_longitude.load();
-        const double latitude = m_latitude.load();
-        const float direction = static_cast<float>(m_heading.load());
-        const float speed = static_cast<float>(m_speed.load());
-        std::memcpy(buffer.data() + kLongitudeOffset, &longitude, sizeof longitude);
-        std::memcpy(buffer.data() + kLatitudeOffset, &latitude, sizeof latitude);
-        std::memcpy(buffer.data() + kDirectionOffset, &direction, sizeof direction);
-        std::memcpy(buffer.data() + kSpeedOffset, &speed, sizeof speed);
+        const int64_t receivedUs = utcMicroseconds();
+        const Stamp nav = currentStamp();
+        std::memcpy(buffer.data() + kReceptionTimeOffset, &receivedUs, sizeof receivedUs);
+        std::memcpy(buffer.data() + kLongitudeOffset, &nav.longitude, sizeof nav.longitude);
+        std::memcpy(buffer.data() + kLatitudeOffset, &nav.latitude, sizeof nav.latitude);
+        std::memcpy(buffer.data() + kDirectionOffset, &nav.direction, sizeof nav.direction);
+        std::memcpy(buffer.data() + kSpeedOffset, &nav.speed, sizeof nav.speed);
 
         if (m_ring)
             m_ring->push(buffer.data(), packetLength);

@@ -1,7 +1,7 @@
 #pragma once
 // Worker that owns the sonar data socket: from start-up to shutdown it receives the
 // sonar's UDP packets, stamps each with the host's latest navigation values and
-// pushes it into the packet ring.
+// its time of reception, and pushes it into the packet ring.
 
 #include "netClass/GpsData.h"
 #include "processClass/WhileThread.h"
@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 
 class PacketRing;
 
@@ -24,8 +26,16 @@ public:
     UdpReceiver(PacketRing* ring, const QString& bindAddress, QObject* parent = nullptr);
     ~UdpReceiver() override;
 
-    // Latest GPS fix; called on the main thread for every fix.
+    // A fix older than this no longer gives packets a position.
+    static constexpr std::chrono::milliseconds kFixMaxAge{5000};
+
+    // Latest GPS fix; called on the main thread for every fix. The fix counts as
+    // received now.
     void setGpsFix(const GpsData& fix);
+    // The same with the time the fix was received (tests age a fix this way).
+    void setGpsFix(const GpsData& fix, std::chrono::steady_clock::time_point receivedAt);
+    // The GPS was closed: packets carry no position from now until the next fix.
+    void clearGpsFix();
     // Operator-entered speed while no GPS is available; never below 0.01 m/s.
     void setUserSpeed(double speed);
 
@@ -36,10 +46,15 @@ public:
     // Datagrams longer than one packet, dropped.
     quint64 oversizedCount() const { return m_oversized.load(std::memory_order_relaxed); }
 
-    double longitude() const { return m_longitude.load(); }
-    double latitude() const { return m_latitude.load(); }
-    double heading() const { return m_heading.load(); }
-    double speed() const { return m_speed.load(); }
+    // The navigation values a packet arriving now would be stamped with
+    // (longitude and latitude NaN while there is no valid fix).
+    struct Stamp {
+        double longitude;
+        double latitude;
+        float direction;
+        float speed;
+    };
+    Stamp currentStamp() const;
 
 signals:
     void sig_rSonarDataPort(QString a_rSonarData);
@@ -52,10 +67,13 @@ private:
     PacketRing* const m_ring;
     const QString m_bindAddress;
 
-    std::atomic<double> m_longitude{0.0};
-    std::atomic<double> m_latitude{0.0};
-    std::atomic<double> m_heading{0.0};
-    std::atomic<double> m_speed{1.0};
+    // One fix as a whole, so a packet never mixes the values of two fixes.
+    mutable std::mutex m_navMutex;
+    bool m_hasFix = false;
+    GpsData m_fix;
+    std::chrono::steady_clock::time_point m_fixTime;
+    double m_heading = 0.0;
+    double m_speed = 1.0;
 
     std::atomic<quint16> m_boundPort{0};
     std::atomic<quint64> m_received{0};

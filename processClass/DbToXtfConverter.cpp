@@ -281,7 +281,12 @@ void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameA
         qCWarning(lcFiles).noquote() << "Dropped frame:" << "invalid distReso" << h.distReso;
         ++segment.counts.framesDropped;
     } else {
-        const double samples = std::floor((1.0 / double(h.distReso)) * double(h.maxDist));
+        // Range over resolution in single precision lands a hair below a whole
+        // number (50 / 0.05f = 999.99998): that is the whole number, not one row
+        // fewer; only a real fraction is cut.
+        const double quotient = double(h.maxDist) / double(h.distReso);
+        const double nearest = std::round(quotient);
+        const double samples = std::fabs(quotient - nearest) < 1e-3 ? nearest : std::floor(quotient);
         double bytes = samples * double(h.numPerRow);
         if (!(bytes >= 0.0))
             bytes = 0.0;
@@ -458,6 +463,7 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     config.starboardFrequency = 500000.0f;
     config.downFrequency = 200000.0f;
     config.furtherValue = 100.0f;
+    config.sidescanOnly = tuning.sidescanOnly;
     if (!XtfEncoder::configFromDbPacket(config, firstPacket.data(), size_t(std::max<qint64>(first, 0)),
                                         inputPath.toStdString())
         || !encoder.open(config)) {

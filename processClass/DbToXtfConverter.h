@@ -35,6 +35,7 @@ public:
     struct Tuning {
         int segmentPackets = kSegmentPackets;
         int threads = 0;   // 0: two when the machine has more than one core
+        bool sidescanOnly = false;   // port and starboard only (XtfConfig::sidescanOnly)
     };
 
     // The input's path up to its last "." (the whole path without one) + ".xtf".

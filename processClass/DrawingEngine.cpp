@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -285,23 +286,30 @@ public:
         // the pair and weight of each image row and may be drawn in two halves.
         thread_local std::vector<SideRow> jobs;
         jobs.clear();
+        // The footprint spans the newest and the oldest drawn rows that have a
+        // position; rows without one (NaN) are passed over, and with none at all
+        // there is no footprint.
+        const auto positioned = [&params](const ScanRow& r) {
+            if (!std::isfinite(r.longitude) || !std::isfinite(r.latitude))
+                return;
+            if (!std::isfinite(params.footprintTopLatitude)) {
+                params.footprintTopLongitude = r.longitude;
+                params.footprintTopLatitude = r.latitude;
+            }
+            params.bottomLongitude = r.longitude;
+            params.bottomLatitude = r.latitude;
+        };
         int p = view.top;
         for (int i = 0; i < height; ++i) {
             const double a = i * view.scale;
             if (!walk(p, a, topPath)) {
-                if (m_count >= 2) {
-                    const ScanRow& last = m_rows[nextIndex(m_oldest)];
-                    params.bottomLongitude = last.longitude;
-                    params.bottomLatitude = last.latitude;
-                }
+                if (m_count >= 2)
+                    positioned(m_rows[nextIndex(m_oldest)]);
                 break;
             }
             const ScanRow& rp = m_rows[p];
             const ScanRow& rq = m_rows[prevIndex(p)];
-            if (i == height - 1) {
-                params.bottomLongitude = rp.longitude;
-                params.bottomLatitude = rp.latitude;
-            }
+            positioned(rp);
             if (i == height / 2) {
                 if (view.positioned) {
                     const TransverseMercator::Geo g = TransverseMercator::moveAcross(
@@ -511,6 +519,14 @@ struct PendingSidescanClear {
     }
 };
 
+// No footprint until the sidescan walk finds rows with a position.
+void clearFootprint(RenderParams& params)
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    params.footprintTopLongitude = params.footprintTopLatitude = kNone;
+    params.bottomLongitude = params.bottomLatitude = kNone;
+}
+
 void writeTop(RenderParams& params, const ScanRow& row)
 {
     params.topFrameNumber = row.frameNumber;
@@ -569,6 +585,7 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
 {
     const Snapshot snap = snapshot();
     zeroImages(params, false);
+    clearFootprint(params);
     PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;
@@ -627,6 +644,7 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
 {
     const Snapshot snap = snapshot();
     zeroImages(params, false);
+    clearFootprint(params);
     PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;

@@ -26,6 +26,14 @@ bool FileConverter::fisBusy()
     return m_busy.load();
 }
 
+void FileConverter::setSidescanOnly(bool on)
+{
+    if (m_sidescanOnly == on)
+        return;
+    m_sidescanOnly = on;
+    emit sidescanOnlyChanged();
+}
+
 bool FileConverter::fdbToXtf(QString infileName)
 {
     m_busy.store(false);
@@ -42,9 +50,11 @@ bool FileConverter::fdbToXtf(QString infileName)
     }
 
     m_busy.store(true);
-    m_thread = std::thread([this, path] {
+    DbToXtfConverter::Tuning tuning;
+    tuning.sidescanOnly = m_sidescanOnly;
+    m_thread = std::thread([this, path, tuning] {
         const auto report = DbToXtfConverter::run(path, DbToXtfConverter::outputPathFor(path), m_busy,
-                                                  [this](double p) { emit sigconversionProgress(p); });
+                                                  [this](double p) { emit sigconversionProgress(p); }, tuning);
         m_busy.store(false);
         if (!report.ok && !report.stopped)
             emit sigmessageDialog(report.error, tr("提示"));

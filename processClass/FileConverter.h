@@ -11,6 +11,8 @@
 class FileConverter : public QObject
 {
     Q_OBJECT
+    // Conversions started from now on write port and starboard only.
+    Q_PROPERTY(bool sidescanOnly READ sidescanOnly WRITE setSidescanOnly NOTIFY sidescanOnlyChanged)
 
 public:
     explicit FileConverter(QObject* parent = nullptr);
@@ -18,6 +20,9 @@ public:
 
     // Waits for the running conversion to end by itself (tools and tests).
     void waitForFinished();
+
+    bool sidescanOnly() const { return m_sidescanOnly; }
+    void setSidescanOnly(bool on);
 
 public slots:
     // infileName is a file URL (or a local path). True when a conversion started.
@@ -30,8 +35,10 @@ signals:
     void sigconversionProgress(double inprogress);
     // A conversion that was refused or failed, for a message dialog.
     void sigmessageDialog(QString inmsg, QString intitle);
+    void sidescanOnlyChanged();
 
 private:
+    bool m_sidescanOnly = false;
     std::atomic<bool> m_busy{false};
     std::thread m_thread;
 };

@@ -128,9 +128,13 @@ int FrameAssembler::addAccepted(const uint8_t* packet)
 size_t FrameAssembler::viewFrame(void* headerDest, const uint8_t** data) const
 {
     const Pair& p = completed();
-    if (headerDest)
-        std::memcpy(headerDest, p.header, sizeof p.header);
     const packageInfo h = headerOf(p.header);
+    if (headerDest) {
+        // One representation of "no position" downstream, whatever the source wrote.
+        packageInfo out = h;
+        ZkSideScanSDK::normalizePosition(out);
+        std::memcpy(headerDest, &out, sizeof out);
+    }
     const int bytes = ZkSideScanSDK::bytesPerSample(h.dataWidth);
     const uint64_t declared = uint64_t(h.packNumPerFrame) * uint64_t(h.rowNumPerPack)
                               * uint64_t(h.numPerRow) * uint64_t(bytes);

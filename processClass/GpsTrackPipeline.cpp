@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <future>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(lcTrack, "oq.track")
 
@@ -29,16 +29,67 @@ void appendSegments(std::vector<TrackPoint>& level, const std::vector<TrackSegme
     }
 }
 
-// Moves the oldest `size` points of a level into an (empty) hand-off buffer.
-// A level that grew while the next stage was busy is handed on in batches of the
-// hand-off size, never whole: the next stage's work is quadratic in the batch, so
-// handing on a grown level would make it slower still and the level would grow
-// without bound whenever points arrive faster than in real time (a playback).
-void takeBatch(std::vector<TrackPoint>& level, std::vector<TrackPoint>& handoff, size_t size)
+// The tolerance of a stage: relative to the batch's extent, but never finer than
+// the de-jitter distance, so position noise of a slow or stationary vessel is
+// simplified away instead of being kept point by point.
+double toleranceFor(double factor, const std::vector<TrackPoint>& batch)
 {
-    const size_t n = std::min(size, level.size());
-    handoff.assign(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(n));
-    level.erase(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(n));
+    return std::max(factor * TrackSimplifier::diameter(batch), GpsTrackPipeline::kJitterDistance);
+}
+
+bool samePlace(const TrackPoint& a, const TrackPoint& b)
+{
+    return a.longitude == b.longitude && a.latitude == b.latitude;
+}
+
+// A level of segments as one polyline: the start of a segment is left out where
+// it repeats the end of the one before.
+std::vector<TrackPoint> polylineOf(const std::vector<TrackSegment>& segments)
+{
+    std::vector<TrackPoint> points;
+    points.reserve(segments.size() + 1);
+    for (const TrackSegment& s : segments) {
+        if (points.empty() || !samePlace(points.back(), s.start))
+            points.push_back(s.start);
+        points.push_back(s.end);
+    }
+    return points;
+}
+
+// The same for a level of segment end points (start, end, start, end, ...).
+std::vector<TrackPoint> polylineOf(const std::vector<TrackPoint>& ends)
+{
+    std::vector<TrackPoint> points;
+    points.reserve(ends.size());
+    for (const TrackPoint& p : ends) {
+        if (points.empty() || !samePlace(points.back(), p))
+            points.push_back(p);
+    }
+    return points;
+}
+
+// Simplifies a polyline again, doubling the tolerance (from at least twice the
+// de-jitter distance) until it gives at most half of kMaxCoordinates; the
+// tolerance reached is left in `tolerance`, so the next pass starts there.
+std::vector<TrackSegment> coarsened(const std::vector<TrackPoint>& line, double& tolerance)
+{
+    tolerance = std::max(tolerance, 2 * GpsTrackPipeline::kJitterDistance);
+    std::vector<TrackSegment> coarse = TrackSimplifier::openingWindow(line, tolerance);
+    while (2 * coarse.size() > GpsTrackPipeline::kMaxCoordinates / 2) {
+        tolerance *= 2;
+        coarse = TrackSimplifier::openingWindow(line, tolerance);
+    }
+    return coarse;
+}
+
+// Levels 2 and 3 past their limit (the next stage busy for long) shrink in place.
+void limitLevel(std::vector<TrackPoint>& level, double& tolerance)
+{
+    if (level.size() <= GpsTrackPipeline::kMaxCoordinates)
+        return;
+    const std::vector<TrackSegment> coarse = coarsened(polylineOf(level), tolerance);
+    level.clear();
+    appendSegments(level, coarse);
 }
 
 } // namespace
@@ -83,6 +134,7 @@ void GpsTrackPipeline::fclear()
         // fclear (a playback that starts at once) survive the clear.
         std::lock_guard<std::mutex> lk(m_inputMutex);
         m_input.clear();
+        m_generation.fetch_add(1);
         m_clearA = true;
         m_inputCv.notify_all();
     }
@@ -171,6 +223,7 @@ void GpsTrackPipeline::clearStageA()
     m_jitter.clear();
     m_l1.clear();
     m_l2.clear();
+    m_l2CoarseTolerance = 0.0;
     m_lastPassed.reset();
     emitThrottled(RawLevel);
     emitThrottled(JitterLevel);
@@ -207,17 +260,21 @@ void GpsTrackPipeline::processPoint(const TrackPoint& p)
         std::vector<TrackPoint> batch;
         batch.swap(m_l1);
         emitLevelNow(L1Level);
-        const double tolerance = kL2Tolerance * TrackSimplifier::diameter(batch);
+        const double tolerance = toleranceFor(kL2Tolerance, batch);
         appendSegments(m_l2, TrackSimplifier::openingWindow(batch, tolerance));
+        limitLevel(m_l2, m_l2CoarseTolerance);
         emitL2();
         m_l2Compressing = false;
     }
 
-    // L2 to stage B, unless stage B still works on the previous batch.
+    // L2 to stage B, whole, unless stage B still works on the previous batch.
     if (m_l2.size() >= kL2Handoff && !m_l3Busy.exchange(true)) {
         {
             std::lock_guard<std::mutex> lk(m_handoffBMutex);
-            takeBatch(m_l2, m_handoffB, kL2Handoff);
+            m_handoffB.swap(m_l2);
+            m_l2.clear();
+            m_l2CoarseTolerance = 0.0;
+            m_handoffBGeneration = m_generationA;
         }
         emitL2();
         m_handoffBCv.notify_one();
@@ -243,6 +300,7 @@ void GpsTrackPipeline::runStageA()
             if (m_clearA)
                 continue;
             taken.swap(m_input);
+            m_generationA = m_generation.load();
             m_workingA = !taken.empty();
         }
 
@@ -254,8 +312,12 @@ void GpsTrackPipeline::runStageA()
             continue;
         }
 
-        for (const TrackPoint& p : taken)
+        for (const TrackPoint& p : taken) {
+            // The rest of a burst taken before a clear belongs to the old track.
+            if (m_clearA)
+                break;
             processPoint(p);
+        }
         m_workingA = false;
     }
 }
@@ -276,12 +338,14 @@ void GpsTrackPipeline::runStageB()
                 m_handoffB.clear();
             }
             m_l3.clear();
+            m_l3CoarseTolerance = 0.0;
             m_l3Busy = false;
             emitL3();
             continue;
         }
 
         std::vector<TrackPoint> batch;
+        uint64_t generation = 0;
         {
             std::unique_lock<std::mutex> lk(m_handoffBMutex);
             m_handoffBCv.wait(lk, [this] { return m_clearB || !m_handoffB.empty() || !m_runningB; });
@@ -290,18 +354,36 @@ void GpsTrackPipeline::runStageB()
             if (m_clearB)
                 continue;
             batch.swap(m_handoffB);
+            generation = m_handoffBGeneration;
             m_workingB = true;
         }
+        if (generation != m_generation.load()) {   // taken before a clear
+            m_l3Busy = false;
+            m_workingB = false;
+            continue;
+        }
 
-        const double tolerance = kL3Tolerance * TrackSimplifier::diameter(batch);
-        appendSegments(m_l3, TrackSimplifier::openingWindow(batch, tolerance));
+        const std::vector<TrackSegment> segments =
+            TrackSimplifier::openingWindow(batch, toleranceFor(kL3Tolerance, batch));
+        if (generation != m_generation.load()) {
+            m_l3Busy = false;
+            m_workingB = false;
+            continue;
+        }
+        appendSegments(m_l3, segments);
+        limitLevel(m_l3, m_l3CoarseTolerance);
         emitL3();
         m_l3Busy = false;
 
+        // Level 3 goes on whole: handing on only part of it would let it grow
+        // whenever a batch yields more points than the hand-off size.
         if (m_l3.size() >= kL3Handoff && !m_l4Busy.exchange(true)) {
             {
                 std::lock_guard<std::mutex> lk(m_handoffCMutex);
-                takeBatch(m_l3, m_handoffC, kL3Handoff);
+                m_handoffC.swap(m_l3);
+                m_l3.clear();
+                m_l3CoarseTolerance = 0.0;
+                m_handoffCGeneration = generation;
             }
             emitL3();
             m_handoffCCv.notify_one();
@@ -311,6 +393,14 @@ void GpsTrackPipeline::runStageB()
 }
 
 // ---- stage C -------------------------------------------------------------
+
+void GpsTrackPipeline::coarsenL4()
+{
+    const size_t before = m_l4.size();
+    m_l4 = coarsened(polylineOf(m_l4), m_l4CoarseTolerance);
+    qCDebug(lcTrack).noquote() << "4 级别重新简化，容差：" << m_l4CoarseTolerance << "线段：" << before << "->"
+                               << m_l4.size();
+}
 
 void GpsTrackPipeline::emitL4()
 {
@@ -326,6 +416,7 @@ void GpsTrackPipeline::runStageC()
                 m_handoffC.clear();
             }
             m_l4.clear();
+            m_l4CoarseTolerance = 0.0;
             m_l4Busy = false;
             emitL4();
             emit sigLeftL4Ready(toPath(m_l4));
@@ -334,6 +425,7 @@ void GpsTrackPipeline::runStageC()
         }
 
         std::vector<TrackPoint> batch;
+        uint64_t generation = 0;
         {
             std::unique_lock<std::mutex> lk(m_handoffCMutex);
             m_handoffCCv.wait(lk, [this] { return m_clearC || !m_handoffC.empty() || !m_runningC; });
@@ -342,23 +434,54 @@ void GpsTrackPipeline::runStageC()
             if (m_clearC)
                 continue;
             batch.swap(m_handoffC);
+            generation = m_handoffCGeneration;
             m_workingC = true;
         }
+        if (generation != m_generation.load()) {   // taken before a clear
+            m_l4Busy = false;
+            m_workingC = false;
+            continue;
+        }
 
-        const double tolerance = kL4Tolerance * TrackSimplifier::diameter(batch);
-        // The pair fit is the expensive step: its 50-point chunks run in parallel
-        // and are gathered in order, so the result does not depend on timing.
-        std::vector<std::future<std::vector<TrackSegment>>> chunks;
-        for (size_t first = 0; first < batch.size(); first += kL4Chunk) {
-            const size_t count = std::min(kL4Chunk, batch.size() - first);
-            chunks.push_back(std::async(std::launch::async, [&batch, first, count, tolerance] {
-                return TrackSimplifier::pairFit(batch.data() + first, count, tolerance);
-            }));
+        // Never finer than level 4 was last coarsened with: the level keeps one
+        // level of detail, and noise that coarsening removed is not added again.
+        const double tolerance = std::max(toleranceFor(kL4Tolerance, batch), m_l4CoarseTolerance);
+        // The pair fit is the expensive step: its 50-point chunks are shared
+        // between this thread and one helper (every other chunk), and gathered in
+        // chunk order, so the result does not depend on timing. One helper per
+        // batch, not one thread per chunk: a batch that grew during a fast
+        // playback has thousands of chunks.
+        const size_t chunkCount = (batch.size() + kL4Chunk - 1) / kL4Chunk;
+        std::vector<std::vector<TrackSegment>> results(chunkCount);
+        auto fitEvery = [&batch, &results, chunkCount, tolerance](size_t firstChunk) {
+            for (size_t c = firstChunk; c < chunkCount; c += 2) {
+                const size_t first = c * kL4Chunk;
+                results[c] = TrackSimplifier::pairFit(batch.data() + first, std::min(kL4Chunk, batch.size() - first),
+                                                      tolerance);
+            }
+        };
+        std::thread helper;
+        if (chunkCount > 1) {
+            try {
+                helper = std::thread(fitEvery, 1);
+            } catch (const std::system_error&) {
+                fitEvery(1);   // no thread to be had: this one does all
+            }
         }
-        for (auto& chunk : chunks) {
-            const std::vector<TrackSegment> segments = chunk.get();
-            m_l4.insert(m_l4.end(), segments.begin(), segments.end());
+        fitEvery(0);
+        if (helper.joinable())
+            helper.join();
+        std::vector<TrackSegment> found;
+        for (const std::vector<TrackSegment>& segments : results)
+            found.insert(found.end(), segments.begin(), segments.end());
+        if (generation != m_generation.load()) {
+            m_l4Busy = false;
+            m_workingC = false;
+            continue;
         }
+        m_l4.insert(m_l4.end(), found.begin(), found.end());
+        if (2 * m_l4.size() > kMaxCoordinates)
+            coarsenL4();
         qCDebug(lcTrack).noquote() << "4 级别缓冲地数据：" << m_l4.size();
         emitL4();
         m_l4Busy = false;

@@ -32,6 +32,11 @@ public:
     static constexpr double kL3Tolerance = 0.005;
     static constexpr double kL4Tolerance = 0.006;
     static constexpr size_t kL4Chunk = 50;
+    // A level holding more coordinates than this is simplified again with a
+    // coarser tolerance, down to half of it: level 4 (the whole survey) so it stays
+    // small however long the survey lasts, levels 2 and 3 when they grow while the
+    // next stage is busy (a fast playback).
+    static constexpr size_t kMaxCoordinates = 4000;
     static constexpr int64_t kEmitIntervalNs = 100'000'000;   // Raw, Jitter, L1
     static constexpr int kStageAWaitMs = 1000;
 
@@ -80,6 +85,7 @@ private:
 
     void clearStageA();
     void processPoint(const TrackPoint& p);
+    void coarsenL4();
     void emitThrottled(Throttled level);
     void emitLevelNow(Throttled level);
     void emitL2();
@@ -89,6 +95,12 @@ private:
     template <typename Container>
     static QList<QGeoCoordinate> toPath(const Container& points);
     static QList<QGeoCoordinate> toPath(const std::vector<TrackSegment>& segments);
+
+    // Each fclear starts a new generation. A batch carries the generation its
+    // points belong to, and a stage drops batches of an older one, so points taken
+    // before a clear never reach a level after it.
+    std::atomic<uint64_t> m_generation{0};
+    uint64_t m_generationA = 0;   // of the points stage A works on (stage A only)
 
     // Input side (UI thread -> stage A).
     std::mutex m_inputMutex;
@@ -108,13 +120,18 @@ private:
     std::mutex m_handoffBMutex;
     std::condition_variable m_handoffBCv;
     std::vector<TrackPoint> m_handoffB;
+    uint64_t m_handoffBGeneration = 0;
     std::vector<TrackPoint> m_l3;
 
     // Stage C.
     std::mutex m_handoffCMutex;
     std::condition_variable m_handoffCCv;
     std::vector<TrackPoint> m_handoffC;
+    uint64_t m_handoffCGeneration = 0;
     std::vector<TrackSegment> m_l4;
+    double m_l4CoarseTolerance = 0.0;   // last tolerance level 4 was coarsened with
+    double m_l2CoarseTolerance = 0.0;   // the same for levels 2 and 3 until handed on
+    double m_l3CoarseTolerance = 0.0;
 
     std::atomic<bool> m_runningA{true}, m_runningB{true}, m_runningC{true};
     std::atomic<bool> m_clearA{false}, m_clearB{false}, m_clearC{false};

@@ -5,15 +5,19 @@
 // rendered into as well (thumbnails). The buffers are owned by whoever set them.
 
 #include <cstdint>
+#include <limits>
 
 struct RenderParams {
     // out: the row at the top of the view
     uint32_t topFrameNumber = 0;
     double topLongitude = 0.0;
     double topLatitude = 0.0;
-    // out: the last row drawn at the bottom of the sidescan view
-    double bottomLongitude = 0.0;
-    double bottomLatitude = 0.0;
+    // out: the newest and the oldest rows drawn in the sidescan view that have a
+    // position (NaN when none has)
+    double footprintTopLongitude = std::numeric_limits<double>::quiet_NaN();
+    double footprintTopLatitude = std::numeric_limits<double>::quiet_NaN();
+    double bottomLongitude = std::numeric_limits<double>::quiet_NaN();
+    double bottomLatitude = std::numeric_limits<double>::quiet_NaN();
     // out: the middle row of the sidescan view (moved across-track by the pan)
     double centreLongitude = 0.0;
     double centreLatitude = 0.0;

@@ -1,6 +1,8 @@
 #include "processClass/TrackSimplifier.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 double TrackSimplifier::distance(const TrackPoint& a, const TrackPoint& b)
 {
@@ -16,15 +18,46 @@ double TrackSimplifier::perpendicularDistance(const TrackPoint& p, const TrackPo
 
 double TrackSimplifier::diameter(const std::vector<TrackPoint>& points)
 {
-    double best = 0.0;   // squared, the root is taken once at the end
+    // The farthest pair lies on the convex hull: build it (monotone chain), then
+    // compare hull points only. A batch that grew while the next stage was busy
+    // stays cheap this way; a track's hull has few points unless it circles.
     const size_t n = points.size();
-    for (size_t i = 0; i < n; ++i) {
-        const double xi = points[i].longitude, yi = points[i].latitude;
-        for (size_t j = i + 1; j < n; ++j) {
-            const double dx = points[j].longitude - xi, dy = points[j].latitude - yi;
-            const double d2 = dx * dx + dy * dy;
-            if (d2 > best)
-                best = d2;
+    if (n < 2)
+        return 0.0;
+    std::vector<std::pair<double, double>> p;
+    p.reserve(n);
+    for (const TrackPoint& t : points)
+        p.emplace_back(t.longitude, t.latitude);
+    std::sort(p.begin(), p.end());
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    const auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
+                          const std::pair<double, double>& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull;
+    if (p.size() <= 3) {
+        hull = p;
+    } else {
+        hull.resize(2 * p.size());
+        size_t k = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0)
+                --k;
+            hull[k++] = p[i];
+        }
+        for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+            while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i]) <= 0)
+                --k;
+            hull[k++] = p[i];
+        }
+        hull.resize(k - 1);
+    }
+    double best = 0.0;   // squared, the root is taken once at the end
+    const size_t h = hull.size();
+    for (size_t i = 0; i < h; ++i) {
+        for (size_t j = i + 1; j < h; ++j) {
+            const double dx = hull[j].first - hull[i].first, dy = hull[j].second - hull[i].second;
+            best = std::max(best, dx * dx + dy * dy);
         }
     }
     return std::sqrt(best);

@@ -17,6 +17,10 @@ struct XtfConfig {
     float starboardFrequency = 500000.0f;      // Hz
     float downFrequency = 200000.0f;           // Hz
     float furtherValue = 100.0f;               // carried along, not used by the codec
+    // Write port and starboard only, also from 3-channel frames: the file then
+    // declares two sonar channels and no bathymetry channel, a layout every XTF
+    // reader takes.
+    bool sidescanOnly = false;
 };
 
 // One frame: its 256-byte packageInfo header and its channel-interleaved sample

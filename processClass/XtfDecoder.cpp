@@ -41,6 +41,23 @@ std::string arg(std::string pattern, const std::string& a)
 
 } // namespace
 
+int64_t XtfDecoder::pingTimeUs(const Xtf::XTFPINGHEADER& ping)
+{
+    if (ping.Year < 1970 || ping.Month < 1 || ping.Month > 12 || ping.Day < 1 || ping.Day > 31 || ping.Hour > 23
+        || ping.Minute > 59 || ping.Second > 60 || ping.HSeconds > 99)
+        return 0;
+    // Days since 1970-01-01 of a civil date (proleptic Gregorian).
+    const int64_t y = int64_t(ping.Year) - (ping.Month <= 2 ? 1 : 0);
+    const int64_t era = y / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t mp = ping.Month > 2 ? ping.Month - 3 : ping.Month + 9;
+    const int64_t doy = (153 * mp + 2) / 5 + ping.Day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = era * 146097 + doe - 719468;
+    const int64_t seconds = days * 86400 + ping.Hour * 3600 + ping.Minute * 60 + ping.Second;
+    return seconds * 1000000 + int64_t(ping.HSeconds) * 10000;
+}
+
 XtfDecoder::XtfDecoder() = default;
 
 uint8_t XtfDecoder::mapSample16(uint16_t v)
@@ -105,7 +122,9 @@ XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
         return XtfResult::failure("Invalid Magic Number.");
     if (ping.HeaderType != Xtf::kHeaderTypeSonar)
         return XtfResult::failure("Invalid not sidescan data.");
-    if (int(ping.NumChansToFollow) != m_config.channels)
+    // A ping may carry fewer channels than the file header counts (sidescan-only
+    // pings in a file that also declares a bathymetry channel); more is corrupt.
+    if (ping.NumChansToFollow == 0 || int(ping.NumChansToFollow) > m_config.channels)
         return XtfResult::failure(arg(arg("Ping channel count (%1) mismatches decoder config (%2).",
                                           std::to_string(ping.NumChansToFollow)),
                                       std::to_string(m_config.channels)));
@@ -117,7 +136,7 @@ XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
         float secondsPerPing;
     };
     Channel chans[3] = {};
-    const int channels = m_config.channels;
+    const int channels = int(ping.NumChansToFollow);
     const size_t bytes = size_t(m_config.bytesPerSample);
     size_t at = Xtf::kPingHeaderSize;
     for (int c = 0; c < channels; ++c) {
@@ -162,6 +181,8 @@ XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
     }
     info.longitude = ping.ShipXcoordinate;
     info.latitude = ping.ShipYcoordinate;
+    ZkSideScanSDK::normalizePosition(info);   // 0, 0: the writer had no position
+    ZkSideScanSDK::setReceptionTimeUs(info, pingTimeUs(ping));
     info.yaw = ping.SensorHeading;
     info.pitch = ping.SensorPitch;
     info.roll = ping.SensorRoll;

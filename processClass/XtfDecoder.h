@@ -11,6 +11,7 @@
 // the whole file, so every ping is mapped the same way.
 
 #include "processClass/XtfCodecTypes.h"
+#include "processClass/XtfRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
 
     bool isOpen() const { return m_open; }
     const XtfConfig& config() const { return m_config; }
+
+    // The ping's time (Year .. HSeconds, UTC) as microseconds since 1970, 0 when
+    // the writer left it out or it is not a date.
+    static int64_t pingTimeUs(const Xtf::XTFPINGHEADER& ping);
 
     // The 8-bit value a 16-bit sample is shown as.
     static uint8_t mapSample16(uint16_t v);

@@ -5,8 +5,8 @@
 #include "sdk/packageInfo.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #if !defined(__clang__)
@@ -43,12 +43,10 @@ struct UtcTime {
     int year, month, day, hour, minute, second, millisecond;
 };
 
-// Civil date from days since 1970-01-01 (proleptic Gregorian), so the timestamp
-// needs neither gmtime nor its thread-safety variants.
-UtcTime utcNow()
+// Civil date from milliseconds since 1970-01-01 UTC (proleptic Gregorian), so the
+// time stamp needs neither gmtime nor its thread-safety variants.
+UtcTime utcOf(int64_t ms, int* dayOfYear)
 {
-    using namespace std::chrono;
-    const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     int64_t days = ms / 86400000;
     int64_t rest = ms % 86400000;
     if (rest < 0) {
@@ -69,6 +67,9 @@ UtcTime utcNow()
     t.minute = int(rest / 60000 % 60);
     t.second = int(rest / 1000 % 60);
     t.millisecond = int(rest % 1000);
+    // Day of the year, 1 on 1 January: doy counts from 1 March.
+    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    *dayOfYear = int(doy >= 306 ? doy - 305 : doy + 60 + (leap ? 1 : 0));
     return t;
 }
 
@@ -201,15 +202,18 @@ bool XtfEncoder::open(const XtfConfig& config)
     putText(h.RecordingProgramVersion, sizeof h.RecordingProgramVersion, "1.00");
     putText(h.SonarName, sizeof h.SonarName, config.sonarName);
     putText(h.ThisFileName, sizeof h.ThisFileName, config.fileName);
+    // Positions are written as degrees: ShipXcoordinate / SensorXcoordinate hold
+    // the longitude, the Y fields the latitude.
     h.NavUnits = 3;
     h.NumberOfSonarChannels = uint16_t(config.channels < 2 ? config.channels : 2);
-    h.NumberOfBathymetryChannels = uint16_t(config.channels > 2 ? 1 : 0);
+    h.NumberOfBathymetryChannels = uint16_t(config.channels > 2 && !config.sidescanOnly ? 1 : 0);
+    const int fileChannels = h.NumberOfSonarChannels + h.NumberOfBathymetryChannels;
 
     static const char* const kNames[3] = {"Port Side", "Starboard Side", "Down Scan"};
     const float frequencies[3] = {config.portFrequency, config.starboardFrequency, config.downFrequency};
     for (int i = 0; i < Xtf::kChanInfoCount; ++i) {
         Xtf::CHANINFO& c = h.ChanInfo[i];
-        const bool used = i < 3 && i < config.channels;
+        const bool used = i < 3 && i < fileChannels;
         c.TypeOfChannel = used ? uint8_t(i + 1) : uint8_t(0);
         c.CorrectionFlags = 1;
         c.UniPolar = 1;
@@ -226,6 +230,11 @@ bool XtfEncoder::open(const XtfConfig& config)
     qCDebug(lcXtf) << "[XtfEncoder] Opened successfully. Config:" << "Channels=" << config.channels
                    << "Samples=" << config.samplesPerChannel << "Name=" << config.sonarName.c_str();
     return true;
+}
+
+int XtfEncoder::fileChannels() const
+{
+    return m_header.NumberOfSonarChannels + m_header.NumberOfBathymetryChannels;
 }
 
 XtfResult XtfEncoder::fileHeader() const
@@ -278,8 +287,10 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
         return "Current implementation only supports 8-bit (1 byte) conversion.";
     if (channels != 2 && channels != 3)
         return arg("Unsupported channel count: %1. Only 2 or 3 channels supported.", std::to_string(channels));
-    if (m_header.NumberOfSonarChannels != 2 || m_header.NumberOfBathymetryChannels != (channels == 3 ? 1 : 0))
+    if (m_header.NumberOfSonarChannels != 2
+        || m_header.NumberOfBathymetryChannels != (channels == 3 && !m_config.sidescanOnly ? 1 : 0))
         return "Internal Config Error: FileHeader channel definition mismatches the supported logic.";
+    const int written = fileChannels();   // channels of the record
     if (size % channels != 0)
         return arg(arg(arg("Data alignment error: Payload size (%1 bytes) is not divisible by "
                            "channel layout (%2 channels * %3 bytes). This indicates corrupted "
@@ -297,7 +308,7 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
         qCDebug(lcXtf) << "一行数据大于限定值，可能出问题：" << kLargeRowSamples;
 
     const size_t recordSize = size_t(Xtf::kPingHeaderSize)
-                              + size_t(channels) * (size_t(Xtf::kPingChanHeaderSize) + size_t(n));
+                              + size_t(written) * (size_t(Xtf::kPingChanHeaderSize) + size_t(n));
     const size_t start = record.size();
     record.resize(start + recordSize);
     uint8_t* out = record.data() + start;
@@ -307,24 +318,38 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
     ping.MagicNumber = Xtf::kMagicNumber;
     ping.HeaderType = Xtf::kHeaderTypeSonar;
     ping.SubChannelNumber = 0;
-    ping.NumChansToFollow = uint16_t(channels);
+    ping.NumChansToFollow = uint16_t(written);
     ping.NumBytesThisRecord = uint32_t(recordSize);
-    // packageInfo carries no time of its own: the ping is stamped when it is encoded.
-    const UtcTime now = utcNow();
-    ping.Year = uint16_t(now.year);
-    ping.Month = uint8_t(now.month);
-    ping.Day = uint8_t(now.day);
-    ping.Hour = uint8_t(now.hour);
-    ping.Minute = uint8_t(now.minute);
-    ping.Second = uint8_t(now.second);
-    ping.HSeconds = uint8_t(now.millisecond / 10);
+    // The ping's time is when its packet reached the host; a frame recorded
+    // before reception was stamped keeps zeros (unknown), nothing is made up.
+    const int64_t receivedUs = ZkSideScanSDK::receptionTimeUs(info);
+    if (receivedUs > 0) {
+        int dayOfYear = 0;
+        const UtcTime t = utcOf(receivedUs / 1000, &dayOfYear);
+        if (t.year > 0 && t.year < 65536) {
+            ping.Year = uint16_t(t.year);
+            ping.Month = uint8_t(t.month);
+            ping.Day = uint8_t(t.day);
+            ping.Hour = uint8_t(t.hour);
+            ping.Minute = uint8_t(t.minute);
+            ping.Second = uint8_t(t.second);
+            ping.HSeconds = uint8_t(t.millisecond / 10);
+            ping.JulianDay = uint16_t(dayOfYear);
+        }
+    }
     ping.PingNumber = info.frameSerialNum;
     ping.SoundVelocity = (info.acousticVelocity > 1000.0f && info.acousticVelocity < 2000.0f)
                              ? info.acousticVelocity : 1500.0f;
     ping.ShipSpeed = info.speed;
     ping.ShipGyro = info.direction;
-    ping.ShipYcoordinate = info.latitude;
-    ping.ShipXcoordinate = info.longitude;
+    // Degrees, as the file header's NavUnits says; 0 where the frame has no
+    // position (the towfish position is taken as the ship's: no layback known).
+    if (ZkSideScanSDK::hasPosition(info)) {
+        ping.ShipYcoordinate = info.latitude;
+        ping.ShipXcoordinate = info.longitude;
+        ping.SensorYcoordinate = info.latitude;
+        ping.SensorXcoordinate = info.longitude;
+    }
     ping.SensorPitch = info.pitch;
     ping.SensorRoll = info.roll;
     ping.SensorHeading = info.yaw;
@@ -333,7 +358,13 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
     const float frequencies[3] = {m_config.portFrequency, m_config.starboardFrequency, m_config.downFrequency};
     uint8_t* samples[3] = {nullptr, nullptr, nullptr};
     uint8_t* at = out + Xtf::kPingHeaderSize;
-    for (int c = 0; c < channels; ++c) {
+    // A channel the record leaves out is still split, into scratch space.
+    thread_local std::vector<uint8_t> dropped;
+    if (written < channels) {
+        dropped.resize(size_t(n));
+        samples[2] = dropped.data();
+    }
+    for (int c = 0; c < written; ++c) {
         Xtf::XTFPINGCHANHEADER ch;
         std::memset(&ch, 0, sizeof ch);
         ch.ChannelNumber = uint16_t(c);
@@ -356,7 +387,7 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
         splitRows<2>(frame.data, rowsPresent, n, samples);
     if (rowsPresent < n) {   // rows the frame lacks read as zeros
         std::memset(samples[0], 0, size_t(n - rowsPresent));
-        for (int c = 1; c < channels; ++c)
+        for (int c = 1; c < written; ++c)
             std::memset(samples[c] + rowsPresent, 0, size_t(n - rowsPresent));
     }
     return std::string();

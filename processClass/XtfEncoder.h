@@ -33,6 +33,8 @@ public:
     void close();
     bool isOpen() const { return m_open; }
     const XtfConfig& config() const { return m_config; }
+    // Channels each ping record carries (2 for a sidescan-only file).
+    int fileChannels() const;
 
     // Fills `config` from the first packet of a DB file (exactly one packet of
     // packetSize bytes) and the DB file's path (UTF-8). False when the packet

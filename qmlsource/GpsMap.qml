@@ -73,16 +73,15 @@ TileMap {
                 leftRaw.path, leftJitter.path, leftL1.path, leftL2.path, leftL3.path, leftL4.path,
                 rightRaw.path, rightJitter.path, rightL1.path, rightL2.path, rightL3.path, rightL4.path];
     }
-    // The paths as plain numbers, which is what a worker script can receive.
+    // The paths as plain numbers, which is what a worker script can receive
+    // (each built in one call: indexing `path` re-reads the whole property).
     function fPlainPaths() {
-        var all = collectAllPaths();
+        var lines = [rawLine, jitterLine, l1Line, l2Line, l3Line, l4Line,
+                     leftRaw, leftJitter, leftL1, leftL2, leftL3, leftL4,
+                     rightRaw, rightJitter, rightL1, rightL2, rightL3, rightL4];
         var out = [];
-        for (var i = 0; i < all.length; ++i) {
-            var src = all[i], dst = [];
-            for (var j = 0; j < src.length; ++j)
-                dst.push({ latitude: src[j].latitude, longitude: src[j].longitude });
-            out.push(dst);
-        }
+        for (var i = 0; i < lines.length; ++i)
+            out.push(lines[i].plainPath());
         return out;
     }
     function offsetCoordinate(coord, distanceMeter, bearingDeg) {
@@ -210,6 +209,7 @@ TileMap {
                 return map.fromCoordinate(QtPositioning.coordinate(modelLat, modelLon));
             }
             poiId: modelPoiId
+            visible: isFinite(modelLat) && isFinite(modelLon)   // marked on a row without a position
             isActive: map.displayManager !== null && map.displayManager.isSelectActivePoi
                       && map.displayManager.curActivePoi === modelPoiId
             // The tip of the pointer sits on the point.

@@ -7,7 +7,7 @@ import "PublicFunction.js" as PF
 Item {
     id: nav
     readonly property real m_fontSize: Math.max(14, Math.min(width * 0.06, 28))
-    // The ten lines as shown (tests read them here).
+    // The eleven lines as shown (tests read them here).
     property var m_lines: fLines()
 
     function fNum(value, decimals) {
@@ -19,8 +19,9 @@ Item {
         return [
             qsTr("设备名：") + PF.fBytesToText(d.deviceName),
             qsTr("帧号：") + d.frameSerialNum,
-            qsTr("经度：") + fNum(d.longitude, 7) + "°",
-            qsTr("纬度：") + fNum(d.latitude, 7) + "°",
+            qsTr("时间：") + d.receptionTimeText,
+            qsTr("经度：") + (isFinite(d.longitude) ? fNum(d.longitude, 7) + "°" : qsTr("无位置")),
+            qsTr("纬度：") + (isFinite(d.latitude) ? fNum(d.latitude, 7) + "°" : qsTr("无位置")),
             qsTr("深度：") + fNum(d.press / 100, 2),
             qsTr("航向：") + fNum(d.direction, 2),
             qsTr("速度：") + fNum(d.speed, 4),

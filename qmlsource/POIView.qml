@@ -99,7 +99,9 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.margins: 4
+                objectName: "poiEntryLabel"
                 text: "id:" + entry.modelPoiId
+                      + (isFinite(entry.modelLat) && isFinite(entry.modelLon) ? "" : "  " + qsTr("无位置"))
                 color: "yellow"
                 font.pixelSize: 18
             }
@@ -182,13 +184,17 @@ Rectangle {
             anchors.margins: 6
             Text {
                 objectName: "poiDetailLongitude"
-                text: qsTr("经度：") + c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7)
+                text: qsTr("经度：") + (isFinite(poiWindow.m_lon)
+                                        ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7)
+                                        : qsTr("无位置"))
                 color: "yellow"
                 font.pixelSize: 18
             }
             Text {
                 objectName: "poiDetailLatitude"
-                text: qsTr("纬度：") + c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7)
+                text: qsTr("纬度：") + (isFinite(poiWindow.m_lat)
+                                        ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7)
+                                        : qsTr("无位置"))
                 color: "yellow"
                 font.pixelSize: 18
             }

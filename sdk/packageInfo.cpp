@@ -1,7 +1,9 @@
 #include "sdk/packageInfo.h"
 
 #include <QByteArray>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ZkSideScanSDK {
 
@@ -30,6 +32,38 @@ QByteArray deviceNameOf(const packageInfo& info)
     const char* name = info.deviceName;
     const size_t len = strnlen(name, sizeof(info.deviceName));
     return QByteArray(name, static_cast<qsizetype>(len));
+}
+
+int64_t receptionTimeUs(const packageInfo& info)
+{
+    int64_t us = 0;
+    std::memcpy(&us, info.reserve4, sizeof us);
+    return us;
+}
+
+void setReceptionTimeUs(packageInfo& info, int64_t us)
+{
+    std::memcpy(info.reserve4, &us, sizeof us);
+}
+
+bool hasPosition(double longitude, double latitude)
+{
+    if (!std::isfinite(longitude) || !std::isfinite(latitude))
+        return false;
+    return !(longitude == 0.0 && latitude == 0.0);
+}
+
+bool hasPosition(const packageInfo& info)
+{
+    return hasPosition(info.longitude, info.latitude);
+}
+
+void normalizePosition(packageInfo& info)
+{
+    if (!hasPosition(info)) {
+        info.longitude = std::numeric_limits<double>::quiet_NaN();
+        info.latitude = std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 void registerPackageInfoMetaType()

@@ -3,6 +3,15 @@
 // Packed and little-endian; several 32-bit fields sit at odd offsets, so the record
 // is always copied as a whole (memcpy), never accessed through a cast pointer into
 // a byte buffer of unknown alignment.
+//
+// Navigation fields are written by this program's receiver, not by the sonar:
+//  - longitude/latitude hold the position of a GPS fix that was valid and younger
+//    than 5 s when the packet arrived; otherwise both are NaN ("no position").
+//    Recordings made before this rule carry 0, 0 instead, which readers also take
+//    as no position (see hasPosition).
+//  - reserve4 (offset 64) holds the host's UTC time of reception: signed 64-bit
+//    microseconds since 1970-01-01 00:00 UTC, little-endian; 0 = unknown (older
+//    recordings). See receptionTimeUs / setReceptionTimeUs.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +38,7 @@ struct packageInfo {
     uint32_t dataHeight;        // displayed rows per frame
     float    maxDist;           // working range, m
     float    distReso;          // m per row
-    uint8_t  reserve4[8];
+    uint8_t  reserve4[8];       // reception time, see the note above
     double   longitude;         // degrees, east positive
     double   latitude;          // degrees, north positive
     float    yaw;
@@ -116,6 +125,18 @@ int bytesPerSample(uint8_t dataWidth);
 
 // Copies the device name out of a header with the terminator the record lacks.
 QByteArray deviceNameOf(const packageInfo& info);
+
+// Microseconds since 1970-01-01 UTC at which the packet was received; 0 = unknown.
+int64_t receptionTimeUs(const packageInfo& info);
+void setReceptionTimeUs(packageInfo& info, int64_t us);
+
+// True when the header carries a position: both values finite and not the 0, 0
+// that recordings made before NaN meant "no position" hold in its place.
+bool hasPosition(double longitude, double latitude);
+bool hasPosition(const packageInfo& info);
+// Rewrites an old recording's 0, 0 (or any non-finite half) as NaN, NaN, so every
+// later reader sees one representation of "no position".
+void normalizePosition(packageInfo& info);
 
 // Registers the record with the meta-type system as "packageInfo".
 void registerPackageInfoMetaType();

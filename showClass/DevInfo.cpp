@@ -1,5 +1,7 @@
 #include "showClass/DevInfo.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <cstring>
 
@@ -360,6 +362,17 @@ void DevInfo::setTvgSet(int v)
     emit tvgSetChanged();
 }
 
+QString DevInfo::receptionTimeText() const
+{
+    int64_t us = 0;
+    if (m_reserve4.size() >= qsizetype(sizeof us))
+        std::memcpy(&us, m_reserve4.constData(), sizeof us);
+    if (us <= 0)
+        return tr("未知");
+    return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+           + QStringLiteral(" UTC");
+}
+
 void DevInfo::fUpdate(ZkSideScanSDK::packageInfo h)
 {
     // Each field in declaration order, notified at once when it changed.
@@ -421,6 +434,14 @@ void DevInfo::fUpdate(ZkSideScanSDK::packageInfo h)
     if (!(fuzzyEqual(m_distReso, h.distReso, kFloatTolerance))) {
         m_distReso = h.distReso;
         emit distResoChanged();
+    }
+    {
+        // The reception time stamp, shown by the navigation pane.
+        const QByteArray stamp(reinterpret_cast<const char*>(h.reserve4), sizeof h.reserve4);
+        if (m_reserve4 != stamp) {
+            m_reserve4 = stamp;
+            emit reserve4Changed();
+        }
     }
     if (!(fuzzyEqual(m_longitude, h.longitude, kDoubleTolerance))) {
         m_longitude = h.longitude;

@@ -30,6 +30,9 @@ class DevInfo : public QObject
     Q_PROPERTY(float maxDist READ maxDist WRITE setMaxDist NOTIFY maxDistChanged)
     Q_PROPERTY(float distReso READ distReso WRITE setDistReso NOTIFY distResoChanged)
     Q_PROPERTY(QByteArray reserve4 READ reserve4 WRITE setReserve4 NOTIFY reserve4Changed)
+    // reserve4 read as the frame's reception time: "yyyy-MM-dd HH:mm:ss.zzz UTC",
+    // or "unknown" (translated) for frames recorded before it was stamped.
+    Q_PROPERTY(QString receptionTimeText READ receptionTimeText NOTIFY reserve4Changed)
     Q_PROPERTY(double longitude READ longitude WRITE setLongitude NOTIFY longitudeChanged)
     Q_PROPERTY(double latitude READ latitude WRITE setLatitude NOTIFY latitudeChanged)
     Q_PROPERTY(float yaw READ yaw WRITE setYaw NOTIFY yawChanged)
@@ -75,6 +78,7 @@ public:
     float maxDist() const { return m_maxDist; }
     float distReso() const { return m_distReso; }
     QByteArray reserve4() const { return m_reserve4; }
+    QString receptionTimeText() const;
     double longitude() const { return m_longitude; }
     double latitude() const { return m_latitude; }
     float yaw() const { return m_yaw; }

@@ -96,8 +96,12 @@ MainWindow::MainWindow(QObject* rootObject)
     }
     if (m_informationCenter) {
         auto userSpeedToReceiver = [this] {   // R3
-            if (!m_informationCenter->hasGps())
+            if (!m_informationCenter->hasGps()) {
+                // A closed GPS gives no position: the last fix must not be
+                // stamped into later frames.
+                m_udpReceiver->clearGpsFix();
                 m_udpReceiver->setUserSpeed(m_informationCenter->userSpeed());
+            }
         };
         connect(m_informationCenter, &InformationCenter::hasGpsChanged, this, userSpeedToReceiver);
         connect(m_informationCenter, &InformationCenter::userSpeedChanged, this, userSpeedToReceiver);
@@ -222,6 +226,10 @@ void MainWindow::onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool only
     if (!m_informationCenter)
         return;
     if (onlyWithGps && !m_informationCenter->hasGps())
+        return;
+    // A frame without a position (no fix yet, a stale fix, an old recording's
+    // 0, 0) has no place on the map.
+    if (!ZkSideScanSDK::hasPosition(info))
         return;
     GpsStruct point;
     point.longitude = info.longitude;

@@ -1,5 +1,7 @@
 #include "showClass/MapPathItem.h"
 
+#include <QVariantMap>
+
 #include "showClass/TileMapItem.h"
 #include "showClass/WebMercator.h"
 
@@ -22,6 +24,19 @@ QVariantList MapPathItem::path() const
     out.reserve(int(m_unit.size()));
     for (const Unit& u : m_unit)
         out.append(QVariant::fromValue(QGeoCoordinate(u.lat, u.lon)));
+    return out;
+}
+
+QVariantList MapPathItem::plainPath() const
+{
+    QVariantList out;
+    out.reserve(int(m_unit.size()));
+    for (const Unit& u : m_unit) {
+        QVariantMap point;
+        point.insert(QStringLiteral("latitude"), u.lat);
+        point.insert(QStringLiteral("longitude"), u.lon);
+        out.append(point);
+    }
     return out;
 }
 

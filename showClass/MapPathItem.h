@@ -27,6 +27,10 @@ public:
     explicit MapPathItem(QQuickItem* parent = nullptr);
 
     QVariantList path() const;
+    // The path as a list of { latitude, longitude } maps, built once per call.
+    // Script code that walks a whole path uses this: indexing the `path`
+    // property from script reads the property again for every element.
+    Q_INVOKABLE QVariantList plainPath() const;
     void setPath(const QVariantList& path);
     int pathLength() const { return int(m_unit.size()); }
     double lineWidth() const { return m_lineWidth; }

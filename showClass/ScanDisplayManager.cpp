@@ -299,9 +299,10 @@ void ScanDisplayManager::updateVisibleArea()
         qCDebug(lcScan) << "获取侧扫在地图的显示区域失败，未设置从原始数据获取侧扫图的类";
         return;
     }
+    // The footprint runs between the newest and oldest drawn rows with a position.
     double topLat = 0, topLon = 0;
-    offsetPosition(m_params->topLatitude, m_params->topLongitude, m_params->topHeading, m_scanPanH, 0.0, topLat,
-                   topLon);
+    offsetPosition(m_params->footprintTopLatitude, m_params->footprintTopLongitude, m_params->topHeading, m_scanPanH,
+                   0.0, topLat, topLon);
     QVariantMap area;
     area.insert(QStringLiteral("topLon"), topLon);
     area.insert(QStringLiteral("topLat"), topLat);
@@ -309,7 +310,7 @@ void ScanDisplayManager::updateVisibleArea()
     area.insert(QStringLiteral("bottomLon"), m_params->bottomLongitude);
     area.insert(QStringLiteral("bottomLat"), m_params->bottomLatitude);
     area.insert(QStringLiteral("width"), m_params->sidescanWidth * double(m_params->sidescanScale));
-    const QGeoCoordinate top(m_params->topLatitude, m_params->topLongitude);
+    const QGeoCoordinate top(m_params->footprintTopLatitude, m_params->footprintTopLongitude);
     const QGeoCoordinate bottom(m_params->bottomLatitude, m_params->bottomLongitude);
     area.insert(QStringLiteral("height"), (top.isValid() && bottom.isValid()) ? top.distanceTo(bottom) : 0.0);
     if (area != m_sideVisibleAreaOnMap) {

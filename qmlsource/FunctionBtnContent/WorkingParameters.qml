@@ -448,6 +448,15 @@ Flickable {
                 onClicked: dbFileDialog.open()
             }
         }
+        CheckBox {
+            objectName: "sidescanOnlyCheckBox"
+            height: page.m_rowHeight
+            font.pixelSize: page.m_fontSize
+            palette.windowText: "white"
+            text: qsTr("XTF只含左右舷侧扫通道")
+            checked: cCppFileConverter.sidescanOnly
+            onToggled: cCppFileConverter.sidescanOnly = checked
+        }
     }
 
     // Calibration countdown: a tick at once and then every second, 1/25 (compass)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace DbFixture {
@@ -21,8 +22,9 @@ ZkSideScanSDK::packageInfo headerOf(const Frame& f, int index)
     h.dataHeight = uint32_t(f.rows);
     h.maxDist = f.maxDist;
     h.distReso = f.distReso;
-    h.longitude = 120.0 + f.number * 1e-5;
-    h.latitude = 30.0;
+    h.longitude = f.positioned ? 120.0 + f.number * 1e-5 : std::nan("");
+    h.latitude = f.positioned ? 30.0 : std::nan("");
+    ZkSideScanSDK::setReceptionTimeUs(h, f.receptionUs);
     h.speed = f.speed;
     h.direction = 90.0f;
     h.workCycle = f.workCycle;

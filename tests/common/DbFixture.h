@@ -20,6 +20,8 @@ struct Frame {
     float speed = 2.0f;
     float workCycle = 0.1f;
     uint8_t dataWidth = 0;
+    int64_t receptionUs = 0;    // reception time stamp (reserve4); 0 = unknown
+    bool positioned = true;     // false: NaN, NaN (no position)
 };
 
 inline int packetsOf(const Frame& f) { return (f.rows + f.rowsPerPacket - 1) / f.rowsPerPacket; }

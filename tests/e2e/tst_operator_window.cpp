@@ -223,7 +223,8 @@ private slots:
         QCOMPARE(loaded.count(), 1);
         QVERIFY(anyTipContains(root, QStringLiteral("加载文件成功：") + dbPath));
         QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
-        QTRY_VERIFY2(trackPoints.count() >= 3, qPrintable(QString("%1 track points, %2 rows").arg(trackPoints.count()).arg(mw->drawingEngine()->rowCount())));   // played-back frames always make track points
+        // Recorded without a GPS: its frames carry no position and make no track point.
+        QCOMPARE(trackPoints.count(), 0);
         QTRY_VERIFY(nonZero(params->sidescanBuffer, params->sidescanWidth * params->sidescanHeight)
                     > 0);
 

@@ -307,6 +307,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
         QTRY_VERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("line.xtf"))));
         QVERIFY(m_w.messageDialogText().isEmpty());
+        // Bathymetry channels in the file header, channels in the first ping.
+        const auto layout = [this] {
+            QFile f(m_dir.filePath(QStringLiteral("line.xtf")));
+            const QByteArray b = f.open(QIODevice::ReadOnly) ? f.read(1024 + 6) : QByteArray();
+            return b.size() == 1030 ? QList<int>({quint8(b[168]), quint8(b[1028])}) : QList<int>();
+        };
+        QCOMPARE(layout(), QList<int>({1, 3}));
+
+        // The box beside the button: port and starboard only.
+        QQuickItem* box = item("sidescanOnlyCheckBox");
+        QVERIFY(box && !box->property("checked").toBool());
+        click(m_w.window, box);
+        QTRY_VERIFY(box->property("checked").toBool());
+        item("dbToXtfButton")->setProperty("m_process", 0.0);
+        acceptFileDialog(qvariant_cast<QObject*>(page->property("dbToXtfDialog")), dbPath);
+        QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
+        QTRY_COMPARE(layout(), QList<int>({0, 2}));
     }
 
     void dbToXtfFailureShowsDialog()

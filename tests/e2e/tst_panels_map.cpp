@@ -14,6 +14,7 @@
 #include "WindowFixture.h"
 
 #include "netClass/Socket.h"
+#include "processClass/RenderParams.h"
 #include "processClass/SearchDev.h"
 #include "showClass/CmdDialog.h"
 #include "showClass/DevInfo.h"
@@ -200,7 +201,14 @@ private slots:
         auto* store = qobject_cast<POIImageProvider*>(
             w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
         QVERIFY(store);
-        click(w.window, w.find("cShowImageSidescan"));
+        // Rows from before the GPS was opened have no position: the target is
+        // marked near the top of the sidescan, on rows received with the fix.
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.mw->renderParams()->topLatitude - kGpsLatitude) < 0.01, 20000);
+        const uint marked = w.mw->devInfo()->frameSerialNum();
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > marked + 3, 10000);
+        QQuickItem* side = w.find("cShowImageSidescan");
+        QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier,
+                          side->mapToScene(QPointF(side->width() / 2, 10)).toPoint());
         QTRY_VERIFY(w.mw->scanDisplayManager()->isSelectPoiPoint());
         click(w.window, w.find("poiAddButton"));
         QTRY_COMPARE(store->fGetPoiCount(), 1);
@@ -208,8 +216,6 @@ private slots:
         const PoiRecord* record = store->findPoi(id);
         QVERIFY(record);
         const QGeoCoordinate poi(record->latitude, record->longitude);
-        // (The point may lie in rows from before the GPS was opened: wherever
-        // it is, the marker is placed at it.)
         QVERIFY(poi.isValid());
         QQuickItem* marker = nullptr;
         QTRY_VERIFY([&] {

@@ -25,6 +25,7 @@
 #include <QQmlContext>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 
 using namespace WindowFixture;
@@ -90,12 +91,14 @@ private slots:
         h.pitch = -3.25f;
         h.roll = 0.04f;
         h.yaw = 12.0f;
+        ZkSideScanSDK::setReceptionTimeUs(h, 1796812200123456);
         w.mw->devInfo()->fUpdate(h);
         QObject* nav = w.find<QObject>("cNavigationView");
         QVERIFY(nav);
         const QStringList expected = {
             QStringLiteral("设备名：OQ7105NAV000042"),
             QStringLiteral("帧号：12345"),
+            QStringLiteral("时间：2026-12-09 10:30:00.123 UTC"),
             QStringLiteral("经度：114.3000002°"),
             QStringLiteral("纬度：-30.5°"),
             QStringLiteral("深度：12.35"),
@@ -113,6 +116,15 @@ private slots:
             if (child->property("text").isValid())
                 shown << child->property("text").toString();
         QCOMPARE(shown, expected);
+
+        // A frame without position or time says so instead of showing 0.
+        h.longitude = std::nan("");
+        h.latitude = std::nan("");
+        ZkSideScanSDK::setReceptionTimeUs(h, 0);
+        w.mw->devInfo()->fUpdate(h);
+        QTRY_COMPARE(nav->property("m_lines").toStringList().mid(2, 3),
+                     QStringList({QStringLiteral("时间：未知"), QStringLiteral("经度：无位置"),
+                                  QStringLiteral("纬度：无位置")}));
     }
 
     void pointsOfInterest()
@@ -163,12 +175,17 @@ private slots:
         auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
         QVERIFY(detail);
         QTRY_VERIFY(detail->isVisible());
-        InformationCenter* info = w.mw->informationCenter();
         auto* lonText = itemsNamed(detail->contentItem(), "poiDetailLongitude").value(0);
         auto* latText = itemsNamed(detail->contentItem(), "poiDetailLatitude").value(0);
         QVERIFY(lonText && latText);
-        QCOMPARE(lonText->property("text").toString(), QStringLiteral("经度：") + info->fToFixedRemoveInvalidZeroAndDot(lon, 7));
-        QCOMPARE(latText->property("text").toString(), QStringLiteral("纬度：") + info->fToFixedRemoveInvalidZeroAndDot(lat, 7));
+        // No GPS in this test: the point lies on a row without a position and says so
+        // (in the list too), instead of a place in the Gulf of Guinea.
+        QVERIFY(std::isnan(lat) && std::isnan(lon));
+        QCOMPARE(lonText->property("text").toString(), QStringLiteral("经度：无位置"));
+        QCOMPARE(latText->property("text").toString(), QStringLiteral("纬度：无位置"));
+        QVERIFY(itemsNamed(entry, "poiEntryLabel").value(0));
+        QCOMPARE(itemsNamed(entry, "poiEntryLabel").first()->property("text").toString(),
+                 QStringLiteral("id:%1  无位置").arg(id));
         QVERIFY(m->isSelectActivePoi());
         QCOMPARE(m->curActivePoi(), id);
         QCOMPARE(entry->childItems().first()->property("opacity").toDouble(), 1.0);
@@ -193,6 +210,7 @@ private slots:
         QTRY_COMPARE(list->property("count").toInt(), 0);
         store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), true);
         QCOMPARE(modelIds(store->poiModel()), QList<int>{id});
+        QVERIFY(std::isnan(store->findPoi(id)->latitude) && std::isnan(store->findPoi(id)->longitude));
         QTRY_COMPARE(list->property("count").toInt(), 1);
         // ... appending: the read point takes the next free id.
         store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), false);

@@ -1,11 +1,14 @@
 // Sonar data receiver on the product's port 5008 (hence e2e: one at a time):
-// port fallback, navigation stamping, short and oversized datagrams.
+// port fallback, navigation and reception-time stamping (a fix only while it is
+// valid and younger than 5 s), short and oversized datagrams.
 #include "netClass/PacketRing.h"
 #include "netClass/Socket.h"
 #include "netClass/UdpReceiver.h"
 #include "sdk/packageInfo.h"
 
 #include <QtTest>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,6 +33,12 @@ std::vector<uint8_t> sonarPacket()
     std::vector<uint8_t> p(kPacket, 0x5C);
     std::memcpy(p.data(), &h, sizeof h);
     return p;
+}
+
+int64_t microsNow()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 packageInfo headerOf(const std::vector<uint8_t>& p)
@@ -103,24 +112,30 @@ private slots:
 
     void navigationIsStamped_data()
     {
-        QTest::addColumn<QString>("source");     // "none", "user" or "gps"
+        QTest::addColumn<QString>("source");     // "none", "user", "gps" or "closed" (gps, then closed)
+        QTest::addColumn<int>("fixAgeMs");
         QTest::addColumn<double>("speedIn");
         QTest::addColumn<double>("speed");
         QTest::addColumn<double>("heading");
-        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("longitude");   // NaN: no position
         QTest::addColumn<double>("latitude");
 
-        QTest::newRow("defaults") << "none" << 0.0 << 1.0 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("user speed 0") << "user" << 0.0 << 0.01 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("user speed 2.5") << "user" << 2.5 << 2.5 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("user speed negative") << "user" << -3.0 << 0.01 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("gps fix") << "gps" << 3.25 << 3.25 << 271.5 << 18.6466 << 54.3520;
-        QTest::newRow("gps fix standing still") << "gps" << 0.0 << 0.01 << 90.0 << -70.25 << -33.5;
+        const double none = std::nan("");
+        QTest::newRow("defaults") << "none" << 0 << 0.0 << 1.0 << 0.0 << none << none;
+        QTest::newRow("user speed 0") << "user" << 0 << 0.0 << 0.01 << 0.0 << none << none;
+        QTest::newRow("user speed 2.5") << "user" << 0 << 2.5 << 2.5 << 0.0 << none << none;
+        QTest::newRow("user speed negative") << "user" << 0 << -3.0 << 0.01 << 0.0 << none << none;
+        QTest::newRow("gps fix") << "gps" << 0 << 3.25 << 3.25 << 271.5 << 18.6466 << 54.3520;
+        QTest::newRow("gps fix standing still") << "gps" << 0 << 0.0 << 0.01 << 90.0 << -70.25 << -33.5;
+        QTest::newRow("gps fix 4 s old") << "gps" << 4000 << 1.0 << 1.0 << 10.0 << 1.5 << 2.5;
+        QTest::newRow("gps fix 5 s old") << "gps" << 5000 << 1.0 << 1.0 << 10.0 << none << none;
+        QTest::newRow("gps closed") << "closed" << 0 << 1.0 << 1.0 << 10.0 << none << none;
     }
 
     void navigationIsStamped()
     {
         QFETCH(QString, source);
+        QFETCH(int, fixAgeMs);
         QFETCH(double, speedIn);
         QFETCH(double, speed);
         QFETCH(double, heading);
@@ -130,24 +145,36 @@ private slots:
         QVERIFY(startReceiver());
         if (source == "user") {
             m_receiver->setUserSpeed(speedIn);
-        } else if (source == "gps") {
+        } else if (source != "none") {
             GpsData fix;
-            fix.latitude = latitude;
-            fix.longitude = longitude;
+            fix.latitude = std::isnan(latitude) ? 7.0 : latitude;
+            fix.longitude = std::isnan(longitude) ? 8.0 : longitude;
             fix.speed = speedIn;
             fix.heading = heading;
-            m_receiver->setGpsFix(fix);
+            m_receiver->setGpsFix(fix, std::chrono::steady_clock::now() - std::chrono::milliseconds(fixAgeMs));
+            if (source == "closed")
+                m_receiver->clearGpsFix();
         }
         const auto sent = sonarPacket();
+        const int64_t before = microsNow();
         send(sent.data(), sent.size());
         const auto got = nextSlot();
+        const int64_t after = microsNow();
         QCOMPARE(int(got.size()), kPacket);
 
         const packageInfo h = headerOf(got);
         QCOMPARE(h.speed, float(speed));
         QCOMPARE(h.direction, float(heading));
-        QCOMPARE(h.longitude, longitude);
-        QCOMPARE(h.latitude, latitude);
+        // Both halves of one fix, or neither.
+        QCOMPARE(std::isnan(h.longitude), std::isnan(longitude));
+        QCOMPARE(std::isnan(h.latitude), std::isnan(latitude));
+        if (!std::isnan(longitude)) {
+            QCOMPARE(h.longitude, longitude);
+            QCOMPARE(h.latitude, latitude);
+        }
+        // The time of reception, in UTC microseconds.
+        const int64_t received = ZkSideScanSDK::receptionTimeUs(h);
+        QVERIFY2(received >= before && received <= after, qPrintable(QString::number(received)));
         // Everything else is what the sonar sent.
         QCOMPARE(h.frameSerialNum, 4242u);
         QCOMPARE(h.yaw, 5.5f);
@@ -167,11 +194,11 @@ private slots:
         // whole slot: its bytes, the stamped navigation, and zeros after.
         const auto got = nextSlot();
         QCOMPARE(int(got.size()), kPacket);
-        for (int i = 0; i < 72; ++i)
+        for (int i = 0; i < 64; ++i)
             QCOMPARE(got[i], uint8_t(0xAB));
         const packageInfo h = headerOf(got);
-        QCOMPARE(h.longitude, 0.0);
-        QCOMPARE(h.latitude, 0.0);
+        QVERIFY(ZkSideScanSDK::receptionTimeUs(h) > 0);
+        QVERIFY(std::isnan(h.longitude) && std::isnan(h.latitude));
         QCOMPARE(h.speed, 1.0f);
         QCOMPARE(h.direction, 0.0f);
         for (int i = 88; i < 100; ++i)

@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(img.params.topHeading, 270.0f);
         QVERIFY(std::fabs(img.params.topPath - 0.1) < 1e-12);
         QCOMPARE(img.params.sidescanScale, 0.05859375f);
-        QCOMPARE(img.params.bottomLongitude, 0.0);
+        QVERIFY(std::isnan(img.params.bottomLongitude));   // one row: no footprint
         QCOMPARE(e.displayedRange(), 0.0);
     }
 

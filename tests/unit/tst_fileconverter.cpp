@@ -2,6 +2,7 @@
 // clipped frames, progress, a new conversion stopping the first, and failures
 // shown to the operator.
 #include "DbFixture.h"
+#include "XtfMiniReader.h"
 #include "XtfStamps.h"
 #include "processClass/DbToXtfConverter.h"
 #include "processClass/FileConverter.h"
@@ -171,8 +172,9 @@ private slots:
         QTest::addColumn<int>("dropped");
         QTest::newRow("64 / 0.0625") << 1024 << 64.0f << 0.0625f << 1024 << 2432 << 0;
         // (600 rows in three packets of 256 rows: 768 rows are taken)
-        // 50 / 0.05f in single precision is just below 1000
-        QTest::newRow("50 / 0.05f") << 1000 << 50.0f << 0.05f << 999 << 2382 << 0;
+        // 50 / 0.05f in single precision is just below 1000: the farthest row stays
+        QTest::newRow("50 / 0.05f") << 1000 << 50.0f << 0.05f << 1000 << 2384 << 0;
+        QTest::newRow("30 / 0.07f, a real fraction") << 600 << 30.0f << 0.07f << 428 << 256 + 2 * (64 + 428) << 0;
         QTest::newRow("size beyond the data is clipped") << 600 << 100.0f << 0.05f << 768 << 256 + 2 * (64 + 768) << 0;
         QTest::newRow("resolution 0 dropped") << 600 << 30.0f << 0.0f << 0 << 0 << 3;
         QTest::newRow("negative resolution dropped") << 600 << 30.0f << -0.05f << 0 << 0 << 3;
@@ -244,6 +246,112 @@ private slots:
             }
         }
         QLoggingCategory::setFilterRules(QString());
+    }
+
+    // What other software reads: ping times from the reception stamps, positions
+    // in the declared units, 0 where a frame had none, every sample row, in the
+    // default layout and in the sidescan-only one.
+    void georeferencedPings_data()
+    {
+        QTest::addColumn<bool>("sidescanOnly");
+        QTest::newRow("port, starboard and down") << false;
+        QTest::newRow("sidescan only") << true;
+    }
+    void georeferencedPings()
+    {
+        QFETCH(bool, sidescanOnly);
+        struct Stamp {
+            int64_t us;
+            bool positioned;
+            int year, month, day, hour, minute, second, hundredths, julian;
+        };
+        const Stamp stamps[] = {
+            {0, false, 0, 0, 0, 0, 0, 0, 0, 0},                               // recorded without GPS, before stamping
+            {1735648496789000, true, 2024, 12, 31, 12, 34, 56, 78, 366},      // leap year's last day
+            {1740787200505000, true, 2025, 3, 1, 0, 0, 0, 50, 60},
+            {1740787201000000, false, 2025, 3, 1, 0, 0, 1, 0, 60},            // time, but no fix
+        };
+        QByteArray bytes;
+        for (uint32_t n = 1; n <= 4; ++n) {
+            DbFixture::Frame f;
+            f.number = n;
+            f.rows = 1000;
+            f.rowsPerPacket = 250;
+            f.maxDist = 50.0f;
+            f.distReso = 0.05f;
+            f.receptionUs = stamps[n - 1].us;
+            f.positioned = stamps[n - 1].positioned;
+            bytes += DbFixture::frame(f);
+        }
+        const QString in = write(QStringLiteral("geo%1.DB").arg(sidescanOnly), bytes);
+        std::atomic<bool> go{true};
+        DbToXtfConverter::Tuning tuning;
+        tuning.sidescanOnly = sidescanOnly;
+        const QString out = DbToXtfConverter::outputPathFor(in);
+        QVERIFY(DbToXtfConverter::run(in, out, go, {}, tuning).ok);
+
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        const XtfMiniReader::File x =
+            XtfMiniReader::read(reinterpret_cast<const uint8_t*>(all.constData()), size_t(all.size()));
+        QVERIFY2(x.ok, x.error.c_str());
+        QCOMPARE(x.navUnits, uint16_t(3));   // latitude/longitude
+        QCOMPARE(x.sonarChannels, uint16_t(2));
+        QCOMPARE(x.bathymetryChannels, uint16_t(sidescanOnly ? 0 : 1));
+        QCOMPARE(int(x.channelTypes[2]), sidescanOnly ? 0 : 3);
+        QCOMPARE(int(x.pings.size()), 4);
+        const int channels = sidescanOnly ? 2 : 3;
+        for (int i = 0; i < 4; ++i) {
+            const XtfMiniReader::Ping& p = x.pings[size_t(i)];
+            const Stamp& s = stamps[i];
+            const uint32_t n = uint32_t(i + 1);
+            QCOMPARE(p.pingNumber, n);
+            QCOMPARE(int(p.year), s.year);
+            QCOMPARE(int(p.month), s.month);
+            QCOMPARE(int(p.day), s.day);
+            QCOMPARE(int(p.hour), s.hour);
+            QCOMPARE(int(p.minute), s.minute);
+            QCOMPARE(int(p.second), s.second);
+            QCOMPARE(int(p.hundredths), s.hundredths);
+            QCOMPARE(int(p.julianDay), s.julian);
+            const double lon = s.positioned ? 120.0 + n * 1e-5 : 0.0;
+            const double lat = s.positioned ? 30.0 : 0.0;
+            QCOMPARE(p.shipX, lon);
+            QCOMPARE(p.shipY, lat);
+            QCOMPARE(p.sensorX, lon);
+            QCOMPARE(p.sensorY, lat);
+            QCOMPARE(int(p.channels.size()), channels);
+            for (int c = 0; c < channels; ++c) {
+                const XtfMiniReader::Channel& ch = p.channels[size_t(c)];
+                QCOMPARE(ch.numSamples, 1000u);
+                // Port runs from its far end inwards; the farthest row is there too.
+                for (int r : {0, 1, 500, 998, 999}) {
+                    const int stored = c == 0 ? 999 - r : r;
+                    QCOMPARE(ch.samples[size_t(stored)], DbFixture::sampleOf(n, r, c));
+                }
+            }
+        }
+
+        // Played back: the program's decoder takes these pings even under a file
+        // header that counts a bathymetry channel, and gives back time and position.
+        XtfDecoder dec;
+        QByteArray header = all.left(1024);
+        header[168] = 1;   // NumberOfBathymetryChannels
+        QVERIFY(dec.open(reinterpret_cast<const uint8_t*>(header.constData()), 1024));
+        qint64 pos = 1024;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t len = 0;
+            std::memcpy(&len, all.constData() + pos + 10, 4);
+            const XtfResult r = dec.decodePing(reinterpret_cast<const uint8_t*>(all.constData()) + pos, len);
+            QVERIFY2(r.ok, r.error.c_str());
+            packageInfo h;
+            std::memcpy(&h, r.data.data(), sizeof h);
+            QCOMPARE(int(h.numPerRow), channels);
+            QCOMPARE(ZkSideScanSDK::receptionTimeUs(h), stamps[i].us / 10000 * 10000);
+            QCOMPARE(ZkSideScanSDK::hasPosition(h), stamps[i].positioned);
+            pos += len;
+        }
     }
 
     void channelMismatchDropped()

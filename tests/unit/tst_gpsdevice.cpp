@@ -152,12 +152,17 @@ void TstGpsDevice::udpFixReachesSignal()
     QVERIFY(gps.isOpened());
     QCOMPARE(opened.size(), 1);
 
-    // Two sentences in one datagram are one piece of data: the parser reads the
-    // first one and the datagram yields one fix.
-    sendUdp(gps.udpLocalPort(), kFixA + "\r\n" + kFixB + "\r\n");
+    // A gateway's bundle: GGA before RMC in one datagram still gives the fix.
+    const QByteArray gga = withSum("GPGGA,120000.00,3000.0000,N,11400.0000,E,1,08,0.9,5.4,M,46.9,M,,");
+    sendUdp(gps.udpLocalPort(), gga + "\r\n" + kFixA + "\r\n");
     QTRY_COMPARE(fixes.size(), 1);
     sendUdp(gps.udpLocalPort(), kFixB);
     QTRY_COMPARE(fixes.size(), 2);
+    // Every line of a datagram counts: two RMC give two fixes, in order.
+    sendUdp(gps.udpLocalPort(), kFixA + "\n" + kFixB);
+    QTRY_COMPARE(fixes.size(), 4);
+    QCOMPARE(fixes.at(2).at(0).value<GpsData>().latitude, 30.0);
+    QCOMPARE(fixes.at(3).at(0).value<GpsData>().latitude, -30.5);
 
     const GpsData a = fixes.at(0).at(0).value<GpsData>();
     QCOMPARE(a.latitude, 30.0);

@@ -64,7 +64,11 @@ void TstGpsParser::rmc_data()
 
     QTest::newRow("not starting with $") << good << 1 << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("other sentence") << rmcLine("GPGGA,123519,3000.0000,N,11400.0000,E,1,08,0.9,545.4,M,46.9,M,,")
-                                    << 1 << 0.0 << 0.0 << 0.0 << 0.0;
+                                    << 6 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("maker's sentence ending in RMC") << rmcLine("PGRMC,A,218.8,100,,,,,,,,,,,,,,,") << 6 << 0.0 << 0.0
+                                                    << 0.0 << 0.0;
+    QTest::newRow("RMC inside another name") << rmcLine("GPRMCX,123519,A,3000.0000,N,11400.0000,E,,,230394,,") << 6
+                                             << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("empty") << QByteArray() << 1 << 0.0 << 0.0 << 0.0 << 0.0;
 
     QTest::newRow("no star") << "$" + good << 2 << 0.0 << 0.0 << 0.0 << 0.0;
@@ -74,7 +78,20 @@ void TstGpsParser::rmc_data()
     QTest::newRow("corrupted byte") << rmcLine(good).replace("3000", "3001") << 2 << 0.0 << 0.0 << 0.0 << 0.0;
 
     QTest::newRow("status V") << rmcLine("GPRMC,123519,V,3000.0000,N,11400.0000,E,10.0,84.4,230394,003.1,W")
-                              << 3 << 0.0 << 0.0 << 0.0 << 0.0;
+                              << 7 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("warm-up: status V, empty fields") << rmcLine("GNRMC,,V,,,,,,,,,,N") << 7 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("lower-case s") << rmcLine("GPRMC,123519,A,3000.0000,s,11400.0000,E,,,230394,,") << 4 << 0.0 << 0.0
+                                  << 0.0 << 0.0;
+    QTest::newRow("lower-case w") << rmcLine("GPRMC,123519,A,3000.0000,N,11400.0000,w,,,230394,,") << 4 << 0.0 << 0.0
+                                  << 0.0 << 0.0;
+    QTest::newRow("empty hemisphere") << rmcLine("GPRMC,123519,A,3000.0000,,11400.0000,E,,,230394,,") << 4 << 0.0
+                                      << 0.0 << 0.0 << 0.0;
+    QTest::newRow("latitude minutes 60") << rmcLine("GPRMC,123519,A,3060.0000,N,11400.0000,E,,,230394,,") << 5 << 0.0
+                                         << 0.0 << 0.0 << 0.0;
+    QTest::newRow("longitude minutes 75.5") << rmcLine("GPRMC,123519,A,3000.0000,N,11475.5000,E,,,230394,,") << 5
+                                            << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("minutes just below 60") << rmcLine("GPRMC,123519,A,3059.9999,N,11400.0000,E,,,230394,,") << 0
+                                           << 30.0 + 59.9999 / 60 << 114.0 << 0.0 << 0.0;
     QTest::newRow("fewer than 10 fields") << rmcLine("GPRMC,123519,A,3000.0000,N,11400.0000,E,10.0,84.4")
                                           << 3 << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("empty latitude") << rmcLine("GPRMC,123519,A,,N,11400.0000,E,10.0,84.4,230394,,")
@@ -150,7 +167,7 @@ void TstGpsParser::failedParseLeavesFixAlone()
 {
     GpsData fix{1, 2, 3, 4};
     const QByteArray bad = rmcLine("GPRMC,123519,V,3000.0000,N,11400.0000,E,10.0,84.4,230394,003.1,W");
-    QCOMPARE(GpsParser::parseRmc(std::string_view(bad.constData(), size_t(bad.size())), fix), 3);
+    QCOMPARE(GpsParser::parseRmc(std::string_view(bad.constData(), size_t(bad.size())), fix), 7);
     QCOMPARE(fix.latitude, 1.0);
     QCOMPARE(fix.heading, 4.0);
 }

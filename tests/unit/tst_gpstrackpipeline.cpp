@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -122,8 +124,10 @@ private slots:
     void standingStillAddsNothing();
     void l1BatchBecomesSegments_data();
     void l1BatchBecomesSegments();
-    void l4GrowsUntilClear();
+    void l4BoundedUntilClear();
     void pointsAfterClearSurvive();
+    void clearInBurstLeavesNothingOld();
+    void noisyStandstillStaysBounded();
 };
 
 void TstGpsTrackPipeline::simplifiers_data()
@@ -244,7 +248,7 @@ void TstGpsTrackPipeline::l1BatchBecomesSegments()
     }
 }
 
-void TstGpsTrackPipeline::l4GrowsUntilClear()
+void TstGpsTrackPipeline::l4BoundedUntilClear()
 {
     GpsTrackPipeline pipeline;
     LevelRecorder rec(pipeline);
@@ -257,8 +261,8 @@ void TstGpsTrackPipeline::l4GrowsUntilClear()
     QVERIFY(waitIdle(pipeline));
     const QList<int> sizes = rec.l4Sizes();
     QVERIFY2(sizes.size() >= 2, qPrintable(QString::number(sizes.size())));
-    for (int i = 1; i < sizes.size(); ++i)
-        QVERIFY(sizes[i] >= sizes[i - 1]);
+    for (int size : sizes)
+        QVERIFY2(size_t(size) <= GpsTrackPipeline::kMaxCoordinates, qPrintable(QString::number(size)));
     QVERIFY(sizes.last() > 0);
     QVERIFY(sizes.last() % 2 == 0);
 
@@ -283,6 +287,61 @@ void TstGpsTrackPipeline::pointsAfterClearSurvive()
     QVERIFY(waitIdle(pipeline));
     QTRY_COMPARE(rec.last(LevelRecorder::Raw).size(), 5);
     QCOMPARE(rec.last(LevelRecorder::Raw).first(), QGeoCoordinate(30, 114));
+}
+
+// A burst still being digested when fclear comes: nothing of it may show up in
+// any level afterwards, however the stages were interleaved. Several rounds,
+// since the interleaving differs each time.
+void TstGpsTrackPipeline::clearInBurstLeavesNothingOld()
+{
+    const std::vector<TrackPoint> before = windingTrack(60000);   // around 114 E
+    for (int round = 0; round < 6; ++round) {
+        GpsTrackPipeline pipeline;
+        LevelRecorder rec(pipeline);
+        for (const TrackPoint& p : before)
+            pipeline.pushPoint(p);
+        QThread::msleep(round * 7);
+        pipeline.fclear();
+        for (int i = 0; i < 2000; ++i)   // far away: 10 E
+            pipeline.pushPoint(pt(10 + (i % 50) * 1e-3, 50 + (i / 50) * 1e-3));
+        QVERIFY(waitIdle(pipeline));
+        for (auto level : {LevelRecorder::Raw, LevelRecorder::Jitter, LevelRecorder::L1, LevelRecorder::L2,
+                           LevelRecorder::L3, LevelRecorder::L4}) {
+            // Throttled levels reach their final state within a second.
+            QTRY_VERIFY2(std::all_of(rec.last(level).cbegin(), rec.last(level).cend(),
+                                     [](const QGeoCoordinate& c) { return c.longitude() < 20; }),
+                         qPrintable(QStringLiteral("round %1 level %2").arg(round).arg(int(level))));
+        }
+    }
+}
+
+// A vessel standing still with 3 m of position noise at 10 Hz: its noise is not
+// track, so no level may keep growing with it (here 8 hours' worth of fixes in
+// bursts of 100 s).
+void TstGpsTrackPipeline::noisyStandstillStaysBounded()
+{
+    GpsTrackPipeline pipeline;
+    LevelRecorder rec(pipeline);
+    std::atomic<int> largest{0};
+    for (auto sig : {&GpsTrackPipeline::sigL1Ready, &GpsTrackPipeline::sigL2Ready, &GpsTrackPipeline::sigL3Ready,
+                     &GpsTrackPipeline::sigL4Ready}) {
+        QObject::connect(&pipeline, sig, &pipeline, [&largest](const QList<QGeoCoordinate>& path) {
+            int cur = largest.load();
+            while (int(path.size()) > cur && !largest.compare_exchange_weak(cur, int(path.size()))) {
+            }
+        }, Qt::DirectConnection);
+    }
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0.0, 3.0 / 111320.0);
+    const int fixes = 8 * 3600 * 10;
+    for (int i = 0; i < fixes; ++i) {
+        pipeline.pushPoint(pt(114 + noise(rng) / std::cos(30 * M_PI / 180), 30 + noise(rng)));
+        if (i % 1000 == 999)
+            QVERIFY(waitIdle(pipeline));
+    }
+    QVERIFY(waitIdle(pipeline));
+    QVERIFY2(largest.load() <= 5000, qPrintable(QString::number(largest.load())));
+    QVERIFY(!rec.last(LevelRecorder::L4).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstGpsTrackPipeline)

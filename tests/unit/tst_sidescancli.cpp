@@ -44,9 +44,9 @@ void TstSidescanCli::csvLine_data()
     QTest::newRow("rmc") << kRmc + "\r\n" << "0,30.00000000,114.00000000,5.14444,84.400";
     QTest::newRow("sgpfps") << kSgp << "0,30.12345600,114.65432100,5.00000,123.450";
     QTest::newRow("blank") << QByteArray("\r\n") << "1,,,,";
-    QTest::newRow("other sentence") << "$" + withSum("GPGGA,1,2") << "1,,,,";
+    QTest::newRow("other sentence") << "$" + withSum("GPGGA,1,2") << "6,,,,";
     QTest::newRow("bad checksum") << QByteArray(kRmc).replace("3000", "3001") << "2,,,,";
-    QTest::newRow("status V") << "$" + withSum("GPRMC,1,V,3000.0,N,11400.0,E,0,0,010124") << "3,,,,";
+    QTest::newRow("status V") << "$" + withSum("GPRMC,1,V,3000.0,N,11400.0,E,0,0,010124") << "7,,,,";
 }
 
 void TstSidescanCli::csvLine()

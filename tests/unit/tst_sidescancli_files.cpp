@@ -20,6 +20,18 @@ QString lineOf(const QString& text, const QString& key)
     return QString();
 }
 
+// What info says of the fixture's first and last time and position, and of
+// the frames that have none.
+void checkTimesAndPositions(const QString& out, const QString& positionNote, const QString& timeNote)
+{
+    QCOMPARE(lineOf(out, "first position"), QString("30.0000000, 120.0000300"));
+    QCOMPARE(lineOf(out, "last position"), QString("30.0000000, 120.0002000"));
+    QCOMPARE(lineOf(out, "pings without position"), QString("2") + positionNote);
+    QCOMPARE(lineOf(out, "first ping time"), QString("2026-12-09 10:30:00.300 UTC"));
+    QCOMPARE(lineOf(out, "last ping time"), QString("2026-12-09 10:30:02.000 UTC"));
+    QCOMPARE(lineOf(out, "pings without time"), QString("2") + timeNote);
+}
+
 } // namespace
 
 class TestSidescanCliFiles : public QObject
@@ -34,11 +46,15 @@ private slots:
     {
         ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
         QVERIFY(m_dir.isValid());
-        // 20 frames one packet short of complete in the middle, then a partial packet
+        // 20 frames one packet short of complete in the middle, then a partial packet;
+        // the first two recorded before a fix and before reception was stamped, the
+        // others 0.1 s apart from 2026-12-09 10:30:00 UTC.
         QByteArray bytes;
         for (uint32_t n = 1; n <= 20; ++n) {
             DbFixture::Frame f;
             f.number = n;
+            f.positioned = n > 2;
+            f.receptionUs = n > 2 ? 1796812200000000 + int64_t(n) * 100000 : 0;
             bytes += DbFixture::frame(f, n == 7);
         }
         QByteArray bad = DbFixture::packet(DbFixture::Frame(), 0);
@@ -62,7 +78,9 @@ private slots:
         QCOMPARE(lineOf(r.out, "incomplete frames"), QString("1"));
         QCOMPARE(lineOf(r.out, "trailing bytes ignored"), QString("100"));
         QVERIFY(lineOf(r.out, "track length (m)").toDouble() > 0.0);
+        checkTimesAndPositions(r.out, QString(), QString());
     }
+
 
     void convertThenInfo()
     {
@@ -76,6 +94,16 @@ private slots:
         QCOMPARE(lineOf(r.out, "frames"), QString("20"));
         QCOMPARE(lineOf(r.out, "device"), QString("OQ-TEST"));
         QCOMPARE(lineOf(r.out, "other records"), QString("0"));
+        QCOMPARE(lineOf(r.out, "channels"), QString("3"));
+        checkTimesAndPositions(r.out, " (coordinates left 0)", " (time fields left 0)");
+
+        // Port and starboard only: the same pings, two channels.
+        QCOMPARE(runCli({"convert", "--sidescan-only", m_db}).rc, 0);
+        const CliRun s = runCli({"info", xtf});
+        QCOMPARE(s.rc, 0);
+        QCOMPARE(lineOf(s.out, "frames"), QString("20"));
+        QCOMPARE(lineOf(s.out, "channels"), QString("2"));
+        checkTimesAndPositions(s.out, " (coordinates left 0)", " (time fields left 0)");
     }
 
     void realFiles_data()

@@ -267,7 +267,8 @@ private slots:
     {
         XtfEncoder enc;
         QVERIFY(enc.open(configOf(3)));
-        const packageInfo h = frameHeader(3, 4242);
+        packageInfo h = frameHeader(3, 4242);
+        ZkSideScanSDK::setReceptionTimeUs(h, 1709251199990000);   // 2024-02-29 23:59:59.99 UTC
         const auto d = rows(3, 1500);
         const XtfResult r = enc.encodeFrame({reinterpret_cast<const uint8_t*>(&h), d.data(), int(d.size())});
         QVERIFY2(r.ok, r.error.c_str());
@@ -277,13 +278,17 @@ private slots:
         QCOMPARE(b[2], uint8_t(0));
         QCOMPARE(at<uint16_t>(b, 4), uint16_t(3));
         QCOMPARE(at<uint32_t>(b, 10), uint32_t(4948));
-        QVERIFY(at<uint16_t>(b, 14) >= 2024);
-        QVERIFY(b[16] >= 1 && b[16] <= 12 && b[17] >= 1 && b[17] <= 31 && b[18] < 24);
+        // The time the packet was received: year to hundredths and day of the year.
+        QCOMPARE(at<uint16_t>(b, 14), uint16_t(2024));
+        QCOMPARE(QList<int>({b[16], b[17], b[18], b[19], b[20], b[21]}), QList<int>({2, 29, 23, 59, 59, 99}));
+        QCOMPARE(at<uint16_t>(b, 22), uint16_t(60));
         QCOMPARE(at<uint32_t>(b, 28), uint32_t(4242));
         QCOMPARE(at<float>(b, 120), 2.5f);
         QCOMPARE(at<float>(b, 124), 45.5f);
         QCOMPARE(at<double>(b, 128), 30.987654321);
         QCOMPARE(at<double>(b, 136), 120.123456789);
+        QCOMPARE(at<double>(b, 160), 30.987654321);   // the sensor, where nothing better is known
+        QCOMPARE(at<double>(b, 168), 120.123456789);
         QCOMPARE(at<float>(b, 204), -1.5f);
         QCOMPARE(at<float>(b, 208), 2.25f);
         QCOMPARE(at<float>(b, 212), 44.0f);

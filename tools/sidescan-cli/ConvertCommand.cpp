@@ -9,13 +9,21 @@
 
 int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    if (args.isEmpty()) {
+    DbToXtfConverter::Tuning tuning;
+    QStringList files;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--sidescan-only"))
+            tuning.sidescanOnly = true;
+        else
+            files << arg;
+    }
+    if (files.isEmpty()) {
         err << "sidescan-cli convert: no DB file given\n";
         return 2;
     }
     int failed = 0;
     std::atomic<bool> go{true};
-    for (const QString& arg : args) {
+    for (const QString& arg : files) {
         const QString in = localFilePathFromUrl(arg);
         if (QFileInfo(in).suffix().toLower() != QLatin1String("db")) {
             err << "sidescan-cli convert: " << in << ": not a DB file (suffix must be DB)\n";
@@ -24,7 +32,7 @@ int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         }
         const QString outPath = DbToXtfConverter::outputPathFor(in);
         ProgressBar bar(err, QFileInfo(in).fileName());
-        const auto report = DbToXtfConverter::run(in, outPath, go, [&bar](double p) { bar.update(p); });
+        const auto report = DbToXtfConverter::run(in, outPath, go, [&bar](double p) { bar.update(p); }, tuning);
         bar.finish();
         if (!report.ok) {
             err << "sidescan-cli convert: " << in << ": " << report.error << '\n';

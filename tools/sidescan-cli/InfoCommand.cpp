@@ -7,6 +7,7 @@
 #include "processClass/XtfRecords.h"
 #include "sdk/packageInfo.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -47,8 +48,17 @@ void addFrame(InfoCommand::Summary& s, const packageInfo& h)
     widen(s.minPeriod, s.maxPeriod, double(h.workCycle), first);
     if (std::isfinite(h.workCycle) && h.workCycle > 0)
         s.duration += double(h.workCycle);
-    const bool valid = std::isfinite(h.latitude) && std::isfinite(h.longitude) && std::abs(h.latitude) <= 90.0
-                       && std::abs(h.longitude) <= 180.0 && !(h.latitude == 0.0 && h.longitude == 0.0);
+    const int64_t time = ZkSideScanSDK::receptionTimeUs(h);
+    if (time > 0) {
+        if (s.firstTimeUs == 0)
+            s.firstTimeUs = time;
+        s.lastTimeUs = time;
+    } else {
+        ++s.withoutTime;
+    }
+    const bool valid = ZkSideScanSDK::hasPosition(h) && std::abs(h.latitude) <= 90.0 && std::abs(h.longitude) <= 180.0;
+    if (!valid)
+        ++s.withoutPosition;
     if (valid) {
         if (!s.hasPosition) {
             s.firstLat = h.latitude;
@@ -175,6 +185,12 @@ bool scanXtf(QFile& f, InfoCommand::Summary& s, QString& error, const std::funct
     return true;
 }
 
+QString utcText(qint64 us)
+{
+    return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+           + QStringLiteral(" UTC");
+}
+
 QString span(double lo, double hi, int precision = 3)
 {
     const QString a = QString::number(lo, 'g', precision + 3);
@@ -243,6 +259,17 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
                 << QString::number(s.lastLon, 'f', 7) << '\n';
         else
             out << "first position: none\nlast position: none\n";
+        const bool xtf = s.format == QLatin1String("XTF");
+        if (s.withoutPosition)
+            out << "pings without position: " << s.withoutPosition
+                << (xtf ? " (coordinates left 0)" : "") << '\n';
+        if (s.firstTimeUs > 0)
+            out << "first ping time: " << utcText(s.firstTimeUs) << '\n'
+                << "last ping time: " << utcText(s.lastTimeUs) << '\n';
+        else
+            out << "first ping time: unknown\nlast ping time: unknown\n";
+        if (s.withoutTime)
+            out << "pings without time: " << s.withoutTime << (xtf ? " (time fields left 0)" : "") << '\n';
     }
     out << "bad packets: " << s.badPackets << '\n' << "incomplete frames: " << s.incompleteFrames << '\n';
     if (s.format == QLatin1String("XTF"))

@@ -1,7 +1,7 @@
 #pragma once
 // sidescan-cli info FILE: what a DB or XTF file holds - frames, channels, samples
 // per channel, range, ping period, duration, track length, first and last
-// position, device name, and counts of bad packets and incomplete frames.
+// position and ping time (and how many frames lack them), device name, and counts of bad packets and incomplete frames.
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -22,6 +22,9 @@ public:
         double trackLength = 0;      // m, along the recorded positions
         bool hasPosition = false;
         double firstLat = 0, firstLon = 0, lastLat = 0, lastLon = 0;
+        qint64 withoutPosition = 0;  // frames with no position (XTF: coordinates left 0)
+        qint64 firstTimeUs = 0, lastTimeUs = 0;   // reception time of the first/last timed frame
+        qint64 withoutTime = 0;      // frames with no time (XTF: time fields left 0)
         qint64 badPackets = 0;       // DB: packets the assembler refused; XTF: undecodable pings
         qint64 incompleteFrames = 0; // DB: frames missing packets; XTF: a ping cut short
         qint64 otherRecords = 0;     // XTF records that are not side-scan pings

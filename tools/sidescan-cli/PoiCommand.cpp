@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
+#include <cmath>
 
 int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
@@ -65,15 +66,19 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
     for (const PoiRecord& p : pois) {
         const QString size = p.hasPixels() ? QStringLiteral("%1x%2").arg(p.thumbWidth()).arg(p.thumbHeight())
                                            : QStringLiteral("none");
+        // A point marked on a row without a position has none (NaN in the file).
+        const bool positioned = std::isfinite(p.latitude) && std::isfinite(p.longitude);
+        const QString lat = positioned ? QString::number(p.latitude, 'f', 7) : QString();
+        const QString lon = positioned ? QString::number(p.longitude, 'f', 7) : QString();
         if (csv)
-            out << p.id << ',' << QString::number(p.latitude, 'f', 7) << ',' << QString::number(p.longitude, 'f', 7)
+            out << p.id << ',' << lat << ',' << lon
                 << ',' << QString::number(p.acrossTrack, 'f', 2) << ',' << QString::number(p.pathOffset, 'f', 2) << ','
                 << (p.hasPixels() ? p.thumbWidth() : 0) << ',' << (p.hasPixels() ? p.thumbHeight() : 0) << '\n';
         else
             out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                        .arg(p.id, 6)
-                       .arg(p.latitude, 13, 'f', 7)
-                       .arg(p.longitude, 14, 'f', 7)
+                       .arg(positioned ? lat : QStringLiteral("no position"), 13)
+                       .arg(lon, 14)
                        .arg(p.acrossTrack, 10, 'f', 2)
                        .arg(p.pathOffset, 11, 'f', 2)
                        .arg(size, 11);

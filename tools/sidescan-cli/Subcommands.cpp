@@ -11,7 +11,9 @@ const std::vector<Subcommand>& subcommands()
     static const std::vector<Subcommand> list = {
         {"gps", "FILE|-", "parse NMEA lines (a log file or standard input) and print code,lat,lon,speed,heading per line",
          &GpsCommand::run},
-        {"convert", "FILE.DB...", "export DB recordings as XTF files next to them (FILE.xtf)", &ConvertCommand::run},
+        {"convert", "[--sidescan-only] FILE.DB...",
+         "export DB recordings as XTF files next to them (FILE.xtf); --sidescan-only writes port and starboard only",
+         &ConvertCommand::run},
         {"info", "FILE", "frames, channels, samples, range, ping period, duration, track, positions, device and damage of a DB or XTF file",
          &InfoCommand::run},
         {"render", "FILE --out IMAGE.png [--width 1920 --height 1080 --palette 0-6 --gamma G --brightness B --downscan]",

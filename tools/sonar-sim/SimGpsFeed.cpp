@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #ifndef _WIN32
 #include <cerrno>
@@ -75,6 +76,28 @@ std::string SimGpsFeed::rmcSentence(const SimVesselTrack::State& s, std::chrono:
     return "$" + withChecksum(body);
 }
 
+std::string SimGpsFeed::rmcNoFixSentence(std::chrono::system_clock::time_point utc, const std::string& talker)
+{
+    const std::tm t = utcParts(utc);
+    char body[64];
+    std::snprintf(body, sizeof body, "%sRMC,%02d%02d%02d.00,V,,,,,,,%02d%02d%02d,,,N", talker.c_str(), t.tm_hour,
+                  t.tm_min, t.tm_sec, t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+    return "$" + withChecksum(body);
+}
+
+std::string SimGpsFeed::ggaSentence(const SimVesselTrack::State* s, std::chrono::system_clock::time_point utc,
+                                    const std::string& talker)
+{
+    const std::tm t = utcParts(utc);
+    char head[48];
+    std::snprintf(head, sizeof head, "%sGGA,%02d%02d%02d.00,", talker.c_str(), t.tm_hour, t.tm_min, t.tm_sec);
+    if (!s)
+        return "$" + withChecksum(std::string(head) + ",,,,0,00,99.9,,M,,M,,");
+    return "$" + withChecksum(std::string(head) + nmeaAngle(s->latitude, 2) + (s->latitude < 0 ? ",S," : ",N,")
+                              + nmeaAngle(s->longitude, 3) + (s->longitude < 0 ? ",W," : ",E,")
+                              + "1,10,0.9,1.5,M,12.0,M,,");
+}
+
 std::string SimGpsFeed::sgpfpsSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc)
 {
     // GPS week and seconds of week, leap seconds ignored: only a plausible stamp.
@@ -98,6 +121,10 @@ bool SimGpsFeed::start(const Config& config)
 
     if (!(config.rateHz >= 1.0 && config.rateHz <= 10.0)) {
         m_error = "GPS rate must be between 1 and 10 Hz";
+        return false;
+    }
+    if (!(config.warmUpSeconds >= 0.0) || !(config.noiseMetres >= 0.0 && config.noiseMetres <= 1000.0)) {
+        m_error = "GPS warm-up must be 0 s or more and noise between 0 and 1000 m";
         return false;
     }
     if (!config.udpTarget && config.ptyPath.empty()) {
@@ -200,15 +227,30 @@ void SimGpsFeed::run()
     const SimVesselTrack track(m_config.track);
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / m_config.rateHz));
+    std::mt19937 rng(m_config.noiseSeed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    constexpr double kMetresPerDegree = 111'320.0;
     const auto t0 = std::chrono::steady_clock::now();
     auto next = t0;
     while (m_running) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const SimVesselTrack::State state = track.at(elapsed);
         const auto utc = std::chrono::system_clock::now();
-        send(rmcSentence(state, utc, m_config.talker));
-        if (m_config.sgpfps)
-            send(sgpfpsSentence(state, utc));
+        if (elapsed < m_config.warmUpSeconds) {
+            // No fix yet: a receiver still talks, with status V and empty fields.
+            const std::string rmc = rmcNoFixSentence(utc, m_config.talker);
+            send(m_config.bundle ? ggaSentence(nullptr, utc, m_config.talker) + rmc : rmc);
+        } else {
+            SimVesselTrack::State state = track.at(elapsed - m_config.warmUpSeconds);
+            if (m_config.noiseMetres > 0.0) {
+                state.latitude += m_config.noiseMetres * noise(rng) / kMetresPerDegree;
+                state.longitude += m_config.noiseMetres * noise(rng)
+                                   / (kMetresPerDegree * std::cos(state.latitude * 3.14159265358979323846 / 180.0));
+            }
+            const std::string rmc = rmcSentence(state, utc, m_config.talker);
+            send(m_config.bundle ? ggaSentence(&state, utc, m_config.talker) + rmc : rmc);
+            if (m_config.sgpfps)
+                send(sgpfpsSentence(state, utc));
+        }
 
         next += period;
         // Sleep in short steps so stop() is quick at 1 Hz too.

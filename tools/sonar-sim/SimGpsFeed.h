@@ -29,6 +29,11 @@ public:
         std::optional<net::SocketAddress> udpTarget;  // nothing sent over UDP without it
         bool allowRemote = false;                     // permit a non-loopback udpTarget
         std::string ptyPath;                          // "" none, "auto" open our own pair
+        // Like a receiver just switched on: status V and empty fields this long.
+        double warmUpSeconds = 0.0;
+        bool bundle = false;                          // GGA and RMC in one datagram, GGA first
+        double noiseMetres = 0.0;                     // standard deviation of the position error
+        unsigned noiseSeed = 1;
     };
 
     SimGpsFeed() = default;
@@ -50,6 +55,10 @@ public:
     static std::string rmcSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc,
                                    const std::string& talker = "GP");
     static std::string sgpfpsSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc);
+    // Without a fix (s == nullptr): RMC status V, GGA quality 0, fields empty.
+    static std::string rmcNoFixSentence(std::chrono::system_clock::time_point utc, const std::string& talker = "GP");
+    static std::string ggaSentence(const SimVesselTrack::State* s, std::chrono::system_clock::time_point utc,
+                                   const std::string& talker = "GP");
 
 private:
     void run();

@@ -54,13 +54,18 @@ SimOptions parseOptions(const QCoreApplication& app)
         QStringLiteral("ID"), QStringLiteral("GP"));
     const QCommandLineOption origin(QStringLiteral("gps-origin"),
         QStringLiteral("Start of the survey as LAT,LON in degrees (default 30.5,114.3)."), QStringLiteral("LAT,LON"));
-    const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("Vessel speed in m/s (default 2)."),
+    const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("Vessel speed in m/s, 0 to stand still (default 2)."),
         QStringLiteral("M/S"), QStringLiteral("2"));
+    const QCommandLineOption warmUp(QStringLiteral("gps-warmup"),
+        QStringLiteral("Seconds without a fix first (status V, empty fields; default 0)."), QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption bundle(QStringLiteral("gps-bundle"), QStringLiteral("Send GGA and RMC in one datagram."));
+    const QCommandLineOption noise(QStringLiteral("gps-noise"),
+        QStringLiteral("Position error in metres (standard deviation; default 0)."), QStringLiteral("M"), QStringLiteral("0"));
     const QCommandLineOption allowRemote(QStringLiteral("allow-remote"),
         QStringLiteral("Permit a GPS UDP target outside 127.0.0.0/8."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after SECONDS (default: run until interrupted)."),
         QStringLiteral("SECONDS"), QStringLiteral("0"));
-    p.addOptions({gpsUdp, gpsPty, gpsRate, sgpfps, talker, origin, speed, allowRemote, duration});
+    p.addOptions({gpsUdp, gpsPty, gpsRate, sgpfps, talker, origin, speed, warmUp, bundle, noise, allowRemote, duration});
     sim::SonarSimCli sonarCli;
     sonarCli.addOptions(p);
     p.process(app);
@@ -82,8 +87,15 @@ SimOptions parseOptions(const QCoreApplication& app)
             fail(QStringLiteral("--gps-talker needs two letters"));
         g.allowRemote = p.isSet(allowRemote);
         g.track.speed = p.value(speed).toDouble(&ok);
-        if (!ok || g.track.speed <= 0 || g.track.speed > 30)
-            fail(QStringLiteral("--speed needs a value above 0 and up to 30 m/s"));
+        if (!ok || g.track.speed < 0 || g.track.speed > 30)
+            fail(QStringLiteral("--speed needs a value from 0 to 30 m/s"));
+        g.warmUpSeconds = p.value(warmUp).toDouble(&ok);
+        if (!ok || g.warmUpSeconds < 0)
+            fail(QStringLiteral("--gps-warmup needs a number of seconds"));
+        g.noiseMetres = p.value(noise).toDouble(&ok);
+        if (!ok || g.noiseMetres < 0 || g.noiseMetres > 1000)
+            fail(QStringLiteral("--gps-noise needs metres from 0 to 1000"));
+        g.bundle = p.isSet(bundle);
         if (p.isSet(origin)) {
             const QStringList parts = p.value(origin).split(QLatin1Char(','));
             bool okLat = false, okLon = false;
