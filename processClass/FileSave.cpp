@@ -136,6 +136,8 @@ void FileSave::stopSaving()
         qCDebug(lcFiles) << "没有正在保存的文件";
         return;
     }
+    if (m_stopRequested.load())
+        return;   // already ending: the first request set where the recording ends
     // Everything that reached the ring until now belongs to the recording.
     m_stopAt.store(m_ring ? m_ring->pushedCount() : 0);
     m_stopRequested.store(true);
