@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <cstdlib>
@@ -237,15 +238,18 @@ BENCHMARK(BM_PlaybackXtf)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arg 0: the normal disk for 60 s (OQ_BENCH_RECORD_SECONDS overrides).
 // Arg 1: the part writer held to 5 MB/s (a slow medium) for 20 s: the display
 // path must lose nothing, the recording drops and counts exactly.
+// Arg 2: the same 20 s with no recording: the display path's own loss on this
+// machine at this moment, the reference for arg 0 and 1.
 // Counters: display_lost = datagrams the receiver never got + processing ring
 // overruns; rec_received/rec_dropped from the recorder; file_bytes must equal
 // (rec_received - rec_dropped) x 1016 (expected_bytes).
 void BM_Record20k(benchmark::State& state)
 {
     const bool slowDisk = state.range(0) == 1;
+    const bool record = state.range(0) != 2;
     const double seconds = qEnvironmentVariableIsSet("OQ_BENCH_RECORD_SECONDS")
                                ? qEnvironmentVariable("OQ_BENCH_RECORD_SECONDS").toDouble()
-                               : (slowDisk ? 20.0 : 60.0);
+                               : (state.range(0) == 0 ? 60.0 : 20.0);
     const double rate = 20000.0;
     const QString dir = qEnvironmentVariableIsSet("OQ_BENCH_RECORD_DIR")
                             ? qEnvironmentVariable("OQ_BENCH_RECORD_DIR") : workDir();
@@ -269,7 +273,8 @@ void BM_Record20k(benchmark::State& state)
         receiver.start();
         while (receiver.boundPort() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        emit info.sigSaveFile(path);
+        if (record)
+            emit info.sigSaveFile(path);
 
         sim::SendOptions opt;
         opt.port = receiver.boundPort();
@@ -318,6 +323,17 @@ void BM_Record20k(benchmark::State& state)
             ++parts;
             part = FileSave::nextPartName(part, parts);
         }
+        // Exact figures (the counters print rounded).
+        std::fprintf(stderr,
+                     "Record20k/%d: sent %llu received %llu processing-overruns %llu frames %llu "
+                     "rec-received %llu rec-dropped %llu drop-tips %d file-bytes %.0f expected %llu drain %.2f s\n",
+                     int(state.range(0)), (unsigned long long)sent.packetsSent,
+                     (unsigned long long)receiver.receivedCount(),
+                     (unsigned long long)ring.overrunCount(PacketRing::Processing),
+                     (unsigned long long)processing.frameCount(), (unsigned long long)save.receivedPackets(),
+                     (unsigned long long)save.droppedPackets(), dropTips, fileBytes,
+                     (unsigned long long)((save.receivedPackets() - save.droppedPackets()) * ZkSideScanSDK::packetSize),
+                     drainSeconds);
         state.counters["sent"] = double(sent.packetsSent);
         state.counters["received"] = double(receiver.receivedCount());
         state.counters["display_lost"] = double(sent.packetsSent) - double(receiver.receivedCount())
@@ -333,7 +349,7 @@ void BM_Record20k(benchmark::State& state)
         state.counters["parts"] = parts;
     }
 }
-BENCHMARK(BM_Record20k)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Record20k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
