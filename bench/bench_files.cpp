@@ -12,6 +12,7 @@
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLoader.h"
 #include "processClass/FileSave.h"
+#include "processClass/Processing.h"
 #include "sdk/packageInfo.h"
 #include "showClass/InformationCenter.h"
 
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <cstdlib>
@@ -231,26 +233,48 @@ BENCHMARK(BM_PlaybackDb)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PlaybackXtf(benchmark::State& state) { playback(state, recordingXtf()); }
 BENCHMARK(BM_PlaybackXtf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Sender -> 127.0.0.1 -> data receiver -> packet ring -> recorder, at 20,000
-// packets/s for 60 s (override with OQ_BENCH_RECORD_SECONDS). Whole frames are
-// sent, then one packet of a further frame so the recorder writes the last one.
+// Sender -> 127.0.0.1 -> data receiver -> packet ring -> frame processing (the
+// display path, into a drawing engine) and the recorder, at 20,000 packets/s.
+// Arg 0: the normal disk for 60 s (OQ_BENCH_RECORD_SECONDS overrides).
+// Arg 1: the part writer held to 5 MB/s (a slow medium) for 20 s: the display
+// path must lose nothing, the recording drops and counts exactly.
+// Arg 2: the same 20 s with no recording: the display path's own loss on this
+// machine at this moment, the reference for arg 0 and 1.
+// Counters: display_lost = datagrams the receiver never got + processing ring
+// overruns; rec_received/rec_dropped from the recorder; file_bytes must equal
+// (rec_received - rec_dropped) x 1016 (expected_bytes).
 void BM_Record20k(benchmark::State& state)
 {
+    const bool slowDisk = state.range(0) == 1;
+    const bool record = state.range(0) != 2;
     const double seconds = qEnvironmentVariableIsSet("OQ_BENCH_RECORD_SECONDS")
-                               ? qEnvironmentVariable("OQ_BENCH_RECORD_SECONDS").toDouble() : 60.0;
+                               ? qEnvironmentVariable("OQ_BENCH_RECORD_SECONDS").toDouble()
+                               : (state.range(0) == 0 ? 60.0 : 20.0);
     const double rate = 20000.0;
     const QString dir = qEnvironmentVariableIsSet("OQ_BENCH_RECORD_DIR")
                             ? qEnvironmentVariable("OQ_BENCH_RECORD_DIR") : workDir();
     const QString path = dir + QStringLiteral("/recorded.DB");
+    static DrawingEngine engine;
     for (auto _ : state) {
-        PacketRing ring;
+        engine.clear();
+        PacketRing ring(PacketRing::kDefaultSlotCount, 0, PacketRing::kApplicationRecordingSlots);
         InformationCenter info;
+        int dropTips = 0;
+        QObject::connect(&info, &InformationCenter::sigTipsCMD, [&dropTips](const QString& t) {
+            dropTips += t.contains(QStringLiteral("丢弃")) ? 1 : 0;
+        });
+        Processing processing(&ring, &info);
+        processing.setEngine(&engine);
+        processing.start();
         UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
         FileSave save(&ring, &info);
+        if (slowDisk)
+            save.partWriter().setRateLimit(5e6);
         receiver.start();
         while (receiver.boundPort() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        emit info.sigSaveFile(path);
+        if (record)
+            emit info.sigSaveFile(path);
 
         sim::SendOptions opt;
         opt.port = receiver.boundPort();
@@ -259,20 +283,34 @@ void BM_Record20k(benchmark::State& state)
         const int perFrame = sim::FrameBuilder(opt.frame).packetsPerFrame();
         opt.maxPackets = uint64_t(rate * seconds) / uint64_t(perFrame) * uint64_t(perFrame);
         opt.seconds = seconds * 2;
-        const sim::SendReport sent = sim::PacketSender(opt).run();
-
-        sim::SendOptions last = opt;
-        last.maxPackets = 1;
-        last.firstFrame = uint32_t(sent.framesSent + 10);
-        sim::PacketSender(last).run();
+        std::atomic<bool> sending{true};
+        sim::SendReport sent;
+        std::thread sender([&] {
+            sent = sim::PacketSender(opt).run();
+            sending = false;
+        });
+        // The recorder posts its notifications to this thread.
+        while (sending.load()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        sender.join();
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while ((receiver.receivedCount() < sent.packetsSent + 1 || ring.pending(PacketRing::Recording) > 0)
+        while ((receiver.receivedCount() < sent.packetsSent || ring.pending(PacketRing::Recording) > 0
+                || ring.pending(PacketRing::Processing) > 0)
                && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the last packet taken is appended
         emit info.sigStopSaveFile();
+        const auto stopReturned = std::chrono::steady_clock::now();
+        while (save.isRunning()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const double drainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopReturned).count();
+        QCoreApplication::processEvents();
         receiver.stop();
+        processing.stop();
 
         // The burst sends pings far faster than their 0.1 s period, so the recording
         // rolls over to a new part every 5,980 frames: count every part.
@@ -285,16 +323,33 @@ void BM_Record20k(benchmark::State& state)
             ++parts;
             part = FileSave::nextPartName(part, parts);
         }
+        // Exact figures (the counters print rounded).
+        std::fprintf(stderr,
+                     "Record20k/%d: sent %llu received %llu processing-overruns %llu frames %llu "
+                     "rec-received %llu rec-dropped %llu drop-tips %d file-bytes %.0f expected %llu drain %.2f s\n",
+                     int(state.range(0)), (unsigned long long)sent.packetsSent,
+                     (unsigned long long)receiver.receivedCount(),
+                     (unsigned long long)ring.overrunCount(PacketRing::Processing),
+                     (unsigned long long)processing.frameCount(), (unsigned long long)save.receivedPackets(),
+                     (unsigned long long)save.droppedPackets(), dropTips, fileBytes,
+                     (unsigned long long)((save.receivedPackets() - save.droppedPackets()) * ZkSideScanSDK::packetSize),
+                     drainSeconds);
         state.counters["sent"] = double(sent.packetsSent);
-        state.counters["received"] = double(receiver.receivedCount()) - 1;
-        state.counters["ring_overruns"] = double(ring.overrunCount(PacketRing::Recording));
+        state.counters["received"] = double(receiver.receivedCount());
+        state.counters["display_lost"] = double(sent.packetsSent) - double(receiver.receivedCount())
+                                         + double(ring.overrunCount(PacketRing::Processing));
+        state.counters["rec_received"] = double(save.receivedPackets());
+        state.counters["rec_dropped"] = double(save.droppedPackets());
+        state.counters["drop_tips"] = dropTips;
         state.counters["file_bytes"] = fileBytes;
-        state.counters["expected_bytes"] = double(sent.packetsSent) * ZkSideScanSDK::packetSize;
+        state.counters["expected_bytes"] = double(save.receivedPackets() - save.droppedPackets())
+                                           * ZkSideScanSDK::packetSize;
         state.counters["send_rate"] = double(sent.packetsSent) / sent.elapsedSeconds;
+        state.counters["drain_s"] = drainSeconds;
         state.counters["parts"] = parts;
     }
 }
-BENCHMARK(BM_Record20k)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Record20k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

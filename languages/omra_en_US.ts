@@ -434,6 +434,14 @@
         <source>保存数据失败：%1</source>
         <translation>Saving data failed: %1</translation>
     </message>
+    <message>
+        <source>磁盘已满，保存数据失败：%1（%2）</source>
+        <translation>Disk full, saving data failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>磁盘写入跟不上，录制正在丢弃数据包（显示不受影响）</source>
+        <translation>The disk cannot keep up: the recording is dropping packets (the display is not affected)</translation>
+    </message>
 </context>
 <context>
     <name>FunctionBtn</name>

@@ -422,6 +422,14 @@
         <source>文件未打开</source>
         <translation>文件未打开</translation>
     </message>
+    <message>
+        <source>磁盘已满，保存数据失败：%1（%2）</source>
+        <translation>磁盘已满，保存数据失败：%1（%2）</translation>
+    </message>
+    <message>
+        <source>磁盘写入跟不上，录制正在丢弃数据包（显示不受影响）</source>
+        <translation>磁盘写入跟不上，录制正在丢弃数据包（显示不受影响）</translation>
+    </message>
 </context>
 <context>
     <name>FunctionBtn</name>

@@ -6,19 +6,22 @@
 #include <chrono>
 #include <cstring>
 
-PacketRing::PacketRing(int slotCount, int slotSize)
+PacketRing::PacketRing(int slotCount, int slotSize, int recordingSlots)
     : m_slotCount(std::max(1, slotCount)),
+      m_storageSlots(std::max(m_slotCount, recordingSlots)),
       m_slotSize(slotSize > 0 ? slotSize : std::max(1, ZkSideScanSDK::packetSize)),
-      m_storage(static_cast<size_t>(m_slotCount) * static_cast<size_t>(m_slotSize), 0)
+      m_storage(static_cast<size_t>(m_storageSlots) * static_cast<size_t>(m_slotSize), 0)
 {
     m_readers[Processing].maxWaitMs = 20;
+    m_readers[Processing].capacity = static_cast<uint64_t>(m_slotCount);
+    m_readers[Recording].capacity = static_cast<uint64_t>(m_storageSlots);
 }
 
 void PacketRing::setMaxWriterWait(Reader reader, int milliseconds)
 {
     ReaderState& r = m_readers[reader];
     std::lock_guard<std::mutex> guard(r.lock);
-    r.maxWaitMs = std::max(0, milliseconds);
+    r.maxWaitMs = reader == Recording ? 0 : std::max(0, milliseconds);
     r.stalled = false;
 }
 
@@ -30,8 +33,8 @@ void PacketRing::push(const void* packet, size_t length)
     // that is a whole ring behind: drop that packet for it and count the loss. A
     // reader copying this slot right now holds its lock, so taking the lock also
     // waits for that copy to finish.
-    const uint64_t capacity = static_cast<uint64_t>(m_slotCount);
     for (ReaderState& r : m_readers) {
+        const uint64_t capacity = r.capacity;
         std::unique_lock<std::mutex> guard(r.lock);
         if (written - r.position >= capacity && r.maxWaitMs > 0 && !r.stalled) {
             // Give a busy reader the chance to catch up before anything is lost. The
@@ -44,7 +47,7 @@ void PacketRing::push(const void* packet, size_t length)
             r.stalled = written - r.position >= capacity;
         }
         if (written - r.position >= capacity) {
-            r.position = written - static_cast<uint64_t>(m_slotCount) + 1;
+            r.position = written - capacity + 1;
             r.overruns.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -89,17 +92,18 @@ bool PacketRing::take(Reader reader, void* dest, size_t destSize)
     ++r.position;
     r.stalled = false;
     const uint64_t left = m_written.load(std::memory_order_relaxed) - r.position;
-    if (r.writerWaiting && left <= static_cast<uint64_t>(m_slotCount) / 2)
+    if (r.writerWaiting && left <= r.capacity / 2)
         r.slotFreed.notify_one();
     return true;
 }
 
-void PacketRing::resetReader()
+uint64_t PacketRing::resetReader()
 {
     ReaderState& r = m_readers[Recording];
     std::lock_guard<std::mutex> guard(r.lock);
     r.position = m_written.load(std::memory_order_relaxed);
     r.overruns.store(0, std::memory_order_relaxed);
+    return r.position;
 }
 
 uint64_t PacketRing::overrunCount(Reader reader) const

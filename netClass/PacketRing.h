@@ -15,6 +15,12 @@
 // behind the writer holds tens of milliseconds. A reader that lets such a wait run
 // out is treated as stalled and overwritten without waiting until it takes again,
 // so a dead reader cannot slow the writer down.
+//
+// The recording reader may be given a deeper share of the ring (recordingSlots):
+// the storage then holds that many packets, the processing reader still sees
+// only the last slotCount of them, and the recorder can fall that far behind
+// before it loses anything. The recorder never makes the writer wait: a
+// recording must never slow the display path down.
 
 #include <atomic>
 #include <condition_variable>
@@ -29,14 +35,20 @@ public:
     enum Reader { Processing = 0, Recording = 1 };
     static constexpr int kReaderCount = 2;
     static constexpr int kDefaultSlotCount = 200;
+    // Depth of the recorder's share in the application: 0.4 s at 20,000 packets/s,
+    // time enough for a recorder thread kept off a busy core (8 MiB).
+    static constexpr int kApplicationRecordingSlots = 8192;
 
     // slotSize <= 0 means the process-wide packet length (packetSize).
-    explicit PacketRing(int slotCount = kDefaultSlotCount, int slotSize = 0);
+    // recordingSlots: packets the recording reader may fall behind before it loses
+    // one; values below slotCount mean slotCount.
+    explicit PacketRing(int slotCount = kDefaultSlotCount, int slotSize = 0, int recordingSlots = 0);
 
     PacketRing(const PacketRing&) = delete;
     PacketRing& operator=(const PacketRing&) = delete;
 
     int slotCount() const { return m_slotCount; }
+    int recordingSlots() const { return m_storageSlots; }
     int slotSize() const { return m_slotSize; }
 
     // Copies one packet into the next slot. A shorter packet is padded with zeros to
@@ -56,10 +68,12 @@ public:
     // Lets a new recording start with the next packet that arrives: the recording
     // position jumps to the write position and its overrun counter restarts, since
     // packets that went by while nobody recorded were never meant to be recorded.
-    void resetReader();
+    // Returns the number of packets pushed before that position.
+    uint64_t resetReader();
 
     // Longest time push() waits for the reader to free a slot before overwriting its
-    // oldest packet; 0 never waits. Defaults: processing 20 ms, recording 0.
+    // oldest packet; 0 never waits. Defaults: processing 20 ms, recording 0. The
+    // recording reader never makes the writer wait (the call is ignored for it).
     void setMaxWriterWait(Reader reader, int milliseconds);
 
     // Packets overwritten before the reader took them. Readable from any thread.
@@ -76,11 +90,17 @@ private:
         bool writerWaiting = false;          // guarded by lock
         bool stalled = false;                // a wait ran out; cleared by the next take
         std::atomic<uint64_t> overruns{0};
+        uint64_t capacity = 0;               // packets the reader may fall behind
     };
 
-    uint8_t* slot(uint64_t count) { return m_storage.data() + (count % m_slotCount) * m_slotSize; }
+    uint8_t* slot(uint64_t count) { return m_storage.data() + (count % m_storageSlots) * m_slotSize; }
+    const uint8_t* slot(uint64_t count) const
+    {
+        return m_storage.data() + (count % m_storageSlots) * m_slotSize;
+    }
 
     const int m_slotCount;
+    const int m_storageSlots;
     const int m_slotSize;
     std::vector<uint8_t> m_storage;
     // Packets pushed; written under every reader's lock, so a reader holding its own

@@ -18,24 +18,27 @@ void DbPartWriter::start(std::unique_ptr<QFile> firstPart)
     m_jobs.clear();
     m_queuedBytes = 0;
     m_finishing = false;
-    m_failure.clear();
+    m_failure = Failure();
     m_failed.store(false);
+    m_bytesWritten.store(0);
+    m_paceUntil = std::chrono::steady_clock::now();
     m_file = std::move(firstPart);
     m_running = true;
     m_thread = std::thread(&DbPartWriter::run, this);
 }
 
-void DbPartWriter::write(ByteBlock&& block)
+bool DbPartWriter::write(ByteBlock& block)
 {
     if (block.empty())
-        return;
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_room.wait(guard, [this] { return m_queuedBytes < kQueueLimitBytes || m_failed.load() || !m_running; });
-    if (m_failed.load() || !m_running)
-        return;
+        return true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_failed.load() || !m_running || m_queuedBytes + block.size() > std::max(m_queueLimit, block.size()))
+        return false;
     m_queuedBytes += block.size();
     m_jobs.push_back({std::move(block), QString()});
+    block = ByteBlock();
     m_wake.notify_one();
+    return true;
 }
 
 void DbPartWriter::openPart(const QString& name)
@@ -56,10 +59,9 @@ void DbPartWriter::finish()
         m_thread.join();
     std::lock_guard<std::mutex> guard(m_lock);
     m_running = false;
-    m_room.notify_all();
 }
 
-QString DbPartWriter::failure() const
+DbPartWriter::Failure DbPartWriter::failure() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_failure;
@@ -76,16 +78,79 @@ ByteBlock DbPartWriter::spareBuffer()
     return b;
 }
 
-void DbPartWriter::setFailure(const QString& file, const QString& why)
+void DbPartWriter::setQueueLimitBytes(size_t bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queueLimit = bytes;
+}
+
+void DbPartWriter::setRateLimit(double bytesPerSecond)
+{
+    m_rateLimit.store(bytesPerSecond > 0.0 ? bytesPerSecond : 0.0);
+}
+
+void DbPartWriter::setFailure(const QString& file, const QString& why, bool diskFull)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_failed.load())
         return;
-    m_failure = file + QStringLiteral("（") + why + QStringLiteral("）");
+    m_failure = Failure{file, why, diskFull};
     m_failed.store(true);
     m_jobs.clear();
     m_queuedBytes = 0;
-    m_room.notify_all();
+}
+
+void DbPartWriter::pace(size_t bytes)
+{
+    const double rate = m_rateLimit.load();
+    if (rate <= 0.0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    m_paceUntil = std::max(m_paceUntil, now)
+                  + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(double(bytes) / rate));
+    std::this_thread::sleep_until(m_paceUntil);
+}
+
+// A write that stops short (a full medium takes what fits) is retried with the
+// rest: the retry fails outright and so carries the system's reason, which a
+// short write does not.
+bool DbPartWriter::writeAll(const uint8_t* data, size_t size)
+{
+    const qint64 before = m_file->pos();
+    size_t done = 0;
+    while (done < size) {
+        const qint64 n = m_file->write(reinterpret_cast<const char*>(data + done), qint64(size - done));
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (done == size) {
+        m_bytesWritten.fetch_add(size, std::memory_order_relaxed);
+        return true;
+    }
+    const QFileDevice::FileError error = m_file->error();
+    const QString why = m_file->errorString();
+    // Keep what reached the disk up to the last whole packet, so readers see no
+    // torn packet (the last frame may lack its later packets).
+    const qint64 whole = qint64(done) / m_packetSize * m_packetSize;
+    m_file->resize(before + whole);
+    m_bytesWritten.fetch_add(uint64_t(whole), std::memory_order_relaxed);
+    setFailure(m_file->fileName(), why, error == QFileDevice::ResourceError);
+    return false;
+}
+
+// A file system may report a failed write only when the file is closed.
+bool DbPartWriter::closeFile()
+{
+    if (!m_file)
+        return true;
+    m_file->close();
+    const bool ok = m_file->error() == QFileDevice::NoError;
+    if (!ok)
+        setFailure(m_file->fileName(), m_file->errorString(), m_file->error() == QFileDevice::ResourceError);
+    m_file.reset();
+    return ok;
 }
 
 void DbPartWriter::run()
@@ -103,46 +168,27 @@ void DbPartWriter::run()
         if (m_failed.load())
             continue;
         if (!job.openName.isEmpty()) {
-            if (m_file)
-                m_file->close();
+            // A part that did not close cleanly may have lost data: that ends the
+            // recording like a failed write.
+            if (!closeFile())
+                continue;
             auto next = std::make_unique<QFile>(job.openName);
             if (!next->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                setFailure(job.openName, next->errorString());
-                m_file.reset();
+                setFailure(job.openName, next->errorString(), next->error() == QFileDevice::ResourceError);
                 continue;
             }
             m_file = std::move(next);
             continue;
         }
-        bool ok = false;
-        QString why;
-        if (m_file) {
-            const qint64 before = m_file->pos();
-            ok = m_file->write(reinterpret_cast<const char*>(job.bytes.data()), qint64(job.bytes.size()))
-                 == qint64(job.bytes.size());
-            if (!ok) {
-                why = m_file->errorString();
-                // Keep what reached the disk up to the last whole packet, so readers
-                // see no torn packet (the last frame may lack its later packets).
-                const qint64 landed = std::max<qint64>(0, m_file->size() - before);
-                m_file->resize(before + landed / m_packetSize * m_packetSize);
-            }
-        }
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_queuedBytes -= std::min(m_queuedBytes, job.bytes.size());
-            if (m_spares.size() < 8)
-                m_spares.push_back(std::move(job.bytes));
-            m_room.notify_all();
-        }
-        if (!ok)
-            setFailure(m_file ? m_file->fileName() : QString(), why.isEmpty() ? QStringLiteral("no file") : why);
+        pace(job.bytes.size());
+        if (m_file)
+            writeAll(job.bytes.data(), job.bytes.size());
+        else
+            setFailure(QString(), QStringLiteral("no file"), false);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queuedBytes -= std::min(m_queuedBytes, job.bytes.size());
+        if (m_spares.size() < 8)
+            m_spares.push_back(std::move(job.bytes));
     }
-    if (m_file) {
-        m_file->close();
-        // A file system may report a failed write only when the file is closed.
-        if (m_file->error() != QFileDevice::NoError && !m_failed.load())
-            setFailure(m_file->fileName(), m_file->errorString());
-        m_file.reset();
-    }
+    closeFile();
 }

@@ -3,16 +3,19 @@
 // current DB part and opens the next part when told, in the order it is told.
 // The recorder's ring reader hands blocks over and goes straight back to the
 // ring, so a disk that stalls for a moment (a USB drive, a busy file system)
-// does not make the ring overrun; only a disk slower than the sonar for longer
-// than the queue lasts does.
+// costs nothing. A block that would take the queue over its limit is refused,
+// never waited for: the recorder counts its packets as lost and the receiver and
+// the display go on at full pace.
 //
 // The first failure (a write that does not complete, a part that cannot be
-// opened) is kept; later jobs are discarded and the recorder ends the recording.
+// opened or closed) is kept with the system's reason; later jobs are discarded
+// and the recorder ends the recording.
 
 #include "processClass/ByteBlock.h"
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,6 +31,12 @@ class DbPartWriter
 public:
     static constexpr size_t kQueueLimitBytes = 64u << 20;   // about 3 s at 20,000 packets/s
 
+    struct Failure {
+        QString file;
+        QString reason;          // the system's text for the failed call
+        bool diskFull = false;   // no space left on the medium
+    };
+
     explicit DbPartWriter(int packetSize);
     ~DbPartWriter();
     DbPartWriter(const DbPartWriter&) = delete;
@@ -35,18 +44,26 @@ public:
 
     // Starts the thread with the first part, already open for writing.
     void start(std::unique_ptr<QFile> firstPart);
-    // Queues a block for the current part; waits while the queue is over its limit.
-    void write(ByteBlock&& block);
+    // Queues a block for the current part and leaves `block` empty. False (and the
+    // block untouched) when the queue has no room for it or the writer failed.
+    bool write(ByteBlock& block);
     // Queues closing the current part and opening `name` (truncated) as the next.
     void openPart(const QString& name);
     // Writes everything queued, closes the part and ends the thread.
     void finish();
 
     bool failed() const { return m_failed.load(); }
-    // "file（reason）" of the first failure.
-    QString failure() const;
+    Failure failure() const;
+    // Bytes that reached the current recording's parts.
+    uint64_t bytesWritten() const { return m_bytesWritten.load(std::memory_order_relaxed); }
     // An empty buffer with capacity, reused from written blocks when there is one.
     ByteBlock spareBuffer();
+
+    // Room of the queue (kQueueLimitBytes unless changed).
+    void setQueueLimitBytes(size_t bytes);
+    // Test hook: holds the disk side to this many bytes per second (0: no limit),
+    // as a slow medium would.
+    void setRateLimit(double bytesPerSecond);
 
 private:
     struct Job {
@@ -54,18 +71,24 @@ private:
         QString openName;   // not empty: open this part instead of writing
     };
     void run();
-    void setFailure(const QString& file, const QString& why);
+    void setFailure(const QString& file, const QString& why, bool diskFull);
+    bool writeAll(const uint8_t* data, size_t size);
+    bool closeFile();
+    void pace(size_t bytes);
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;      // jobs arrived or finishing
-    std::condition_variable m_room;      // queue shrank
     std::deque<Job> m_jobs;
     size_t m_queuedBytes = 0;
+    size_t m_queueLimit = kQueueLimitBytes;
     bool m_finishing = false;
     bool m_running = false;
     std::vector<ByteBlock> m_spares;
-    QString m_failure;
+    Failure m_failure;
     std::atomic<bool> m_failed{false};
+    std::atomic<uint64_t> m_bytesWritten{0};
+    std::atomic<double> m_rateLimit{0.0};
+    std::chrono::steady_clock::time_point m_paceUntil{};   // writer thread only
     const int m_packetSize;
     std::unique_ptr<QFile> m_file;       // used by the writer thread only
     std::thread m_thread;

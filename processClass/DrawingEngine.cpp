@@ -28,7 +28,29 @@ inline double sanePositive(double v)
 {
     return (std::isfinite(v) && v > 0.0) ? v : 0.0;
 }
+
+// A row whose range or resolution is not a positive number (a corrupt header)
+// is drawn as far as it can be but never sets the displayed range.
+inline bool rangeUsable(const ScanRow& r)
+{
+    return std::isfinite(r.range) && r.range > 0.0 && std::isfinite(r.rangeResolution) && r.rangeResolution > 0.0;
+}
 } // namespace
+
+// Keeps the oldest row of a snapshot from being overwritten while it is read.
+class DrawingEngine::ReadPin
+{
+public:
+    explicit ReadPin(const DrawingEngine& engine) : m_engine(engine), m_snapshot(engine.pin()) {}
+    ~ReadPin() { m_engine.unpin(m_snapshot.oldestSeq); }
+    ReadPin(const ReadPin&) = delete;
+    ReadPin& operator=(const ReadPin&) = delete;
+    const Snapshot& snapshot() const { return m_snapshot; }
+
+private:
+    const DrawingEngine& m_engine;
+    Snapshot m_snapshot;
+};
 
 DrawingEngine::DrawingEngine(size_t storeSize)
     : m_rows(new ScanRow[kRingSize]),
@@ -45,7 +67,34 @@ DrawingEngine::~DrawingEngine() = default;
 DrawingEngine::Snapshot DrawingEngine::snapshot() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return Snapshot{m_oldest, m_next, m_count};
+    return Snapshot{m_oldest, m_next, m_count, m_nextSeq - uint64_t(m_count)};
+}
+
+DrawingEngine::Snapshot DrawingEngine::pin() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const Snapshot s{m_oldest, m_next, m_count, m_nextSeq - uint64_t(m_count)};
+    m_pins.push_back(s.oldestSeq);
+    return s;
+}
+
+void DrawingEngine::unpin(uint64_t seq) const
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = std::find(m_pins.begin(), m_pins.end(), seq);
+        if (it != m_pins.end())
+            m_pins.erase(it);
+    }
+    m_pinReleased.notify_all();
+}
+
+// Called with m_lock held.
+void DrawingEngine::publish(int oldest, int next)
+{
+    m_oldest = oldest;
+    m_next = next;
+    m_count = (next - oldest + kN) % kN;
 }
 
 void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t availableBytes)
@@ -78,29 +127,61 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
     row.sampleOffset = static_cast<int32_t>(start);
 
     // Rows whose bytes the new row overwrites leave the history first, together
-    // with every older row, so no view ever shows another frame's bytes. Kept rows
-    // lie in the store in ring order starting just after previousEnd, so the rows
-    // in danger are a prefix of the ring: those starting within `reach` bytes.
+    // with every older row, so no view ever shows another frame's bytes. Rows
+    // whose bytes are intact lie in the store in ring order starting just after
+    // previousEnd, so the rows in danger are a prefix: those starting within
+    // `reach` bytes.
     int oldest = m_oldest;
     const int next = m_next;
+    const size_t reach = wraps ? (m_storeSize - previousEnd) + length : length;
+    auto inReach = [&](int i) {
+        const size_t keptStart = static_cast<size_t>(m_rows[i].sampleOffset);
+        return (keptStart + m_storeSize - previousEnd % m_storeSize) % m_storeSize < reach;
+    };
+    auto overwritten = [&](int i) {
+        const ScanRow& kept = m_rows[i];
+        const size_t keptStart = static_cast<size_t>(kept.sampleOffset);
+        const size_t keptLength = static_cast<size_t>(kept.sampleCount) * kept.rowStride;
+        return keptLength > 0 && keptStart < start + length && keptStart + keptLength > start;
+    };
+    int firstSafe = oldest;
     if (length > 0) {
-        const size_t reach = wraps ? (m_storeSize - previousEnd) + length : length;
-        int firstSafe = oldest;
-        for (int i = oldest; i != next; i = nextIndex(i)) {
-            const ScanRow& kept = m_rows[i];
-            const size_t keptStart = static_cast<size_t>(kept.sampleOffset);
-            const size_t distance = (keptStart + m_storeSize - previousEnd % m_storeSize) % m_storeSize;
-            if (distance >= reach)
-                break;
-            const size_t keptLength = static_cast<size_t>(kept.sampleCount) * kept.rowStride;
-            if (keptLength > 0 && keptStart < start + length && keptStart + keptLength > start)
+        for (int i = oldest; i != next && inReach(i); i = nextIndex(i)) {
+            if (overwritten(i))
                 firstSafe = nextIndex(i);
         }
+    }
+
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        // Dropped first, so no rendering that begins from now on reads them and
+        // the wait below is for renderings already running only.
         if (firstSafe != oldest) {
             oldest = firstSafe;
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_oldest = oldest;
-            m_count = (m_next - m_oldest + kN) % kN;
+            publish(oldest, m_next);
+        }
+        // Wait while a live snapshot holds the row slot about to be reused or a row
+        // whose bytes are about to be overwritten (dropped rows included: a
+        // rendering that began before they were dropped still reads them).
+        for (;;) {
+            const uint64_t minPin = m_pins.empty() ? UINT64_MAX : *std::min_element(m_pins.begin(), m_pins.end());
+            bool blocked = false;
+            if (minPin < m_nextSeq) {
+                blocked = m_nextSeq >= uint64_t(kN) && m_nextSeq - uint64_t(kN) >= minPin;
+                if (!blocked && length > 0) {
+                    const int first = static_cast<int>((uint64_t(next) + uint64_t(kN) - (m_nextSeq - minPin) % uint64_t(kN))
+                                                       % uint64_t(kN));
+                    for (int i = first; i != next && inReach(i); i = nextIndex(i)) {
+                        if (overwritten(i)) {
+                            blocked = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (!blocked)
+                break;
+            m_pinReleased.wait(guard);
         }
     }
 
@@ -128,21 +209,20 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
         oldest = nextIndex(oldest);
 
     std::lock_guard<std::mutex> guard(m_lock);
-    m_oldest = oldest;
-    m_next = newNext;
-    m_count = (newNext - oldest + kN) % kN;
+    ++m_nextSeq;
+    publish(oldest, newNext);
 }
 
 void DrawingEngine::clear()
 {
     std::lock_guard<std::mutex> writer(m_writeLock);
     std::lock_guard<std::mutex> guard(m_lock);
-    m_oldest = 0;
-    m_next = 0;
-    m_count = 0;
-    m_storeOffset = 0;
+    // Row numbers and the store position go on: a rendering that began before
+    // still reads its rows, and the next rows are placed after them as usual.
+    publish(m_next, m_next);
     m_pathAccumulator = 0.0;
     m_timeAccumulator = 0.0;
+    m_displayedRange.store(0.0);
 }
 
 std::pair<double, double> DrawingEngine::pathOffLimits() const
@@ -160,7 +240,8 @@ int DrawingEngine::rowCount() const
 
 bool DrawingEngine::rowAt(int index, ScanRow& out) const
 {
-    const Snapshot s = snapshot();
+    const ReadPin pinned(*this);
+    const Snapshot& s = pinned.snapshot();
     if (index < 0 || index >= s.count)
         return false;
     out = m_rows[(s.oldest + index) % kN];
@@ -169,9 +250,13 @@ bool DrawingEngine::rowAt(int index, ScanRow& out) const
 
 size_t DrawingEngine::rowSamples(int index, uint8_t* dest, size_t capacity) const
 {
-    ScanRow row;
-    if (dest == nullptr || !rowAt(index, row))
+    if (dest == nullptr)
         return 0;
+    const ReadPin pinned(*this);
+    const Snapshot& s = pinned.snapshot();
+    if (index < 0 || index >= s.count)
+        return 0;
+    const ScanRow row = m_rows[(s.oldest + index) % kN];
     const size_t length = std::min(static_cast<size_t>(row.sampleCount) * row.rowStride, capacity);
     if (row.sampleOffset < 0 || static_cast<size_t>(row.sampleOffset) + length > m_storeSize)
         return 0;
@@ -181,7 +266,7 @@ size_t DrawingEngine::rowSamples(int index, uint8_t* dest, size_t capacity) cons
 
 double DrawingEngine::displayedRange() const
 {
-    return m_displayedRange;
+    return m_displayedRange.load();
 }
 
 // Rendering. Works on a snapshot of the ring positions: rows between the snapshot's
@@ -583,7 +668,8 @@ void drawImages(bool side, bool down, long long downscanPixelCount, Side&& drawS
 
 void DrawingEngine::renderWaterfall(RenderParams& params)
 {
-    const Snapshot snap = snapshot();
+    const ReadPin pinned(*this);
+    const Snapshot& snap = pinned.snapshot();
     zeroImages(params, false);
     clearFootprint(params);
     PendingSidescanClear sidescanClear{params};
@@ -596,29 +682,35 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
         return;
 
     // Fit the range to the width: grow to the newest row's range at once, shrink
-    // to the largest range among the rows still on screen.
-    if (m_displayedRange == 0.0 || m_displayedRange < newest.range)
-        m_displayedRange = newest.range;
+    // to the largest range among the rows still on screen. Only rows with a
+    // usable range and resolution take part.
+    double displayed = m_displayedRange.load();
+    if (rangeUsable(newest) && (displayed == 0.0 || displayed < newest.range))
+        displayed = newest.range;
     const int width = params.sidescanWidth;
     const int height = params.sidescanHeight;
-    if (width <= 0)
+    if (width <= 0) {
+        m_displayedRange.store(displayed);
         return;
-    const double visible = 2.0 * m_displayedRange / width * height;
+    }
+    const double visible = 2.0 * displayed / width * height;
     double largest = 0.0;
     int i = prevIndex(r.newest());
     for (int n = 1; n < snap.count; ++n, i = prevIndex(i)) {
         const ScanRow& row = r.row(i);
         if (!(newest.pathOffset - row.pathOffset < visible))
             break;
-        if (row.range > largest)
+        if (rangeUsable(row) && row.range > largest)
             largest = row.range;
     }
-    if (m_displayedRange > largest)
-        m_displayedRange = largest;
-    const double scale = 2.0 * m_displayedRange / width;
-    params.sidescanScale = static_cast<float>(scale);
-    if (!(std::isfinite(scale) && scale > 0.0))
-        return;  // nothing sensible to draw at a zero or broken range
+    if (displayed > largest)
+        displayed = largest;
+    m_displayedRange.store(displayed);
+    const double scale = 2.0 * displayed / width;
+    const float storedScale = static_cast<float>(scale);
+    if (!(std::isfinite(scale) && scale > 0.0 && std::isfinite(storedScale) && storedScale > 0.0f))
+        return;  // nothing sensible to draw at a zero or broken range; the scale is not kept
+    params.sidescanScale = storedScale;
 
     const bool side = imageWanted(params.sidescanEnabled, width, height, params.sidescanBuffer);
     const bool down = imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight,
@@ -642,13 +734,17 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
 void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcross,
                              double downscanPan, double scale)
 {
-    const Snapshot snap = snapshot();
+    const ReadPin pinned(*this);
+    const Snapshot& snap = pinned.snapshot();
     zeroImages(params, false);
     clearFootprint(params);
     PendingSidescanClear sidescanClear{params};
     if (snap.count == 0)
         return;
-    params.sidescanScale = static_cast<float>(scale);
+    // A zero or broken scale is never kept: zoom and pan multiply it.
+    if (std::isfinite(scale) && scale > 0.0 && std::isfinite(static_cast<float>(scale))
+        && static_cast<float>(scale) > 0.0f)
+        params.sidescanScale = static_cast<float>(scale);
     const DrawingEngineRenderer r(*this, snap);
 
     // The top row: the newer row of the first pair enclosing topPath, the newest

@@ -2,20 +2,27 @@
 // The waterfall: a ring of recent rows with their sample bytes, and the renderer
 // that turns the visible part of it into two 8-bit images (sidescan and downscan).
 //
-// Rows are added from a worker thread (live processing or playback) while the main
-// thread renders. Only the ring positions are guarded by a lock: rendering takes a
+// Rows are added from a worker thread (live processing or playback) while other
+// threads render. Only the ring positions are guarded by a lock: rendering takes a
 // snapshot of them and then reads rows and sample bytes without holding it. The
-// ring never lets the writer reuse a row slot or store bytes that belong to the
-// snapshot's rows until those rows have been dropped from the history.
+// snapshot pins its oldest row (rows are numbered in the order they arrive): the
+// writer drops rows from the history at once, but before it reuses a row slot or
+// overwrites sample bytes of a row that a live snapshot holds, it waits until
+// that rendering has finished. A rendering therefore never reads bytes while they
+// are overwritten; the wait happens only when the store wraps onto rows a
+// rendering began with, and lasts at most that one rendering.
 
 #include "processClass/RenderParams.h"
 #include "processClass/ScanRow.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 class DrawingEngine
 {
@@ -37,7 +44,7 @@ public:
     // present. The engine sets pathOffset, timeOffset and sampleOffset.
     // Thread-safe against rendering and against other writers.
     void addRow(const ScanRow& row, const uint8_t* samples, size_t availableBytes);
-    // Forgets all rows (the displayed range is kept).
+    // Forgets all rows and the displayed range.
     void clear();
     // (oldest, newest) path offsets of the rows kept; (0, 0) when empty.
     std::pair<double, double> pathOffLimits() const;
@@ -67,21 +74,29 @@ private:
         int oldest = 0;
         int next = 0;
         int count = 0;
+        uint64_t oldestSeq = 0;
     };
+    class ReadPin;
     Snapshot snapshot() const;
+    Snapshot pin() const;
+    void unpin(uint64_t seq) const;
+    void publish(int oldest, int next);
 
-    mutable std::mutex m_lock;   // guards m_oldest, m_next, m_count
+    mutable std::mutex m_lock;   // guards the positions and the pins
+    mutable std::condition_variable m_pinReleased;
+    mutable std::vector<uint64_t> m_pins;   // oldest row of each live snapshot
     std::mutex m_writeLock;      // serialises writers (addRow, clear) among themselves
     std::unique_ptr<ScanRow[]> m_rows;
     int m_oldest = 0;
     int m_next = 0;
     int m_count = 0;
+    uint64_t m_nextSeq = 0;      // rows ever added; row slot i holds the newest row whose number is i mod kRingSize
     std::unique_ptr<uint8_t[]> m_store;
     size_t m_storeSize = 0;
     size_t m_storeOffset = 0;
     double m_pathAccumulator = 0.0;
     double m_timeAccumulator = 0.0;
-    double m_displayedRange = 0.0;
+    std::atomic<double> m_displayedRange{0.0};
 
     friend class DrawingEngineRenderer;
 };

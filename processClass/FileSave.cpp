@@ -9,33 +9,43 @@
 #include <QFile>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 namespace {
 
-constexpr size_t kFrameSerialOffset = 20;
-constexpr size_t kWorkCycleOffset = 109;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kIdleSleepUs = 200;
 constexpr size_t kHandOverBytes = 256u << 10;
-// While recording, the receiver waits this long for the recorder before it drops
-// the recorder's oldest packet. The ring's 200 slots last only 10 ms at 20,000
-// packets/s, less than the recorder may be kept off a busy core; meanwhile the
-// receiver's socket buffer (megabytes) holds what keeps arriving.
-constexpr int kRecorderWriterWaitMs = 50;
+constexpr auto kStatisticsPeriod = std::chrono::milliseconds(250);
+
+ZkSideScanSDK::packageInfo headerOf(const uint8_t* packet)
+{
+    ZkSideScanSDK::packageInfo h;
+    std::memcpy(&h, packet, sizeof h);
+    return h;
+}
 
 uint32_t frameSerialOf(const uint8_t* packet)
 {
     uint32_t v;
-    std::memcpy(&v, packet + kFrameSerialOffset, sizeof v);
+    std::memcpy(&v, packet + offsetof(ZkSideScanSDK::packageInfo, frameSerialNum), sizeof v);
     return v;
 }
 
 float workCycleOf(const uint8_t* packet)
 {
     float v;
-    std::memcpy(&v, packet + kWorkCycleOffset, sizeof v);
+    std::memcpy(&v, packet + offsetof(ZkSideScanSDK::packageInfo, workCycle), sizeof v);
     return v;
+}
+
+// The frame's last packet by its own numbering.
+bool endsFrame(const uint8_t* packet)
+{
+    const ZkSideScanSDK::packageInfo h = headerOf(packet);
+    return h.packNumPerFrame > 0 && uint32_t(h.packSerialNum) + 1 >= h.packNumPerFrame;
 }
 
 } // namespace
@@ -53,6 +63,7 @@ FileSave::FileSave(PacketRing* ring, InformationCenter* info, QObject* parent)
 
 FileSave::~FileSave()
 {
+    // At exit the recording is ended at once; what was gathered is still written.
     stop();
 }
 
@@ -72,6 +83,17 @@ QString FileSave::nextPartName(const QString& current, int n)
     return current.left(current.lastIndexOf(QLatin1Char('_')) + 1) + QString::number(n) + QStringLiteral(".DB");
 }
 
+void FileSave::post(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+void FileSave::tip(const QString& text)
+{
+    if (m_info)
+        emit m_info->sigTipsCMD(text);
+}
+
 void FileSave::startSaving(QString inFileName)
 {
     const QString path = localFilePathFromUrl(inFileName);
@@ -85,38 +107,40 @@ void FileSave::startSaving(QString inFileName)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         qCDebug(lcFiles) << "保存文件失败" << path << file->errorString();
-        if (m_info)
-            emit m_info->sigTipsCMD(tr("保存数据失败：%1（%2）").arg(path, file->errorString()));
+        tip(tr("保存数据失败：%1（%2）").arg(path, file->errorString()));
         return;
     }
     if (m_info) {
         m_info->f_setFileStatusSaving();
-        emit m_info->sigTipsCMD(tr("保存数据：") + path);
+        tip(tr("保存数据：") + path);
     }
     qCDebug(lcFiles) << "保存文件" << path;
+    m_stopRequested.store(false);
+    m_dropped.store(0);
+    m_received.store(0);
     m_writer.start(std::move(file));
     // Recording starts with the next packet that arrives after the request, not
     // with whatever arrives once the worker thread gets going.
-    if (m_ring) {
-        m_ring->resetReader();
-        m_ring->setMaxWriterWait(PacketRing::Recording, kRecorderWriterWaitMs);
-    }
+    m_ringBase = m_ring ? m_ring->resetReader() : 0;
+    m_recording.store(true);
+    emit recordingChanged();
+    emit droppedPacketsChanged();
+    emit statisticsChanged();
     start();
 }
 
 void FileSave::stopSaving()
 {
-    stop();
-    if (m_info)
-        emit m_info->sigTipsCMD(tr("保存数据完成"));
-}
-
-void FileSave::fail(const QString& what)
-{
-    qCDebug(lcFiles) << "保存文件失败" << what;
-    if (m_info)
-        emit m_info->sigTipsCMD(tr("保存数据失败：%1").arg(what));
-    m_running.store(false);
+    if (!isRunning()) {
+        // Nothing is being recorded (or a failure already ended it): no "saved" tip.
+        qCDebug(lcFiles) << "没有正在保存的文件";
+        return;
+    }
+    if (m_stopRequested.load())
+        return;   // already ending: the first request set where the recording ends
+    // Everything that reached the ring until now belongs to the recording.
+    m_stopAt.store(m_ring ? m_ring->pushedCount() : 0);
+    m_stopRequested.store(true);
 }
 
 void FileSave::writeGathered()
@@ -134,7 +158,13 @@ void FileSave::handOver()
 {
     if (m_pending.empty())
         return;
-    m_writer.write(std::move(m_pending));
+    if (!m_writer.write(m_pending)) {
+        // The disk is behind by more than the writer's queue: these frames are lost
+        // to the recording, counted, and the ring is drained on as before.
+        m_writerDropped += m_pending.size() / m_packetSize;
+        m_pending.clear();
+        return;
+    }
     m_pending = m_writer.spareBuffer();
     m_pending.reserve(kHandOverBytes);
 }
@@ -151,32 +181,78 @@ void FileSave::rollOver()
     qCDebug(lcFiles) << "保存文件" << m_currentName;
 }
 
+void FileSave::updateDrops(bool announce)
+{
+    const uint64_t ringLost = m_ring ? m_ring->overrunCount(PacketRing::Recording) : 0;
+    const uint64_t total = ringLost + m_writerDropped;
+    m_received.store(m_taken + ringLost, std::memory_order_relaxed);
+    if (total == m_dropped.load(std::memory_order_relaxed))
+        return;
+    m_dropped.store(total, std::memory_order_relaxed);
+    post([this] { emit droppedPacketsChanged(); });
+    if (announce && !m_dropAnnounced) {
+        m_dropAnnounced = true;
+        qCWarning(lcFiles) << "磁盘写入跟不上，录制丢弃数据包" << total;
+        post([this] {
+            emit sigRecordingDropping();
+            tip(tr("磁盘写入跟不上，录制正在丢弃数据包（显示不受影响）"));
+        });
+    }
+}
+
 void FileSave::run()
 {
     m_partCounter = 0;
     m_count = 0;
     m_workCycleSum = 0.0;
+    m_taken = 0;
+    m_writerDropped = 0;
+    m_dropAnnounced = false;
     std::memset(m_header, 0, sizeof m_header);
     m_pending.clear();
     m_pending.reserve(kHandOverBytes);
     std::vector<uint8_t> packet(m_packetSize);
 
-    while (m_running.load()) {
-        if (m_writer.failed()) {
-            fail(m_writer.failure());
+    bool stopping = false;
+    bool frameComplete = false;
+    Clock::time_point deadline;
+    Clock::time_point nextStatistics = Clock::now() + kStatisticsPeriod;
+    uint64_t takenFromRing = 0;
+
+    while (m_running.load() && !m_writer.failed()) {
+        const Clock::time_point now = Clock::now();
+        if (!stopping && m_stopRequested.load()) {
+            // The frame in progress gets one ping period to complete, at most 1 s.
+            stopping = true;
+            const double cycle = workCycleOf(m_header);
+            const double wait = (std::isfinite(cycle) && cycle > 0.0) ? std::min<double>(cycle, kMaxStopWaitSeconds)
+                                                                       : kMaxStopWaitSeconds;
+            deadline = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+        }
+        const uint64_t ringLost = m_ring ? m_ring->overrunCount(PacketRing::Recording) : 0;
+        // Packets pushed before the stop request are all part of the recording.
+        const uint64_t index = m_ringBase + takenFromRing + ringLost;
+        const bool backlogDone = stopping && index >= m_stopAt.load();
+        if (backlogDone && (m_count == 0 || frameComplete || now >= deadline))
             break;
+        if (now >= nextStatistics) {
+            nextStatistics = now + kStatisticsPeriod;
+            updateDrops(true);
+            post([this] { emit statisticsChanged(); });
         }
         if (!m_ring || !m_ring->take(PacketRing::Recording, packet.data(), packet.size())) {
-            // Only an empty ring is a reason to wait, and a short one: at 20,000
-            // packets/s the 200 slots last 10 ms, and a receiver that was held up
-            // pushes its backlog in a burst. Whole frames gathered so far go to
-            // the disk now, so little is at risk if the program dies.
+            // Only an empty ring is a reason to wait, and a short one. Whole frames
+            // gathered so far go to the disk now, so little is at risk if the
+            // program dies.
             handOver();
             std::this_thread::sleep_for(std::chrono::microseconds(kIdleSleepUs));
             continue;
         }
+        ++takenFromRing;
         const uint8_t* p = packet.data();
         if (frameSerialOf(p) != frameSerialOf(m_header)) {
+            if (backlogDone)
+                break;   // a frame that began after the stop is not recorded
             writeGathered();
             const float cycle = workCycleOf(p);
             if (std::isfinite(cycle) && cycle > 0.0f)
@@ -190,17 +266,34 @@ void FileSave::run()
             writeGathered();   // a frame larger than the buffer is written out in pieces
         std::memcpy(m_frameBuffer.data() + size_t(m_count) * m_packetSize, p, m_packetSize);
         ++m_count;
+        ++m_taken;
+        frameComplete = endsFrame(p);
     }
 
-    // The frame being gathered is not written: it may be incomplete.
+    // The frame in progress is written too: complete, or all of it that came.
+    if (!m_writer.failed())
+        writeGathered();
     handOver();
-    const bool failedBefore = m_writer.failed();
     m_writer.finish();
-    if (!failedBefore && m_writer.failed())
-        fail(m_writer.failure());
-    // Nobody takes the recording packets any more: the receiver must not wait for them.
-    if (m_ring)
-        m_ring->setMaxWriterWait(PacketRing::Recording, 0);
-    if (m_info)
-        m_info->f_setFileStatusNone();
+    updateDrops(!m_writer.failed());
+    const bool failed = m_writer.failed();
+    const DbPartWriter::Failure failure = m_writer.failure();
+    if (failed)
+        qCDebug(lcFiles) << "保存文件失败" << failure.file << failure.reason;
+    else
+        qCDebug(lcFiles) << "保存文件完成" << m_currentName;
+    m_recording.store(false);
+    post([this, failed, failure] {
+        if (failed) {
+            tip(failure.diskFull ? tr("磁盘已满，保存数据失败：%1（%2）").arg(failure.file, failure.reason)
+                                 : tr("保存数据失败：%1（%2）").arg(failure.file, failure.reason));
+        } else {
+            tip(tr("保存数据完成"));
+        }
+        if (m_info)
+            m_info->f_setFileStatusNone();
+        emit recordingChanged();
+        emit statisticsChanged();
+    });
+    m_running.store(false);
 }

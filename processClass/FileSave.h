@@ -5,17 +5,27 @@
 // about ten minutes of pings and the recording goes on in the next one
 // (line7.DB, line7_1.DB, line7_2.DB, ...).
 //
-// Write failures (disk full, medium removed) end the recording: the status goes
-// back to None and the operator gets a tip naming the file and the failure.
-// The ring is drained by the worker thread; the writes happen on the part
-// writer's thread, so a stalling disk does not hold up the ring.
+// The recorder never holds up the receiver: it has a deep share of the ring of
+// its own and hands whole frames to the part writer's thread, whose queue is
+// never waited for. When the disk cannot keep up for longer than that slack,
+// packets are dropped from the recording, counted exactly (droppedPackets) and
+// the operator is told once; the display path loses nothing.
+//
+// Write failures (disk full, medium removed, a part that does not close) end the
+// recording: the status goes back to None and the operator gets a tip naming the
+// file and the system's reason. Stopping returns at once: the worker completes
+// the frame in progress (at most one ping period, never more than 1 s), the part
+// writer drains on its own thread, and the "saved" tip follows when the file is
+// closed. All notifications reach the UI thread queued.
 
 #include "processClass/DbPartWriter.h"
 #include "processClass/WhileThread.h"
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,10 +35,19 @@ class PacketRing;
 class FileSave : public QObject, public WhileThread
 {
     Q_OBJECT
+    // True from a successful start until the last part is closed.
+    Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
+    // Packets of the current (or last) recording that never reached the file.
+    Q_PROPERTY(qulonglong droppedPackets READ droppedPackets NOTIFY droppedPacketsChanged)
+    // Packets of the current (or last) recording taken from the ring.
+    Q_PROPERTY(qulonglong receivedPackets READ receivedPackets NOTIFY statisticsChanged)
+    // Bytes of the current (or last) recording that reached its parts.
+    Q_PROPERTY(qulonglong bytesWritten READ bytesWritten NOTIFY statisticsChanged)
 
 public:
     static constexpr int kFrameBufferPackets = 5000;
     static constexpr double kPartSeconds = 598.0;
+    static constexpr double kMaxStopWaitSeconds = 1.0;   // completing the frame in progress
 
     FileSave(PacketRing* ring, InformationCenter* info, QObject* parent = nullptr);
     ~FileSave() override;
@@ -36,11 +55,27 @@ public:
     // Name of part n (n >= 1) following the part named `current`.
     static QString nextPartName(const QString& current, int n);
 
+    bool isRecording() const { return m_recording.load(); }
+    qulonglong droppedPackets() const { return m_dropped.load(std::memory_order_relaxed); }
+    qulonglong receivedPackets() const { return m_received.load(std::memory_order_relaxed); }
+    qulonglong bytesWritten() const { return m_writer.bytesWritten(); }
+
+    // The disk side, for tests and benchmarks (queue limit, a slowed medium).
+    DbPartWriter& partWriter() { return m_writer; }
+
 public slots:
     // sigSaveFile: start recording into the file the URL (or path) names.
     void startSaving(QString inFileName);
-    // sigStopSaveFile: end the recording (the frame being gathered is not written).
+    // sigStopSaveFile: end the recording. Returns at once; the frame in progress
+    // is completed and written, and the "saved" tip follows when the file is closed.
     void stopSaving();
+
+signals:
+    void recordingChanged();
+    void droppedPacketsChanged();
+    void statisticsChanged();
+    // Once per recording, when it first loses packets (the disk cannot keep up).
+    void sigRecordingDropping();
 
 protected:
     void run() override;
@@ -50,7 +85,9 @@ private:
     void writeGathered();
     void handOver();
     void rollOver();
-    void fail(const QString& what);
+    void updateDrops(bool announce);
+    void post(std::function<void()> f);
+    void tip(const QString& text);
 
     const uint16_t m_packetSize;
     PacketRing* m_ring;
@@ -63,4 +100,14 @@ private:
     std::vector<uint8_t> m_frameBuffer;
     int32_t m_count = 0;
     double m_workCycleSum = 0.0;
+
+    uint64_t m_ringBase = 0;              // packets pushed before the recording began
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<uint64_t> m_stopAt{0};    // packets pushed when the stop was asked for
+    std::atomic<bool> m_recording{false};
+    std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_received{0};
+    uint64_t m_taken = 0;                 // packets recorded (worker thread only)
+    uint64_t m_writerDropped = 0;         // worker thread only
+    bool m_dropAnnounced = false;         // worker thread only
 };

@@ -114,7 +114,8 @@ Row {
     IconBtnStyle {
         id: loadBtn
         objectName: "loadButton"
-        enabled: !bar.m_isConnected && !startBtn.checked && !bar.m_savingFile
+        // Not while a load runs: a second file would start before the first one ended.
+        enabled: !bar.m_isConnected && !startBtn.checked && !bar.m_savingFile && !bar.c.fileLoading
         opacity: enabled ? 1.0 : 0.5
         icon.source: bar.m_readingFile ? "image/icon-readFile-active.png" : "image/icon-readFile.png"
         toolTipText: qsTr("加载")

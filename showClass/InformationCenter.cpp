@@ -145,6 +145,14 @@ void InformationCenter::setMapVisible(bool v)
     emit mapVisibleChanged();
 }
 
+void InformationCenter::setFileLoading(bool v)
+{
+    if (m_fileLoading == v)
+        return;
+    m_fileLoading = v;
+    emit fileLoadingChanged();
+}
+
 QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int inPrecision)
 {
     QString text = QString::number(inNumber, 'f', std::max(0, inPrecision));

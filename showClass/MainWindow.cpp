@@ -20,6 +20,7 @@
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -34,7 +35,8 @@ MainWindow::MainWindow(QObject* rootObject)
     qRegisterMetaType<GpsStruct>("GpsStruct");
 
     // 1.-3. Ring, engine, render settings (buffers come from the display manager).
-    m_packetRing = new PacketRing(PacketRing::kDefaultSlotCount, ZkSideScanSDK::packetSize);
+    m_packetRing = new PacketRing(PacketRing::kDefaultSlotCount, ZkSideScanSDK::packetSize,
+                                  PacketRing::kApplicationRecordingSlots);
     m_drawingEngine = new DrawingEngine();
     m_renderParams = new RenderParams();
     m_renderParams->sidescanEnabled = true;
@@ -74,11 +76,12 @@ MainWindow::MainWindow(QObject* rootObject)
 
     // 8.-9. Data reception on every interface.
     m_udpReceiver = new UdpReceiver(m_packetRing, QStringLiteral("0.0.0.0"));
-    m_udpReceiver->start();
+    // Connected before the start: the port is reported once, right after binding.
     connect(m_udpReceiver, &UdpReceiver::sig_rSonarDataPort, this, [this](QString port) {   // R1
         if (m_informationCenter)
             m_informationCenter->setRecvSonarUdpDataPort(port);
     });
+    m_udpReceiver->start();
 
     // 10. Navigation.
     m_gpsTrackPipeline = findChild<GpsTrackPipeline>("cCppGpsTrackCompressor");
@@ -117,6 +120,9 @@ MainWindow::MainWindow(QObject* rootObject)
         connect(m_informationCenter, &InformationCenter::sigReadFile, this, &MainWindow::onReadFile);   // R5
         // Problems the loader finds (also after startLoad said yes) reach the footer.
         connect(m_fileLoader, &FileLoader::sigloadProblem, m_informationCenter, &InformationCenter::sigTipsCMD);
+        connect(m_fileLoader, &FileLoader::sigloadFinished, this, [this] {
+            m_informationCenter->setFileLoading(false);
+        });
     }
 
     // 12. Recording.
@@ -163,10 +169,11 @@ MainWindow::~MainWindow()
     delete m_cmdDialog.data();
     delete m_searchDev;
     delete m_fileLoader;
-    // The display manager may still render on a timer tick; it must not see the
-    // buffers after they are gone.
+    // The display manager and the image items outlive this object (the document
+    // owns them): they must neither render nor paint with the engine and the
+    // buffers deleted below.
     if (m_scanDisplayManager)
-        m_scanDisplayManager->fStopWaterfallUpdate();
+        m_scanDisplayManager->detachEngine();
     if (m_renderParams) {
         delete[] m_renderParams->sidescanBuffer;
         m_renderParams->sidescanBuffer = nullptr;
@@ -210,9 +217,19 @@ void MainWindow::resetDisplay()
 
 void MainWindow::onReadFile(const QString& fileName)
 {
+    // The load in progress ends first, and what it had already queued for the
+    // header mirror, the track and the display is delivered now, so that the
+    // clearing below removes all of it: nothing of the old file reaches the new view.
+    m_fileLoader->stop();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (m_scanDisplayManager)
+        QCoreApplication::sendPostedEvents(m_scanDisplayManager, QEvent::MetaCall);
+    if (m_informationCenter)
+        m_informationCenter->setFileLoading(false);
     resetDisplay();
     if (!m_fileLoader->startLoad(fileName))
         return;
+    m_informationCenter->setFileLoading(true);
     emit m_informationCenter->sigfileLoaded();
     const QUrl url(fileName);
     const QString local = url.isLocalFile() ? url.toLocalFile() : fileName;

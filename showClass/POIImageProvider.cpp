@@ -22,7 +22,10 @@ int POIImageProvider::addPoi(PoiRecord poi)
     poi.id = m_nextId++;
     poi.state = 2;
     const int id = poi.id;
-    m_pois.append(std::move(poi));
+    {
+        QMutexLocker guard(&m_lock);
+        m_pois.append(std::move(poi));
+    }
     refreshModel();
     emit sigUpdatePois();
     return id;
@@ -32,7 +35,10 @@ void POIImageProvider::removePoi(int id)
 {
     for (qsizetype i = 0; i < m_pois.size(); ++i) {
         if (m_pois[i].id == id) {
-            m_pois.removeAt(i);
+            {
+                QMutexLocker guard(&m_lock);
+                m_pois.removeAt(i);
+            }
             refreshModel();
             emit sigUpdatePois();
             return;
@@ -76,8 +82,14 @@ QImage POIImageProvider::thumbnailOf(const PoiRecord& poi, int palette)
 
 QImage POIImageProvider::thumbnailImage(int id) const
 {
-    const PoiRecord* p = findPoi(id);
-    const QImage img = p ? thumbnailOf(*p, m_colorTable) : QImage();
+    QImage img;
+    {
+        // The image is a deep copy, made before the lock is let go.
+        QMutexLocker guard(&m_lock);
+        const PoiRecord* p = findPoi(id);
+        if (p)
+            img = thumbnailOf(*p, m_colorTable);
+    }
     return img.isNull() ? placeholder() : img;
 }
 
@@ -102,15 +114,15 @@ void POIImageProvider::fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace)
     const bool complete = PoiFile::read(inUrl.toLocalFile(), read);
     if (!complete)
         qCWarning(lcPoi) << "poi 文件读取不完整，已读取" << read.size() << "个";
-    if (inIsReplace) {
+    if (inIsReplace)
         fClearPoi();
+    {
+        QMutexLocker guard(&m_lock);
         for (PoiRecord& p : read) {
-            ++m_nextId;
-            m_pois.append(std::move(p));
-        }
-    } else {
-        for (PoiRecord& p : read) {
-            p.id = m_nextId++;
+            if (inIsReplace)
+                ++m_nextId;
+            else
+                p.id = m_nextId++;
             m_pois.append(std::move(p));
         }
     }
@@ -124,12 +136,16 @@ void POIImageProvider::fSetColorTable(ColorTable::colorName inColorTable)
         qCWarning(lcPoi) << "无效的颜色表：" << int(inColorTable);
         return;
     }
+    QMutexLocker guard(&m_lock);
     m_colorTable = inColorTable;
 }
 
 void POIImageProvider::fClearPoi()
 {
-    m_pois.clear();
+    {
+        QMutexLocker guard(&m_lock);
+        m_pois.clear();
+    }
     refreshModel();
     m_nextId = 1;
     emit sigUpdatePois();

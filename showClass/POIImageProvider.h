@@ -8,6 +8,7 @@
 
 #include <QGeoCoordinate>
 #include <QImage>
+#include <QMutex>
 #include <QQuickImageProvider>
 #include <QUrl>
 
@@ -37,6 +38,8 @@ public:
     // when the record holds no pixels.
     static QImage thumbnailOf(const PoiRecord& poi, int palette);
 
+    // Runs on Qt's image-reader thread for asynchronous images: it reads the list
+    // and the colour table under m_lock, which every change of them takes too.
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     // Folder PNG exports go to; "./POI" unless changed (tests use a temporary one).
@@ -61,6 +64,8 @@ private:
     void refreshModel();
     static QImage placeholder();
 
+    // Changed on the UI thread only, under m_lock; the UI thread reads them without it.
+    mutable QMutex m_lock;
     QList<PoiRecord> m_pois;
     int m_nextId = 1;
     ColorTable::colorName m_colorTable = ColorTable::Orange;

@@ -59,6 +59,17 @@ void ScanDisplayManager::setEngine(DrawingEngine* engine)
     m_engine = engine;
 }
 
+void ScanDisplayManager::detachEngine()
+{
+    fStopWaterfallUpdate();
+    m_engine = nullptr;
+    m_params = nullptr;
+    for (ShowImage* item : {m_side, m_down}) {
+        if (item)
+            item->detachEngine();
+    }
+}
+
 void ScanDisplayManager::setRenderParams(RenderParams* params)
 {
     m_params = params;
@@ -565,8 +576,12 @@ void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
     m_select.acrossTrack = a;
     m_select.pathOffset = p;
 
-    const int tw = std::max(1, int(m_showPoiViewWidth));
-    const int th = std::max(1, int(m_showPoiViewHeight));
+    // The size comes from what the operator typed: keep it a sane number of pixels.
+    const auto side = [](double v) {
+        return v >= 1.0 ? int(std::min(v, double(kMaxThumbnailSide))) : 1;   // NaN too
+    };
+    const int tw = side(m_showPoiViewWidth);
+    const int th = side(m_showPoiViewHeight);
     m_select.imageWidth = tw;
     m_select.imageHeight = th;
     const double t = m_showPoiDistanceInView * 0.5 / tw;

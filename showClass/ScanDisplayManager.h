@@ -48,12 +48,16 @@ class ScanDisplayManager : public QObject
 public:
     static constexpr int kRefreshMs = 40;
     static constexpr double kPanLimit = 100.0;
+    static constexpr int kMaxThumbnailSide = 2048;   // pixels of a POI thumbnail side
 
     explicit ScanDisplayManager(QObject* parent = nullptr);
     ~ScanDisplayManager() override;
 
     // Hand-over from the application object, once, in this order.
     void setEngine(DrawingEngine* engine);
+    // Forgets the engine and the render record (and the items' pointers to them)
+    // before their owner deletes them; the refresh stops.
+    void detachEngine();
     void setRenderParams(RenderParams* params);
     void setSidescanItem(ShowImage* item);
     void setDownscanItem(ShowImage* item);

@@ -60,17 +60,19 @@ bool ShowImage::setRenderParams(RenderParams* params)
     return true;
 }
 
+void ShowImage::detachEngine()
+{
+    m_engine = nullptr;
+    m_params = nullptr;
+    update();
+}
+
 void ShowImage::onHeightChanged()
 {
-    if (!m_params) {
+    // The display manager stores the new height together with the buffer of that
+    // size; storing it here first would let a rendering write past the old buffer.
+    if (!m_params)
         qCDebug(lcShowImage) << "图像信息结构体为空，设置高失败";
-        return;
-    }
-    const int h = int(height());
-    if (m_sonarType == DownScan)
-        m_params->downscanHeight = h;
-    else if (m_sonarType == None || m_sonarType == Sidescan)
-        m_params->sidescanHeight = h;
 }
 
 bool ShowImage::slotReady() const

@@ -29,6 +29,8 @@ public:
     // it is logged as critical and refused, and the item then paints nothing.
     bool setEngine(DrawingEngine* engine);
     bool setRenderParams(RenderParams* params);
+    // Forgets the engine and the render record (their owner is about to delete them).
+    void detachEngine();
     void setMarkers(const PoiMarkerList& markers) { m_markers = markers; }
     const PoiMarkerList& markers() const { return m_markers; }
     ColorTable::colorName colorTable() const { return m_colorTable; }

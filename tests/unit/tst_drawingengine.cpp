@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -585,16 +586,76 @@ private slots:
         e.clear();
         QCOMPARE(e.rowCount(), 0);
         QCOMPARE(e.pathOffLimits(), std::make_pair(0.0, 0.0));
-        QCOMPARE(e.displayedRange(), range);
+        QCOMPARE(e.displayedRange(), 0.0);
         e.renderWaterfall(img.params);
         QVERIFY(allZero(img.side));
-        addUniform(e, makeRow(100, 100, 3, 3.0, 0.1), 5, 5, 5);
+        addUniform(e, makeRow(100, 100, 3, 3.0, 0.1), 5, 6, 7);
         ScanRow r;
         QVERIFY(e.rowAt(0, r));
         QVERIFY(std::fabs(r.pathOffset - 0.3) < 1e-12);
         QVERIFY(std::fabs(r.timeOffset - 0.1) < 1e-12);
-        QCOMPARE(r.sampleOffset, 0);
+        std::vector<uint8_t> back(300);
+        QCOMPARE(e.rowSamples(0, back.data(), back.size()), size_t(300));
+        QVERIFY(back == rowBytes(100, 3, 5, 6, 7));
         QCOMPARE(e.pathOffLimits().first, e.pathOffLimits().second);
+    }
+
+    // A corrupt range or resolution never becomes the displayed range (which would
+    // blank the waterfall for good), clear() starts afresh, and a broken scale is
+    // never stored in the render record, where zoom and pan would multiply it.
+    void brokenRangesNeverStick_data()
+    {
+        QTest::addColumn<double>("range");
+        QTest::addColumn<double>("resolution");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN range") << nan << 0.1;
+        QTest::newRow("infinite range") << inf << 0.1;
+        QTest::newRow("zero range") << 0.0 << 0.1;
+        QTest::newRow("negative range") << -10.0 << 0.1;
+        QTest::newRow("NaN resolution") << 10.0 << nan;
+        QTest::newRow("zero resolution") << 10.0 << 0.0;
+        QTest::newRow("infinite resolution") << 10.0 << inf;
+    }
+    void brokenRangesNeverStick()
+    {
+        QFETCH(double, range);
+        QFETCH(double, resolution);
+        DrawingEngine e(kSmallStore);
+        Images img(100, 20, 10, 20);
+        const float scaleBefore = img.params.sidescanScale;
+        // Broken rows arrive first, while the displayed range is still 0.
+        for (uint32_t f = 1; f <= 5; ++f) {
+            ScanRow bad = makeRow(f);
+            bad.range = range;
+            bad.rangeResolution = resolution;
+            addUniform(e, bad, 50, 50, 50);
+            e.renderWaterfall(img.params);
+            QCOMPARE(e.displayedRange(), 0.0);
+            QCOMPARE(img.params.sidescanScale, scaleBefore);
+        }
+        // Good rows recover the view (after the broken ones leave the screen).
+        for (uint32_t f = 6; f <= 40; ++f)
+            addUniform(e, makeRow(f), 50, 50, 50);
+        e.renderWaterfall(img.params);
+        QCOMPARE(e.displayedRange(), 10.0);
+        QCOMPARE(img.params.sidescanScale, float(2.0 * 10.0 / 100));
+        QVERIFY(!allZero(img.side));
+
+        // A positioned view at a broken scale keeps the last good one.
+        for (double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+            e.renderAt(img.params, e.pathOffLimits().second, 0.0, 0.0, scale);
+            QCOMPARE(img.params.sidescanScale, float(0.2));
+        }
+
+        // clear() forgets the range; the next good rows set it afresh.
+        e.clear();
+        QCOMPARE(e.displayedRange(), 0.0);
+        for (uint32_t f = 100; f < 130; ++f)
+            addUniform(e, makeRow(f, 50), 50, 50, 50);
+        e.renderWaterfall(img.params);
+        QCOMPARE(e.displayedRange(), 5.0);
+        QVERIFY(!allZero(img.side));
     }
 
     void brokenRowsNeverCrash()

@@ -1,4 +1,6 @@
-// Recorder: part rollover and names, frame grouping, oversize frames, write failures.
+// Recorder: part rollover and names, frame grouping, oversize frames, write failures,
+// the stop that completes the frame in progress without waiting for the disk, and a
+// disk too slow for the sonar (the recording drops and counts, nothing waits).
 #include "netClass/PacketRing.h"
 #include "processClass/FileSave.h"
 #include "sdk/packageInfo.h"
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <cerrno>
 #include <cstring>
 
 using ZkSideScanSDK::packageInfo;
@@ -18,7 +21,7 @@ namespace {
 constexpr int P = 1016;
 
 struct Recorder {
-    PacketRing ring;
+    PacketRing ring{PacketRing::kDefaultSlotCount, 0, PacketRing::kApplicationRecordingSlots};
     InformationCenter info;
     FileSave save{&ring, &info};
     QSignalSpy tips{&info, &InformationCenter::sigTipsCMD};
@@ -49,11 +52,18 @@ struct Recorder {
             for (uint16_t i = 0; i < packets; ++i)
                 push(first + uint32_t(f), i, packets, workCycle);
     }
-    // Lets the recorder take everything pushed so far, then stops it.
+    // Stops the recording and waits until its file is closed.
     void drainAndStop()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(ring.pending(PacketRing::Recording) == 0 || !save.isRunning(), 10000);
         emit info.sigStopSaveFile();
+        QTRY_VERIFY_WITH_TIMEOUT(!save.isRunning(), 20000);
+    }
+    int tipCount(const QString& text) const
+    {
+        int n = 0;
+        for (const auto& t : tips)
+            n += t.first().toString() == text;
+        return n;
     }
 };
 
@@ -136,7 +146,7 @@ private slots:
         const int total = firstPartFrames + 1197 + 1;   // two full parts and one frame of the third
         r.pushFrames(firstFrame, total, 2);
         r.drainAndStop();
-        QCOMPARE(r.tips.last().first().toString(), QString("保存数据完成"));
+        QTRY_COMPARE(r.tips.last().first().toString(), QString("保存数据完成"));
         QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
 
         const QByteArray p0 = contents(base);
@@ -145,7 +155,7 @@ private slots:
         const QByteArray p2 = contents(dir.filePath("line_7_2.DB"));
         QCOMPARE(framesIn(p0), firstPartFrames);
         QCOMPARE(framesIn(p1), 1197);
-        QCOMPARE(p2.size(), 0);   // its only frame was still being gathered at the stop
+        QCOMPARE(p2.size(), 2 * P);   // the frame in progress at the stop is written too
         for (const QByteArray* part : {&p0, &p1}) {
             QCOMPARE(part->size() % P, 0);
             QCOMPARE(part->size(), framesIn(*part) * 2 * P);
@@ -155,22 +165,103 @@ private slots:
         QCOMPARE(recordHeader(p1, 0).frameSerialNum, firstFrame + uint32_t(firstPartFrames));
     }
 
-    void stopBeforeSecondFrame()
+    // The frame being gathered when the operator stops is completed (within one
+    // ping period) and written; a frame that begins after the stop is not.
+    void stopCompletesTheFrameInProgress_data()
     {
+        QTest::addColumn<int>("before");        // packets of frame 5 (of 4) before the stop
+        QTest::addColumn<int>("after");         // packets of frame 5 after it
+        QTest::addColumn<bool>("nextFrame");    // frame 6 begins after the stop
+        QTest::addColumn<int>("written");       // packets of frame 5 in the file
+        QTest::newRow("frame completes after the stop") << 3 << 1 << false << 4;
+        QTest::newRow("next frame begins instead") << 2 << 0 << true << 2;
+        QTest::newRow("sonar falls silent") << 2 << 0 << false << 2;
+        QTest::newRow("frame complete at the stop") << 4 << 0 << false << 4;
+    }
+    void stopCompletesTheFrameInProgress()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, nextFrame);
+        QFETCH(int, written);
         QTemporaryDir dir;
         const QString path = dir.filePath("one.DB");
         Recorder r;
         emit r.info.sigSaveFile(QUrl::fromLocalFile(path).toString());
-        r.pushFrames(5, 1, 3);
+        r.pushFrames(4, 1, 4, 0.3f);
+        for (int i = 0; i < before; ++i)
+            r.push(5, uint16_t(i), 4, 0.3f);
+        QTRY_COMPARE(r.ring.pending(PacketRing::Recording), 0);
+        emit r.info.sigStopSaveFile();
+        for (int i = before; i < before + after; ++i)
+            r.push(5, uint16_t(i), 4, 0.3f);
+        if (nextFrame)
+            r.pushFrames(6, 1, 4, 0.3f);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 10000);
+        QTRY_COMPARE(r.tips.last().first().toString(), QString("保存数据完成"));
+        const QByteArray f = contents(path);
+        QCOMPARE(f.size(), qint64(4 + written) * P);
+        QCOMPARE(recordHeader(f, f.size() / P - 1).frameSerialNum, 5u);
+        QCOMPARE(r.save.droppedPackets(), 0ull);
+    }
+
+    // Stopping returns at once although the disk still has seconds of work; the
+    // "saved" tip and the status follow when the file is closed.
+    void stopDoesNotWaitForTheDisk()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.DB");
+        Recorder r;
+        r.save.partWriter().setRateLimit(300.0 * 1024);
+        emit r.info.sigSaveFile(path);
+        r.pushFrames(1, 400, 2);
+        QTRY_COMPARE(r.ring.pending(PacketRing::Recording), 0);
+        emit r.info.sigStopSaveFile();
+        // Back on the UI thread while about 800 KB still wait for the slowed disk.
+        QVERIFY(r.save.isRunning());
+        QCOMPARE(r.tipCount("保存数据完成"), 0);
+        QCOMPARE(r.info.fileStatus(), InformationCenter::Saving);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 30000);
+        QTRY_COMPARE(r.tipCount("保存数据完成"), 1);
+        QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+        QCOMPARE(contents(path).size(), qint64(400 * 2) * P);
+        QCOMPARE(r.save.bytesWritten(), qulonglong(400 * 2) * P);
+    }
+
+    // A disk slower than the sonar: the recorder neither waits nor holds up the
+    // ring; it drops whole frames, counts every lost packet and tells the operator once.
+    void slowDiskDropsAndCounts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dropping.DB");
+        Recorder r;
+        QSignalSpy dropping(&r.save, &FileSave::sigRecordingDropping);
+        r.save.partWriter().setQueueLimitBytes(64 * 1024);
+        r.save.partWriter().setRateLimit(200.0 * 1024);
+        emit r.info.sigSaveFile(path);
+        r.pushFrames(1, 1500, 2);
+        r.push(2000, 0, 1);   // the last packet of a complete frame: ends the stop at once
+        QTRY_COMPARE(r.ring.pending(PacketRing::Recording), 0);
         r.drainAndStop();
-        QVERIFY(QFile::exists(path));
-        QCOMPARE(contents(path).size(), 0);
+        QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+        QCOMPARE(r.save.receivedPackets(), 1500ull * 2 + 1);
+        QVERIFY(r.save.droppedPackets() > 0);
+        QVERIFY(r.save.droppedPackets() < r.save.receivedPackets());
+        const QByteArray f = contents(path);
+        QCOMPARE(qulonglong(f.size()), (r.save.receivedPackets() - r.save.droppedPackets()) * P);
+        // Whole frames are dropped, never parts of one (frame 2000 has one packet).
+        const qint64 records = f.size() / P;
+        const bool lastFrameKept = recordHeader(f, records - 1).frameSerialNum == 2000u;
+        QCOMPARE((records - (lastFrameKept ? 1 : 0)) % 2, qint64(0));
+        QCOMPARE(dropping.count(), 1);
+        QCOMPARE(r.tipCount("磁盘写入跟不上，录制正在丢弃数据包（显示不受影响）"), 1);
+        QCOMPARE(r.tipCount("保存数据完成"), 1);
     }
 
     void floodFasterThanTheRecorderLosesNothing()
     {
         // The receiver pushes as fast as it can, far ahead of the recorder's pace:
-        // while recording it waits for the recorder instead of overwriting.
+        // the recorder's own share of the ring holds the burst, nobody waits.
         QTemporaryDir dir;
         const QString path = dir.filePath("flood.DB");
         Recorder r;
@@ -181,7 +272,7 @@ private slots:
         r.drainAndStop();
         QCOMPARE(r.ring.overrunCount(PacketRing::Recording), uint64_t(0));
         const QByteArray f = contents(path);
-        QCOMPARE(f.size(), qint64(400 * 8) * P);
+        QCOMPARE(f.size(), qint64(400 * 8 + 1) * P);
         QCOMPARE(recordHeader(f, 400 * 8 - 1).frameSerialNum, 400u);
     }
 
@@ -195,7 +286,7 @@ private slots:
         r.pushFrames(10, 3, 2);
         r.drainAndStop();
         const QByteArray f = contents(path);
-        QCOMPARE(f.size(), 2 * 2 * P);
+        QCOMPARE(f.size(), 3 * 2 * P);
         QCOMPARE(recordHeader(f, 0).frameSerialNum, 10u);
     }
 
@@ -211,7 +302,7 @@ private slots:
         r.pushFrames(2, 1, 1);
         r.drainAndStop();
         const QByteArray f = contents(path);
-        QCOMPARE(f.size(), qint64(packets) * P);
+        QCOMPARE(f.size(), qint64(packets + 1) * P);
         for (int i : {0, 4999, 5000, packets - 1})
             QCOMPARE(recordHeader(f, i).packSerialNum, uint16_t(i % 200));
     }
@@ -220,13 +311,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("device full") << "/dev/full" << true;
-        QTest::newRow("folder missing") << "/nonexistent-folder/x.DB" << false;
+        QTest::addColumn<QString>("tipStart");
+        QTest::newRow("device full") << "/dev/full" << true << "磁盘已满，保存数据失败：";
+        QTest::newRow("folder missing") << "/nonexistent-folder/x.DB" << false << "保存数据失败：";
     }
     void writeFailureStopsRecording()
     {
         QFETCH(QString, path);
         QFETCH(bool, opens);
+        QFETCH(QString, tipStart);
         if (opens && !QFile::exists(path))
             QSKIP("no /dev/full here");
         Recorder r;
@@ -237,20 +330,27 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 10000);
         }
         QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+        QTRY_VERIFY(r.tips.last().first().toString().startsWith(tipStart + path));
         const QString tip = r.tips.last().first().toString();
-        QVERIFY2(tip.startsWith("保存数据失败：" + path), qPrintable(tip));
-        QVERIFY2(tip.size() > QString("保存数据失败：" + path).size() + 2, qPrintable(tip));   // names the failure
+        QVERIFY2(tip.size() > QString(tipStart + path).size() + 2, qPrintable(tip));   // names the failure
+        if (opens)
+            QVERIFY2(tip.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(tip));
+        // A stop after the failure says nothing was saved: no "saved" tip at all.
+        emit r.info.sigStopSaveFile();
+        QTest::qWait(50);
+        QCOMPARE(r.tipCount("保存数据完成"), 0);
         // a new recording after the failure works
         QTemporaryDir dir;
         emit r.info.sigSaveFile(dir.filePath("after.DB"));
         QVERIFY(r.save.isRunning());
         r.pushFrames(1, 2, 1);
         r.drainAndStop();
-        QCOMPARE(contents(dir.filePath("after.DB")).size(), P);
+        QCOMPARE(contents(dir.filePath("after.DB")).size(), 2 * P);
     }
 
-    // A file system that fills up in the middle of a recording: the part keeps the
-    // whole packets that reached it. Needs a small file system, e.g. as root:
+    // A file system that fills up in the middle of a recording: the tip says the
+    // disk is full with the system's reason, and the part keeps the whole packets
+    // that reached it. Needs a small file system, e.g. as root:
     //   mount -t tmpfs -o size=64k tmpfs DIR; OQ_SMALL_FS_DIR=DIR tst_filesave
     void fileSystemFillsUp()
     {
@@ -265,7 +365,10 @@ private slots:
             r.pushFrames(f, 1, 2);
         QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 10000);
         QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
-        QVERIFY(r.tips.last().first().toString().startsWith("保存数据失败：" + path));
+        QTRY_VERIFY(r.tips.last().first().toString().startsWith("磁盘已满，保存数据失败：" + path));
+        const QString tip = r.tips.last().first().toString();
+        QVERIFY2(tip.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(tip));
+        QCOMPARE(r.tipCount("保存数据完成"), 0);
         const qint64 size = QFile(path).size();
         QVERIFY(size > 32 * 1024);
         QCOMPARE(size % P, 0);
@@ -283,8 +386,8 @@ private slots:
         emit r.info.sigSaveFile(dir.filePath("second.DB"));
         r.pushFrames(4, 3, 1);
         r.drainAndStop();
-        QCOMPARE(contents(dir.filePath("first.DB")).size(), 2 * P);
-        QCOMPARE(contents(dir.filePath("second.DB")).size(), 2 * P);
+        QCOMPARE(contents(dir.filePath("first.DB")).size(), 3 * P);
+        QCOMPARE(contents(dir.filePath("second.DB")).size(), 3 * P);
     }
 };
 

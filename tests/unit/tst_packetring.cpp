@@ -123,6 +123,29 @@ private slots:
         QVERIFY(ring.hasPacket(PacketRing::Processing));
     }
 
+    void recordingShareIsDeeper()
+    {
+        // The recorder may fall 1,000 packets behind, frame processing 200; each
+        // loses only its own oldest packets, counted, and reads on in order.
+        PacketRing ring(200, kSlot, 1000);
+        ring.setMaxWriterWait(PacketRing::Processing, 0);
+        std::vector<uint8_t> out(kSlot);
+        for (uint64_t seq = 0; seq < 1200; ++seq)
+            ring.push(sequenced(seq).data(), kSlot);
+        QCOMPARE(ring.recordingSlots(), 1000);
+        QCOMPARE(ring.overrunCount(PacketRing::Recording), uint64_t(200));
+        QCOMPARE(ring.pending(PacketRing::Recording), 1000);
+        QCOMPARE(ring.overrunCount(PacketRing::Processing), uint64_t(1000));
+        QCOMPARE(ring.pending(PacketRing::Processing), 200);
+        QVERIFY(ring.take(PacketRing::Processing, out.data(), out.size()));
+        QCOMPARE(sequenceOf(out), uint64_t(1000));
+        for (uint64_t seq = 200; seq < 1200; ++seq) {
+            QVERIFY(ring.take(PacketRing::Recording, out.data(), out.size()));
+            QCOMPARE(sequenceOf(out), seq);
+        }
+        QVERIFY(!ring.hasPacket(PacketRing::Recording));
+    }
+
     void concurrentWriterAndSlowReader()
     {
         // The writer laps the reader many times; every packet the reader gets must

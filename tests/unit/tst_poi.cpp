@@ -3,7 +3,9 @@
 #include "showClass/PoiFile.h"
 
 #include <QtTest>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -216,6 +218,45 @@ private slots:
         // An invalid palette index is refused; the current one stays.
         store.fSetColorTable(ColorTable::colorName(9));
         QCOMPARE(store.colorTable(), ColorTable::Gray);
+    }
+
+    // Asynchronous images are read on Qt's image-reader thread while the UI thread
+    // adds, removes and clears POIs: every image is whole (the POI's own pixels or
+    // the placeholder). Also meant to run under ThreadSanitizer.
+    void imagesWhileTheListChanges()
+    {
+        POIImageProvider store;
+        std::atomic<bool> done{false};
+        std::atomic<int> broken{0};
+        std::atomic<int> served{0};
+        std::thread reader([&] {
+            QSize size;
+            while (!done.load()) {
+                for (int id = 1; id <= 40; ++id) {
+                    const QImage img = store.requestImage(QString::number(id), &size, QSize());
+                    // Every POI here is 16 x 8 with pixel (0,0) = its seed; the placeholder is grey.
+                    const bool whole = img.size() == QSize(640, 480)
+                                       || (img.size() == QSize(16, 8) && img.pixelIndex(0, 0) == id % 200 + 1);
+                    broken += whole ? 0 : 1;
+                    ++served;
+                }
+            }
+        });
+        for (int round = 0; round < 30; ++round) {
+            for (int i = 0; i < 30; ++i) {
+                const int next = store.nextId();
+                store.addPoi(makePoi(i, 16, 8, uint8_t(next % 200 + 1)));
+            }
+            for (int id = store.nextId() - 30; id < store.nextId(); id += 2)
+                store.removePoi(id);
+            store.fSetColorTable(ColorTable::colorName(round % 7));
+            if (round % 3 == 2)
+                store.fClearPoi();
+        }
+        QTRY_VERIFY(served.load() > 200);
+        done = true;
+        reader.join();
+        QCOMPARE(broken.load(), 0);
     }
 
     void pngExportTellsTheOperator()
