@@ -145,6 +145,14 @@ void InformationCenter::setMapVisible(bool v)
     emit mapVisibleChanged();
 }
 
+void InformationCenter::setNightMode(bool v)
+{
+    if (m_nightMode == v)
+        return;
+    m_nightMode = v;
+    emit nightModeChanged();
+}
+
 QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int inPrecision)
 {
     QString text = QString::number(inNumber, 'f', std::max(0, inPrecision));

@@ -30,6 +30,8 @@ class InformationCenter : public QObject
     Q_PROPERTY(QByteArray connectedDevName READ connectedDevName WRITE setConnectedDevName NOTIFY connectedDevNameChanged)
     Q_PROPERTY(double userSpeed READ userSpeed WRITE setUserSpeed NOTIFY userSpeedChanged)
     Q_PROPERTY(bool mapVisible READ mapVisible WRITE setMapVisible NOTIFY mapVisibleChanged)
+    // Dark panes and dimmed colours for a bridge at night (kept in the settings file by the window).
+    Q_PROPERTY(bool nightMode READ nightMode WRITE setNightMode NOTIFY nightModeChanged)
 
 public:
     enum FileStatus { None = 0, Reading = 1, Saving = 2 };
@@ -56,6 +58,7 @@ public:
     QByteArray connectedDevName() const { return m_connectedDevName; }
     double userSpeed() const { return m_userSpeed.load(std::memory_order_relaxed); }
     bool mapVisible() const { return m_mapVisible; }
+    bool nightMode() const { return m_nightMode; }
 
     void setMaxRange(float v);
     void setSearchedNameAndIp(const QStringList& v);
@@ -70,6 +73,7 @@ public:
     void setConnectedDevName(const QByteArray& v);
     void setUserSpeed(double v);
     void setMapVisible(bool v);
+    void setNightMode(bool v);
 
     static constexpr int kScaleCount = 12;
     static double scaleMark(int k);
@@ -108,6 +112,7 @@ signals:
     void connectedDevNameChanged();
     void userSpeedChanged();
     void mapVisibleChanged();
+    void nightModeChanged();
 
     void sigfileLoaded();
     void sigSidescanTrackPointAdded(GpsStruct inGpsStruct);
@@ -135,6 +140,7 @@ private:
     QByteArray m_connectedDevName;
     std::atomic<double> m_userSpeed{1.0};
     bool m_mapVisible = false;
+    bool m_nightMode = false;
 };
 
 Q_DECLARE_METATYPE(InformationCenter::FileStatus)

@@ -35,7 +35,8 @@ Item {
         anchors.centerIn: parent
         text: control.text
         color: "black"
-        font.pixelSize: Math.max(1, Math.floor(((typeof _mLanguageSet !== "undefined" && _mLanguageSet && !_mLanguageSet.isChinese) ? 10 : 14) * control.uiScale))
+        // Never below 11 px, however narrow the pane: a label must stay readable.
+        font.pixelSize: Math.max(11, Math.floor(((typeof _mLanguageSet !== "undefined" && _mLanguageSet && !_mLanguageSet.isChinese) ? 12 : 14) * control.uiScale))
     }
     MouseArea {
         anchors.fill: parent

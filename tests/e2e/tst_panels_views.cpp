@@ -97,13 +97,14 @@ private slots:
             QStringLiteral("设备名：OQ7105NAV000042"),
             QStringLiteral("帧号：12345"),
             QStringLiteral("经度：114.3000002°"),
-            QStringLiteral("纬度：-30.5°"),
-            QStringLiteral("深度：12.35"),
-            QStringLiteral("航向：271.46"),
-            QStringLiteral("速度：1.25"),
-            QStringLiteral("Pitch：-3.3"),
-            QStringLiteral("Roll：0"),
-            QStringLiteral("Yaw：12"),
+            QStringLiteral("纬度：-30.5000000°"),
+            QStringLiteral("深度：12.35 m"),
+            QStringLiteral("航向：271.5°"),
+            QStringLiteral("速度：1.25 m/s"),
+            QStringLiteral("纵摇：-3.3°"),
+            QStringLiteral("横摇：0.0°"),
+            QStringLiteral("艏摇：12.0°"),
+            QStringLiteral("定位时间(UTC)：--"),
         };
         QTRY_COMPARE(nav->property("m_lines").toStringList(), expected);
         // The pane shows them.
@@ -113,6 +114,13 @@ private slots:
             if (child->property("text").isValid())
                 shown << child->property("text").toString();
         QCOMPARE(shown, expected);
+        // A click on the pane switches the speed to knots and back; the choice is kept.
+        QQuickItem* toggle = w.find("navigationUnitToggle");
+        QVERIFY(toggle);
+        click(w.window, toggle);
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(6), QStringLiteral("速度：2.43 kn"));
+        click(w.window, toggle);
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(6), QStringLiteral("速度：1.25 m/s"));
     }
 
     void pointsOfInterest()
