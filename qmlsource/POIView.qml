@@ -50,7 +50,7 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("POI列表")
         font.pixelSize: Math.max(1, poiView.width / 5)
-        color: "white"
+        color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "white"
     }
 
     ListView {

@@ -74,9 +74,12 @@ Canvas {
         ctx.stroke();
         for (var j = 0; j < ticks.length; ++j) {
             var xl = fXOf(ticks[j]);
-            if (xl < -40 || xl > width + 40)
+            var label = ticks[j].toFixed(decimals) + "m";
+            // Only whole labels: one cut by the edge reads as another number.
+            var half = ctx.measureText(label).width / 2;
+            if (xl - half < 0 || xl + half > width)
                 continue;
-            RL.haloText(ctx, ticks[j].toFixed(decimals) + "m", xl, 17);
+            RL.haloText(ctx, label, xl, 17);
         }
         ctx.textBaseline = "bottom";
         ctx.textAlign = "left";

@@ -119,6 +119,7 @@ Item {
 
     PausedBadge {
         objectName: "sidePausedBadge"
+        y: 66   // below the ruler
         paused: !view.m.isWaterfallRefresh
     }
 }

@@ -291,12 +291,16 @@ void MainWindow::sampleStatus()
     s.refusedPackets = m_processing->droppedPacketCount();
     s.socketDrops = m_udpReceiver->oversizedCount();
     s.processingOverruns = m_packetRing->overrunCount(PacketRing::Processing);
-    s.recordingOverruns = m_packetRing->overrunCount(PacketRing::Recording);
-    m_statusMonitor->update(s);
-
     const bool saving = m_informationCenter
                         && m_informationCenter->fileStatus() == InformationCenter::Saving
                         && !m_recordingPath.isEmpty();
+    // Nobody reads the recorder's side of the ring between recordings, so its
+    // overruns only mean something while one runs; afterwards the last
+    // recording's count stays in view.
+    s.recordingOverruns = saving ? m_packetRing->overrunCount(PacketRing::Recording)
+                                 : quint64(m_statusMonitor->recordingOverruns());
+    m_statusMonitor->update(s);
+
     qint64 bytes = 0;
     qint64 freeBytes = -1;
     if (saving) {

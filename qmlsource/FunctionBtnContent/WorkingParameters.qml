@@ -279,7 +279,7 @@ Flickable {
                 objectName: "powerField"
                 maximumLength: 10
                 readonly property bool m_valid: page.m_powerPattern.test(text)
-                color: m_valid ? "blue" : "red"
+                color: !enabled ? "#7d8690" : (m_valid ? "blue" : "red")
                 Binding on text {
                     when: !powerField.activeFocus
                     value: String(cCppDevInfo.power)

@@ -194,6 +194,18 @@ private slots:
             QVERIFY2(inside(sceneRect(item), windowRect),
                      qPrintable(item->objectName() + QStringLiteral(" at ") + describe(sceneRect(item))));
         }
+        // The settings panel stays between the function bar and the footer.
+        QVERIFY2(sceneRect(settings).bottom() <= sceneRect(footer).top() + 0.5, qPrintable(describe(sceneRect(settings))));
+        QVERIFY(sceneRect(settings).top() >= sceneRect(find("cFunctionBtn")).bottom() - 0.5);
+        // Its rows fit it: no button is cut off at its right edge.
+        const QRectF panel = sceneRect(settings);
+        for (const char* name : {"tvgSetButton", "periodAutoButton", "powerAutoButton", "hostIpSetButton",
+                                 "fpgaReadButton", "compassButton", "dbToXtfButton"}) {
+            QQuickItem* button = find(name);
+            QVERIFY2(button, name);
+            QVERIFY2(sceneRect(button).right() <= panel.right() + 0.5,
+                     qPrintable(QString::fromLatin1(name) + QStringLiteral(" at ") + describe(sceneRect(button))));
+        }
         // The panes' buttons and badges stay inside their panes.
         for (const char* name : {"sideButtons", "downButtons", "mapButtons", "mapGpsBadge"}) {
             QQuickItem* item = find(name);
