@@ -28,7 +28,8 @@ Rectangle {
     readonly property bool m_diskLow: m_recording && SL.diskLow(m_status.freeDiskBytes, m_status.recordingRate)
     property bool m_diskWarned: false
     // Status items and tips share one line while they fit.
-    readonly property bool m_twoRows: statusRow.implicitWidth + rightGroup.implicitWidth + m_minTipsWidth > width
+    readonly property bool m_twoRows: statusRow.implicitWidth + statsRow.implicitWidth + rightGroup.implicitWidth
+                                      + m_minTipsWidth > width
 
     height: m_twoRows ? 2 * m_rowHeight : m_rowHeight
     color: m_night ? "#1c232c" : "#4b627f"
@@ -200,6 +201,15 @@ Rectangle {
             normalColor: footer.m_textColor
         }
         Separator {}
+    }
+    // Ping rate and losses: after the status, or first on the tips' line when
+    // the status has a line of its own.
+    Row {
+        id: statsRow
+        objectName: "statsRow"
+        x: footer.m_twoRows ? 0 : statusRow.width
+        y: footer.m_twoRows ? footer.m_rowHeight : 0
+        height: footer.m_rowHeight
         StatusText {
             id: dataStats
             objectName: "dataStatsText"
@@ -220,7 +230,7 @@ Rectangle {
     ListView {
         id: tipsList
         objectName: "tipsList"
-        x: footer.m_twoRows ? 0 : statusRow.width
+        x: statsRow.x + statsRow.width
         width: Math.max(0, rightGroup.x - x)
         anchors.bottom: parent.bottom
         height: footer.m_rowHeight * footer.m_visibleRows

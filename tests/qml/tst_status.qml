@@ -186,14 +186,26 @@ Item {
             footer.width = 1600;
             verify(!footer.m_twoRows);
             compare(footer.height, footer.m_rowHeight);
+            // The widest status there is: silence, recording, a GPS fix.
+            cFunctionBtn.startButton.checked = true;
+            cStatusMonitor.secondsSinceFrame = 45;
+            cStatusMonitor.recording = true;
+            cStatusMonitor.recordingSeconds = 3725;
+            cStatusMonitor.recordedBytes = 3 * 1073741824;
+            cStatusMonitor.freeDiskBytes = 540 * 1048576;
+            c_cppInformationCenter.hasGps = true;
+            cStatusMonitor.gpsFixAge = 2;
             footer.width = 640;
             verify(footer.m_twoRows);
             compare(footer.height, 2 * footer.m_rowHeight);
-            var row = findChild(footer, "statusRow");
-            verify(row.width <= 640);
+            var status = findChild(footer, "statusRow");
+            var stats = findChild(footer, "statsRow");
             var tips = findChild(footer, "tipsList");
-            compare(tips.x, 0);
-            verify(tips.width > 200);
+            verify(status.width <= 640, "status " + status.width + " px");
+            compare(stats.x, 0);
+            compare(stats.y, footer.m_rowHeight);
+            compare(tips.x, stats.width);
+            verify(tips.width >= 200, "tips " + tips.width + " px");
             footer.width = parent.width;
         }
     }

@@ -213,9 +213,12 @@ private slots:
             if (!item->isVisible())
                 continue;
             const QRectF pane = sceneRect(item->parentItem());
-            QVERIFY2(inside(sceneRect(item), pane),
-                     qPrintable(QString::fromLatin1(name) + QStringLiteral(" at ") + describe(sceneRect(item))
-                                + QStringLiteral(" outside ") + describe(pane)));
+            QList<QQuickItem*> parts = item->childItems();
+            parts.prepend(item);
+            for (QQuickItem* part : parts)
+                QVERIFY2(!part->isVisible() || inside(sceneRect(part), pane),
+                         qPrintable(QString::fromLatin1(name) + QStringLiteral(" at ") + describe(sceneRect(part))
+                                    + QStringLiteral(" outside ") + describe(pane)));
         }
         const QImage shot = w.window->grabWindow();
         QCOMPARE(shot.size() / shot.devicePixelRatio(), size);
