@@ -123,6 +123,23 @@ private slots:
         QTRY_COMPARE(nav->property("m_lines").toStringList().value(6), QStringLiteral("速度：1.25 m/s"));
     }
 
+    // The pause button stops the waterfall and both images say so until it runs again.
+    void pausedWaterfallSaysSo()
+    {
+        Window w;
+        QVERIFY(w.open());
+        QQuickItem* side = w.find("sidePausedBadge");
+        QQuickItem* down = w.find("downPausedBadge");
+        QVERIFY(side && down);
+        QVERIFY(!side->isVisible());
+        click(w.window, w.find("waterfallButton"));
+        QTRY_VERIFY(side->isVisible());
+        QCOMPARE(down->property("paused").toBool(), true);   // the downscan pane may be hidden
+        click(w.window, w.find("waterfallButton"));
+        QTRY_VERIFY(!side->isVisible());
+        QVERIFY(!down->property("paused").toBool());
+    }
+
     void pointsOfInterest()
     {
         sim::SonarSimOptions o;
