@@ -206,6 +206,10 @@ private slots:
             QVERIFY2(sceneRect(button).right() <= panel.right() + 0.5,
                      qPrintable(QString::fromLatin1(name) + QStringLiteral(" at ") + describe(sceneRect(button))));
         }
+        // The expanded tip list lies over the settings panel.
+        QVERIFY(footer->setProperty("m_visibleRows", 5));
+        QVERIFY(footer->z() > settings->z());
+        QVERIFY(footer->setProperty("m_visibleRows", 1));
         // The panes' buttons and badges stay inside their panes.
         for (const char* name : {"sideButtons", "downButtons", "mapButtons", "mapGpsBadge"}) {
             QQuickItem* item = find(name);
@@ -226,6 +230,37 @@ private slots:
         const QString shots = qEnvironmentVariable("OQ_PANELS_SHOT_DIR");
         if (!shots.isEmpty())
             shot.save(QStringLiteral("%1/window_%2x%3_%4.png").arg(shots).arg(size.width()).arg(size.height()).arg(language));
+    }
+
+    // Night mode is switched in the settings panel and comes back at the next start.
+    void nightModeIsRemembered()
+    {
+        QTemporaryDir dir;
+        writeWindowGroup(dir, 50, 60, 1200, 800, false);
+        {
+            Window w(dir.path());
+            QVERIFY(w.window);
+            QObject* root = w.engine->rootObjects().first();
+            auto* info = root->findChild<InformationCenter*>(QStringLiteral("c_cppInformationCenter"));
+            auto* settings = root->findChild<QQuickItem*>(QStringLiteral("c_setting"));
+            auto* button = root->findChild<QQuickItem*>(QStringLiteral("nightModeButton"));
+            QVERIFY(info && settings && button);
+            QVERIFY(!info->nightMode());
+            settings->setVisible(true);
+            QVERIFY(QTest::qWaitForWindowExposed(w.window));
+            const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, centre.toPoint());
+            QTRY_VERIFY(info->nightMode());
+            QVERIFY(w.window->close());
+        }
+        QSettings s(iniPath(dir), QSettings::IniFormat);
+        QCOMPARE(s.value("display/nightMode").toBool(), true);
+        Window again(dir.path());
+        QVERIFY(again.window);
+        auto* info = again.engine->rootObjects().first()->findChild<InformationCenter*>(
+            QStringLiteral("c_cppInformationCenter"));
+        QVERIFY(info->nightMode());
+        QVERIFY(again.window->color() != QColor(QStringLiteral("#001d41")));
     }
 
     void maximizedIsRestoredWithItsNormalGeometry()
