@@ -102,6 +102,9 @@ Item {
                     text: modelData
                     font.pixelSize: nav.m_fontSize
                     color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "white"
+                    // A narrow pane shrinks the line before it cuts a value off.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 9
                     elide: Text.ElideRight
                 }
             }
