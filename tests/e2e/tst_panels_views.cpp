@@ -140,6 +140,21 @@ private slots:
         QVERIFY(!down->property("paused").toBool());
     }
 
+    // Thumbnails are drawn in the palette the sidescan view shows, whichever way it was chosen.
+    void poiThumbnailsFollowTheSidescanPalette()
+    {
+        Window w;
+        QVERIFY(w.open());
+        auto* store = qobject_cast<POIImageProvider*>(
+            w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+        QVERIFY(store);
+        w.mw->informationCenter()->setColorTable(ColorTable::colorName(6));   // what the start button asks for
+        QTRY_COMPARE(int(store->colorTable()), 6);
+        QTRY_COMPARE(w.find<QObject>("sidePalettePopup")->property("m_currentIndex").toInt(), 6);
+        w.mw->informationCenter()->setColorTable(ColorTable::colorName(2));
+        QTRY_COMPARE(int(store->colorTable()), 2);
+    }
+
     void pointsOfInterest()
     {
         sim::SonarSimOptions o;

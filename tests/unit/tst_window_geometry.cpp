@@ -5,6 +5,7 @@
 #include "showClass/LanguageSet.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -223,6 +224,12 @@ private slots:
                 QVERIFY2(!part->isVisible() || inside(sceneRect(part), pane),
                          qPrintable(QString::fromLatin1(name) + QStringLiteral(" at ") + describe(sceneRect(part))
                                     + QStringLiteral(" outside ") + describe(pane)));
+            // Readable labels, however narrow the pane.
+            for (QQuickItem* button : item->childItems())
+                for (QQuickItem* label : button->childItems())
+                    if (label->inherits("QQuickText"))
+                        QVERIFY2(label->property("font").value<QFont>().pixelSize() >= 11,
+                                 qPrintable(label->property("text").toString()));
         }
         const QImage shot = w.window->grabWindow();
         QCOMPARE(shot.size() / shot.devicePixelRatio(), size);
