@@ -669,6 +669,30 @@
         <source>未设置该文件状态</source>
         <translation>File status not set</translation>
     </message>
+    <message>
+        <source>磁盘空间不足：按当前速率只够再录制 %1 分钟</source>
+        <translation>Disk nearly full: %1 min of recording left at the current rate</translation>
+    </message>
+    <message>
+        <source>无数据 %1 s</source>
+        <translation>No data for %1 s</translation>
+    </message>
+    <message>
+        <source>剩余 %1</source>
+        <translation>%1 free</translation>
+    </message>
+    <message>
+        <source>丢 %1/%2/%3/%4</source>
+        <translation>Lost %1/%2/%3/%4</translation>
+    </message>
+    <message>
+        <source>%1 次/秒</source>
+        <translation>%1 pings/s</translation>
+    </message>
+    <message>
+        <source>每秒帧数；丢失：套接字（超长数据报）/ 处理环溢出 / 录制环溢出 / 拒收包（帧不完整）</source>
+        <translation>Pings per second; lost: socket (oversized datagrams) / processing ring overruns / recording ring overruns / refused packets (incomplete frames)</translation>
+    </message>
 </context>
 <context>
     <name>MapView</name>
@@ -745,6 +769,22 @@
     <message>
         <source>速度：</source>
         <translation>Speed: </translation>
+    </message>
+    <message>
+        <source>纵摇：</source>
+        <translation>Pitch: </translation>
+    </message>
+    <message>
+        <source>横摇：</source>
+        <translation>Roll: </translation>
+    </message>
+    <message>
+        <source>艏摇：</source>
+        <translation>Yaw: </translation>
+    </message>
+    <message>
+        <source>定位时间(UTC)：</source>
+        <translation>Fix time (UTC): </translation>
     </message>
 </context>
 <context>
@@ -863,6 +903,14 @@
     <message>
         <source> 高级设置</source>
         <translation> Advanced settings</translation>
+    </message>
+    <message>
+        <source>日间模式</source>
+        <translation>Day mode</translation>
+    </message>
+    <message>
+        <source>夜间模式</source>
+        <translation>Night mode</translation>
     </message>
 </context>
 <context>
@@ -1016,6 +1064,28 @@
     <message>
         <source>正在转换文件，是否停止并开始新的文件转换</source>
         <translation>A file is being converted; stop it and start the new conversion?</translation>
+    </message>
+</context>
+<context>
+    <name>GpsStatusText</name>
+    <message>
+        <source>GPS 关</source>
+        <translation>GPS off</translation>
+    </message>
+    <message>
+        <source>GPS 无定位</source>
+        <translation>GPS no fix</translation>
+    </message>
+    <message>
+        <source>GPS 定位 %1 s</source>
+        <translation>GPS fix %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>PausedBadge</name>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
     </message>
 </context>
 </TS>

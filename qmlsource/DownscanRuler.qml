@@ -1,5 +1,6 @@
 import QtQuick
 import "PublicFunction.js" as PF
+import "RulerLogic.js" as RL
 
 // Depth ruler along the left edge of the downscan image: depth d lies at
 // y = (d - pan) / r.
@@ -11,7 +12,14 @@ Canvas {
 
     function fTop() { return pan; }
     function fBottom() { return pan + height * resolution; }
-    function fStep() { return resolution > 0 ? PF.fNiceStep((fBottom() - fTop()) / 5) : 0; }
+    // About five ticks, at least a label's height (plus a gap) apart.
+    function fStep() {
+        if (!(resolution > 0))
+            return 0;
+        return RL.spacedStep(PF.fNiceStep((fBottom() - fTop()) / 5), 1 / resolution, function(step) { return 1; });
+    }
+    // Where a label at y is drawn: inside the ruler, so "0m" at the very top shows whole.
+    function fLabelY(y) { return Math.max(8, Math.min(height - 8, y)); }
     function fYOf(d) { return (d - pan) / resolution; }
 
     onHeightChanged: requestPaint()
@@ -46,12 +54,17 @@ Canvas {
                 ctx.lineTo(5, ym);
             }
         }
+        ctx.strokeStyle = "rgba(0,0,0,0.6)";
+        ctx.lineWidth = 3;
+        ctx.stroke();
+        ctx.strokeStyle = "yellow";
+        ctx.lineWidth = 1;
         ctx.stroke();
         for (var j = first; j <= last; ++j) {
             var yl = fYOf(j * step);
-            if (yl < -10 || yl > height + 10)
+            if (yl < -1 || yl > height + 1)
                 continue;
-            ctx.fillText((j * step).toFixed(0) + "m", 14, yl);
+            RL.haloText(ctx, (j * step).toFixed(0) + "m", 14, fLabelY(yl));
         }
     }
 }

@@ -44,11 +44,12 @@ Item {
         pan: view.m.downPanV
     }
 
-    Row {
+    ButtonFlow {
+        objectName: "downButtons"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 5
-        spacing: 5
+        maxWidth: parent.width - 10
         WorkAreaButton {
             text: qsTr("对比度")
             uiScale: view.uiScale
@@ -80,5 +81,10 @@ Item {
         visible: cFunctionBtn.m_showCursorRuler
         hResolution: view.m.downHZoom
         vResolution: view.m.downVZoom
+    }
+
+    PausedBadge {
+        objectName: "downPausedBadge"
+        paused: !view.m.isWaterfallRefresh
     }
 }

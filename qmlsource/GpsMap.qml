@@ -219,14 +219,17 @@ TileMap {
         }
     }
 
+    // The notices at the top, wrapped to the pane, clear of the buttons at the bottom.
+    property real m_noticeTop: 4
     Column {
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 4
-        opacity: 0.6
+        objectName: "mapNotices"
+        x: 4
+        y: map.m_noticeTop
+        width: map.width - 8
+        opacity: 0.7
         z: 100
-        Text { text: qsTr("仅用于数据可视化与参考"); color: "black"; font.pixelSize: 11 }
-        Text { text: qsTr("轨迹为处理后的历史数据，非实时"); color: "black"; font.pixelSize: 11 }
-        Text { text: qsTr("本软件地图(OpenStreetMap)内容未在中国进行审图备案"); color: "black"; font.pixelSize: 11 }
+        Text { width: parent.width; wrapMode: Text.Wrap; text: qsTr("仅用于数据可视化与参考"); color: "black"; font.pixelSize: 11 }
+        Text { width: parent.width; wrapMode: Text.Wrap; text: qsTr("轨迹为处理后的历史数据，非实时"); color: "black"; font.pixelSize: 11 }
+        Text { width: parent.width; wrapMode: Text.Wrap; text: qsTr("本软件地图(OpenStreetMap)内容未在中国进行审图备案"); color: "black"; font.pixelSize: 11 }
     }
 }

@@ -18,15 +18,49 @@ Item {
         trackPipeline: cCppGpsTrackCompressor
         displayManager: cCppScanDisplayManager
         poiStore: cPOIImageProvider
+        m_noticeTop: gpsBadge.y + gpsBadge.height + 2
     }
 
-    Row {
+    // Night: the light map is dimmed under the buttons.
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.45
+        visible: !!c_cppInformationCenter.nightMode
+        z: 150
+    }
+
+    // The GPS state where the track is drawn.
+    Rectangle {
+        id: gpsBadge
+        objectName: "mapGpsBadge"
+        x: 4
+        y: 4
+        z: 200
+        width: mapGpsText.implicitWidth
+        height: mapGpsText.implicitHeight
+        radius: 3
+        color: "#cc1c232c"
+        GpsStatusText {
+            id: mapGpsText
+            objectName: "mapGpsText"
+            leftPadding: 6
+            rightPadding: 6
+            topPadding: 2
+            bottomPadding: 2
+            font.pixelSize: 12
+            hasGps: !!c_cppInformationCenter.hasGps
+            fixAge: typeof cStatusMonitor !== "undefined" && cStatusMonitor ? cStatusMonitor.gpsFixAge : -1
+        }
+    }
+
+    ButtonFlow {
         objectName: "mapButtons"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10
         padding: 5
-        spacing: 5
+        maxWidth: parent.width
         z: 200
         WorkAreaButton {
             objectName: "mapClearButton"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt.labs.settings
 import "PublicFunction.js" as PF
 
 // Navigation values of the current frame, rewritten five times a second from
@@ -7,11 +8,31 @@ import "PublicFunction.js" as PF
 Item {
     id: nav
     readonly property real m_fontSize: Math.max(14, Math.min(width * 0.06, 28))
-    // The eleven lines as shown (tests read them here).
+    // Speed in knots instead of m/s: the operator's choice (a click on the pane), kept.
+    property bool m_speedInKnots: navSettings.speedInKnots
+    // The lines as shown (tests read them here).
     property var m_lines: fLines()
 
+    Settings {
+        id: navSettings
+        fileName: PF.fUrlToLocalPath(iniUrl)
+        category: "display"
+        property bool speedInKnots: false
+    }
+
+    // Fixed decimals, so a value does not jump about as its digits change.
     function fNum(value, decimals) {
-        return c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(value, decimals);
+        return Number(value).toFixed(decimals);
+    }
+    function fSpeed(metresPerSecond) {
+        return m_speedInKnots ? fNum(metresPerSecond * 3600 / 1852, 2) + " kn" : fNum(metresPerSecond, 2) + " m/s";
+    }
+    // Time (UTC) the last GPS fix arrived, or a dash without one.
+    function fFixTime() {
+        var ms = typeof cStatusMonitor !== "undefined" && cStatusMonitor ? cStatusMonitor.gpsFixUtcMs : -1;
+        if (!(ms > 0) || !c_cppInformationCenter.hasGps)
+            return "--";
+        return new Date(ms).toISOString().substring(11, 19);
     }
 
     function fLines() {
@@ -22,12 +43,13 @@ Item {
             qsTr("时间：") + d.receptionTimeText,
             qsTr("经度：") + (isFinite(d.longitude) ? fNum(d.longitude, 7) + "°" : qsTr("无位置")),
             qsTr("纬度：") + (isFinite(d.latitude) ? fNum(d.latitude, 7) + "°" : qsTr("无位置")),
-            qsTr("深度：") + fNum(d.press / 100, 2),
-            qsTr("航向：") + fNum(d.direction, 2),
-            qsTr("速度：") + fNum(d.speed, 4),
-            "Pitch：" + fNum(d.pitch, 1),
-            "Roll：" + fNum(d.roll, 1),
-            "Yaw：" + fNum(d.yaw, 1)
+            qsTr("深度：") + fNum(d.press / 100, 2) + " m",
+            qsTr("航向：") + fNum(d.direction, 1) + "°",
+            qsTr("速度：") + fSpeed(d.speed),
+            qsTr("纵摇：") + fNum(d.pitch, 1) + "°",
+            qsTr("横摇：") + fNum(d.roll, 1) + "°",
+            qsTr("艏摇：") + fNum(d.yaw, 1) + "°",
+            qsTr("定位时间(UTC)：") + fFixTime()
         ];
     }
 
@@ -58,6 +80,16 @@ Item {
             background: Item {}
         }
 
+        MouseArea {
+            objectName: "navigationUnitToggle"
+            width: flick.width
+            height: Math.max(flick.height, column.height)
+            onClicked: {
+                navSettings.speedInKnots = !navSettings.speedInKnots;
+                nav.m_lines = nav.fLines();
+            }
+        }
+
         Column {
             id: column
             objectName: "navigationColumn"
@@ -70,7 +102,10 @@ Item {
                     width: column.width - column.padding * 2
                     text: modelData
                     font.pixelSize: nav.m_fontSize
-                    color: "white"
+                    color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "white"
+                    // A narrow pane shrinks the line before it cuts a value off.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 9
                     elide: Text.ElideRight
                 }
             }

@@ -7,11 +7,19 @@ import "MyStyle"
 // of one of them.
 Rectangle {
     id: poiView
-    color: "grey"
+    color: c_cppInformationCenter.nightMode ? "#1f262f" : "grey"
     readonly property real uiScale: Math.min(Math.max(0.3, width / 256), 2.0)
     readonly property var m: cCppScanDisplayManager
     readonly property alias listView: list
     readonly property alias detailWindow: poiWindow
+    // Thumbnails are drawn in the sidescan view's palette: redraw them when it changes.
+    readonly property int m_palette: typeof cWorkspaceArea !== "undefined" && cWorkspaceArea
+                                     && cWorkspaceArea.sidescanView ? cWorkspaceArea.sidescanView.m_palette : -1
+    signal thumbnailsStale()
+    onM_paletteChanged: Qt.callLater(function() {
+        poiView.thumbnailsStale();
+        poiWindow.fReload();
+    })
 
     function fActivate(id) {
         m.curActivePoi = id;
@@ -42,7 +50,7 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("POI列表")
         font.pixelSize: Math.max(1, poiView.width / 5)
-        color: "white"
+        color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "white"
     }
 
     ListView {
@@ -89,21 +97,38 @@ Rectangle {
                 fillMode: Image.Stretch
                 source: "image://cPOIImageProvider/" + entry.modelPoiId
                 opacity: entry.m_active ? 1.0 : 0.5
+                Connections {
+                    target: poiView
+                    function onThumbnailsStale() {
+                        var url = thumb.source;
+                        thumb.source = "";
+                        thumb.source = url;
+                    }
+                }
             }
             MouseArea {
                 anchors.fill: parent
                 onClicked: poiView.fActivate(entry.modelPoiId)
                 onDoubleClicked: poiView.fShowDetails(entry.modelPoiId, entry.modelLat, entry.modelLon)
             }
-            Text {
+            Rectangle {
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.margins: 4
-                objectName: "poiEntryLabel"
-                text: "id:" + entry.modelPoiId
-                      + (isFinite(entry.modelLat) && isFinite(entry.modelLon) ? "" : "  " + qsTr("无位置"))
-                color: "yellow"
-                font.pixelSize: 18
+                width: idText.implicitWidth
+                height: idText.implicitHeight
+                radius: 3
+                color: "#aa000000"
+                Text {
+                    id: idText
+                    objectName: "poiEntryLabel"
+                    leftPadding: 4
+                    rightPadding: 4
+                    text: "id:" + entry.modelPoiId
+                          + (isFinite(entry.modelLat) && isFinite(entry.modelLon) ? "" : "  " + qsTr("无位置"))
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
             }
             Row {
                 anchors.right: parent.right
@@ -178,25 +203,57 @@ Rectangle {
             asynchronous: true
             fillMode: Image.Stretch
         }
-        Column {
+        // The point sits at the centre of its picture: a crosshair marks it,
+        // light lines on a dark outline so it shows on any palette.
+        Item {
+            objectName: "poiDetailCrosshair"
+            anchors.centerIn: parent
+            width: 41
+            height: 41
+            Repeater {
+                model: [[0, 18, 16, 5], [25, 18, 16, 5], [18, 0, 5, 16], [18, 25, 5, 16]]
+                Rectangle {
+                    x: modelData[0]
+                    y: modelData[1]
+                    width: modelData[2]
+                    height: modelData[3]
+                    color: "black"
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        color: "#00e5ff"
+                    }
+                }
+            }
+        }
+        // The position on a dark backing: readable over a pale picture.
+        Rectangle {
             anchors.left: parent.left
             anchors.top: parent.top
             anchors.margins: 6
-            Text {
-                objectName: "poiDetailLongitude"
-                text: qsTr("经度：") + (isFinite(poiWindow.m_lon)
-                                        ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7)
-                                        : qsTr("无位置"))
-                color: "yellow"
-                font.pixelSize: 18
-            }
-            Text {
-                objectName: "poiDetailLatitude"
-                text: qsTr("纬度：") + (isFinite(poiWindow.m_lat)
-                                        ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7)
-                                        : qsTr("无位置"))
-                color: "yellow"
-                font.pixelSize: 18
+            width: detailText.width
+            height: detailText.height
+            radius: 4
+            color: "#b0000000"
+            Column {
+                id: detailText
+                padding: 6
+                Text {
+                    objectName: "poiDetailLongitude"
+                    text: qsTr("经度：") + (isFinite(poiWindow.m_lon)
+                                            ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7)
+                                            : qsTr("无位置"))
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
+                Text {
+                    objectName: "poiDetailLatitude"
+                    text: qsTr("纬度：") + (isFinite(poiWindow.m_lat)
+                                            ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7)
+                                            : qsTr("无位置"))
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
             }
         }
         Row {

@@ -1,5 +1,6 @@
 import QtQuick
 import "PublicFunction.js" as PF
+import "RulerLogic.js" as RL
 
 // Across-track distance ruler over the top of the sidescan image. The view spans
 // -pan - w*r/2 .. -pan + w*r/2 metres; value v lies at x = w/2 + (v + pan)/r.
@@ -11,7 +12,15 @@ Canvas {
 
     function fLeft() { return -pan - width * resolution / 2; }
     function fRight() { return -pan + width * resolution / 2; }
-    function fStep() { return resolution > 0 ? PF.fNiceStep(width * resolution / 10) : 0; }
+    // About ten ticks, but never closer than the widest label needs.
+    function fStep() {
+        if (!(resolution > 0))
+            return 0;
+        var widest = Math.max(Math.abs(fLeft()), Math.abs(fRight()));
+        return RL.spacedStep(PF.fNiceStep(width * resolution / 10), 1 / resolution, function(step) {
+            return (Math.floor(widest).toString().length + 2 + fDecimals(step) + (fDecimals(step) > 0 ? 1 : 0));
+        });
+    }
     function fXOf(v) { return width / 2 + (v + pan) / resolution; }
     function fDecimals(step) { return step >= 1 ? 0 : Math.ceil(-Math.log(step) / Math.LN10); }
     // Major tick values, for the painter and for whoever wants to know.
@@ -57,17 +66,25 @@ Canvas {
                 ctx.lineTo(xm, 8);
             }
         }
+        ctx.strokeStyle = "rgba(0,0,0,0.6)";
+        ctx.lineWidth = 3;
+        ctx.stroke();
+        ctx.strokeStyle = "yellow";
+        ctx.lineWidth = 1;
         ctx.stroke();
         for (var j = 0; j < ticks.length; ++j) {
             var xl = fXOf(ticks[j]);
-            if (xl < -40 || xl > width + 40)
+            var label = ticks[j].toFixed(decimals) + "m";
+            // Only whole labels: one cut by the edge reads as another number.
+            var half = ctx.measureText(label).width / 2;
+            if (xl - half < 0 || xl + half > width)
                 continue;
-            ctx.fillText(ticks[j].toFixed(decimals) + "m", xl, 17);
+            RL.haloText(ctx, label, xl, 17);
         }
         ctx.textBaseline = "bottom";
         ctx.textAlign = "left";
-        ctx.fillText(fLeft().toFixed(1) + "m", 2, height - 2);
+        RL.haloText(ctx, fLeft().toFixed(1) + "m", 2, height - 2);
         ctx.textAlign = "right";
-        ctx.fillText(fRight().toFixed(1) + "m", width - 2, height - 2);
+        RL.haloText(ctx, fRight().toFixed(1) + "m", width - 2, height - 2);
     }
 }

@@ -16,6 +16,9 @@ Item {
     readonly property var m: cCppScanDisplayManager
     readonly property real m_resolution: isFinite(m.scanZoom) ? m.scanZoom : 60 / Math.max(1, image.width)
     readonly property alias image: image
+    // The palette the operator chose here; thumbnails of points marked here use it too.
+    readonly property int m_palette: palettePopup.m_currentIndex
+    onM_paletteChanged: cPOIImageProvider.fSetColorTable(m_palette)
 
     CppShowImage {
         id: image
@@ -65,13 +68,14 @@ Item {
         imageHeight: image.height
     }
 
-    Row {
+    ButtonFlow {
         id: buttons
+        objectName: "sideButtons"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 5 + 10 * view.uiScale
         anchors.bottomMargin: 5
-        spacing: 5
+        maxWidth: parent.width - anchors.rightMargin - 5
         WorkAreaButton {
             objectName: "sideBrightnessButton"
             text: qsTr("亮度")
@@ -111,5 +115,11 @@ Item {
         anchors.fill: image
         visible: cFunctionBtn.m_showCursorRuler
         resolution: view.m_resolution
+    }
+
+    PausedBadge {
+        objectName: "sidePausedBadge"
+        y: 66   // below the ruler
+        paused: !view.m.isWaterfallRefresh
     }
 }

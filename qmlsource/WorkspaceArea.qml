@@ -14,6 +14,7 @@ Item {
     property real poiDevRatio: 0.5
 
     readonly property int m_handle: 7
+    readonly property bool m_night: !!c_cppInformationCenter.nightMode
     readonly property bool m_downVisible: cCppDevInfo.tvgSet === 0
     readonly property bool m_mapVisible: c_cppInformationCenter.mapVisible
     readonly property bool m_sideSplitVisible: m_downVisible || m_mapVisible
@@ -120,7 +121,7 @@ Item {
         y: 0
         width: Math.max(0, area.width - x)
         height: poiMsgSplit.y
-        color: "grey"
+        color: area.m_night ? "#1f262f" : "grey"
         clip: true
         POIView {
             id: poiView
@@ -136,7 +137,7 @@ Item {
         y: poiMsgSplit.y + area.m_handle
         width: Math.max(0, area.width - x)
         height: Math.max(0, area.height - y)
-        color: "grey"
+        color: area.m_night ? "#1f262f" : "grey"
         clip: true
         NavigationView {
             id: navView

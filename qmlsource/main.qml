@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Qt.labs.settings
+import StatusMonitor.module 1.0
 import "MyStyle"
 import "CppClass"
 import "FunctionBtnContent"
@@ -18,7 +19,7 @@ ApplicationWindow {
     minimumWidth: 640
     minimumHeight: 480
     title: def_app_name
-    color: "#001d41"
+    color: c_cppInformationCenter.nightMode ? "#0b1118" : "#001d41"
     visible: false
 
     // Geometry of the normal (not maximized) window, kept while it is normal so
@@ -42,6 +43,19 @@ ApplicationWindow {
         property int width: 1200
         property int height: 800
         property bool maximized: false
+    }
+
+    // Night mode is the operator's choice (settings panel), kept across starts.
+    Settings {
+        id: displaySettings
+        objectName: "displaySettings"
+        fileName: PF.fUrlToLocalPath(iniUrl)
+        category: "display"
+        property bool nightMode: false
+    }
+    Connections {
+        target: c_cppInformationCenter
+        function onNightModeChanged() { displaySettings.nightMode = c_cppInformationCenter.nightMode; }
     }
 
     function fApplyStoredGeometry() {
@@ -105,7 +119,10 @@ ApplicationWindow {
         console.log("窗口关闭，配置已保存");
     }
 
-    Component.onCompleted: fApplyStoredGeometry()
+    Component.onCompleted: {
+        c_cppInformationCenter.nightMode = displaySettings.nightMode;
+        fApplyStoredGeometry();
+    }
     onClosing: fSaveGeometry()
 
     CppGpsDeviceBase {
@@ -136,7 +153,7 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
+        anchors.bottomMargin: cMainWindowFooter.height
     }
 
     ConnectToSonar {
@@ -170,7 +187,8 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        z: 40
+        // The expanded tip list lies over the panels.
+        z: m_visibleRows > 1 ? 150 : 40
     }
 
     WarnMsgDialog {
@@ -188,6 +206,11 @@ ApplicationWindow {
     CppInformationCenter {
         id: c_cppInformationCenter
         objectName: "c_cppInformationCenter"
+    }
+
+    StatusMonitor {
+        id: cStatusMonitor
+        objectName: "cStatusMonitor"
     }
 
     CppDevInfo {

@@ -15,6 +15,7 @@
 #include "showClass/POIImageProvider.h"
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
+#include "showClass/StatusMonitor.h"
 
 #include "processClass/Processing.h"
 
@@ -64,6 +65,7 @@ void registerQmlTypes()
     qmlRegisterType<FileConverter>("FileConverter.module", 1, 0, "FileConverter");
     qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
+    qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
 }
 
 std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine)

@@ -153,6 +153,14 @@ void InformationCenter::setFileLoading(bool v)
     emit fileLoadingChanged();
 }
 
+void InformationCenter::setNightMode(bool v)
+{
+    if (m_nightMode == v)
+        return;
+    m_nightMode = v;
+    emit nightModeChanged();
+}
+
 QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int inPrecision)
 {
     QString text = QString::number(inNumber, 'f', std::max(0, inPrecision));

@@ -32,6 +32,8 @@ class InformationCenter : public QObject
     Q_PROPERTY(bool mapVisible READ mapVisible WRITE setMapVisible NOTIFY mapVisibleChanged)
     // A recording is being loaded for playback (the load button waits for it).
     Q_PROPERTY(bool fileLoading READ fileLoading WRITE setFileLoading NOTIFY fileLoadingChanged)
+    // Dark panes and dimmed colours for a bridge at night (kept in the settings file by the window).
+    Q_PROPERTY(bool nightMode READ nightMode WRITE setNightMode NOTIFY nightModeChanged)
 
 public:
     enum FileStatus { None = 0, Reading = 1, Saving = 2 };
@@ -59,6 +61,7 @@ public:
     double userSpeed() const { return m_userSpeed.load(std::memory_order_relaxed); }
     bool mapVisible() const { return m_mapVisible; }
     bool fileLoading() const { return m_fileLoading; }
+    bool nightMode() const { return m_nightMode; }
 
     void setMaxRange(float v);
     void setSearchedNameAndIp(const QStringList& v);
@@ -74,6 +77,7 @@ public:
     void setUserSpeed(double v);
     void setMapVisible(bool v);
     void setFileLoading(bool v);
+    void setNightMode(bool v);
 
     static constexpr int kScaleCount = 12;
     static double scaleMark(int k);
@@ -113,6 +117,7 @@ signals:
     void userSpeedChanged();
     void mapVisibleChanged();
     void fileLoadingChanged();
+    void nightModeChanged();
 
     void sigfileLoaded();
     void sigSidescanTrackPointAdded(GpsStruct inGpsStruct);
@@ -141,6 +146,7 @@ private:
     std::atomic<double> m_userSpeed{1.0};
     bool m_mapVisible = false;
     bool m_fileLoading = false;
+    bool m_nightMode = false;
 };
 
 Q_DECLARE_METATYPE(InformationCenter::FileStatus)

@@ -19,9 +19,15 @@
 #include "showClass/POIImageProvider.h"
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
+#include "showClass/StatusMonitor.h"
+#include "processClass/LocalFilePath.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStorageInfo>
+#include <QTimer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "oq.mainwindow")
@@ -95,6 +101,8 @@ MainWindow::MainWindow(QObject* rootObject)
             qCInfo(lcMainWindow).noquote() << "经度：" << fix.longitude << " 纬度：" << fix.latitude
                                            << " 航向：" << fix.heading << " 速度：" << fix.speed;
             m_udpReceiver->setGpsFix(fix);
+            if (m_statusMonitor)
+                m_statusMonitor->noteGpsFix(m_statusClock.elapsed(), QDateTime::currentMSecsSinceEpoch());
         }, Qt::QueuedConnection);
     }
     if (m_informationCenter) {
@@ -145,13 +153,32 @@ MainWindow::MainWindow(QObject* rootObject)
         connect(m_scanDisplayManager->pOIImageProvider(), &POIImageProvider::sigTipsCMD, m_informationCenter,
                 &InformationCenter::sigTipsCMD);
 
+    // 14. The status line: counters sampled twice a second, no frame data.
+    m_statusClock.start();
+    m_statusMonitor = findChild<StatusMonitor>("cStatusMonitor");
+    if (m_statusMonitor) {
+        if (m_informationCenter) {
+            connect(m_informationCenter, &InformationCenter::sigSaveFile, this,
+                    [this](const QString& name) { m_recordingPath = localFilePathFromUrl(name); });
+            connect(m_informationCenter, &InformationCenter::hasGpsChanged, m_statusMonitor,
+                    &StatusMonitor::clearGpsFix);
+        }
+        m_statusTimer = new QTimer(this);
+        m_statusTimer->setInterval(500);
+        connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::sampleStatus);
+        m_statusTimer->start();
+        sampleStatus();
+    }
+
     if (!m_cmdDialog || !m_showImageSidescan || !m_showImageDownscan || !m_scanDisplayManager
-        || !m_informationCenter || !m_devInfo || !m_gpsTrackPipeline || !m_gpsDeviceBase)
+        || !m_informationCenter || !m_devInfo || !m_gpsTrackPipeline || !m_gpsDeviceBase || !m_statusMonitor)
         qCCritical(lcMainWindow) << "界面中缺少后台对象，部分功能不可用";
 }
 
 MainWindow::~MainWindow()
 {
+    if (m_statusTimer)
+        m_statusTimer->stop();
     if (m_fileSave) {
         m_fileSave->stop();
         delete m_fileSave;
@@ -265,4 +292,47 @@ void MainWindow::onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool only
         tp.maxDist = info.maxDist;
         m_gpsTrackPipeline->pushPoint(tp);
     }
+}
+
+qint64 MainWindow::recordingBytesOnDisk(const QString& firstPart)
+{
+    qint64 total = 0;
+    QString part = firstPart;
+    for (int n = 1; n <= 100000; ++n) {
+        const QFileInfo info(part);
+        if (!info.exists())
+            break;
+        total += info.size();
+        part = FileSave::nextPartName(part, n);
+    }
+    return total;
+}
+
+void MainWindow::sampleStatus()
+{
+    StatusMonitor::Sample s;
+    s.nowMs = m_statusClock.elapsed();
+    s.frames = m_processing->frameCount();
+    s.refusedPackets = m_processing->droppedPacketCount();
+    s.socketDrops = m_udpReceiver->oversizedCount();
+    s.processingOverruns = m_packetRing->overrunCount(PacketRing::Processing);
+    const bool saving = m_informationCenter
+                        && m_informationCenter->fileStatus() == InformationCenter::Saving
+                        && !m_recordingPath.isEmpty();
+    // Nobody reads the recorder's side of the ring between recordings, so its
+    // overruns only mean something while one runs; afterwards the last
+    // recording's count stays in view.
+    s.recordingOverruns = saving ? m_packetRing->overrunCount(PacketRing::Recording)
+                                 : quint64(m_statusMonitor->recordingOverruns());
+    m_statusMonitor->update(s);
+
+    qint64 bytes = 0;
+    qint64 freeBytes = -1;
+    if (saving) {
+        bytes = recordingBytesOnDisk(m_recordingPath);
+        const QStorageInfo volume(QFileInfo(m_recordingPath).absolutePath());
+        if (volume.isValid())
+            freeBytes = volume.bytesAvailable();
+    }
+    m_statusMonitor->updateRecording(s.nowMs, saving, bytes, freeBytes);
 }

@@ -6,6 +6,7 @@
 
 #include "sdk/packageInfo.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,7 +23,9 @@ class PacketRing;
 class Processing;
 class ScanDisplayManager;
 class SearchDev;
+class StatusMonitor;
 class ShowImage;
+class QTimer;
 class UdpReceiver;
 struct RenderParams;
 
@@ -52,6 +55,10 @@ public:
     ShowImage* downscanItem() const { return m_showImageDownscan; }
     GpsTrackPipeline* trackPipeline() const { return m_gpsTrackPipeline; }
     GpsDeviceBase* gpsDevice() const { return m_gpsDeviceBase; }
+    StatusMonitor* statusMonitor() const { return m_statusMonitor; }
+
+    // Bytes of a recording on disk: the named file and the parts that followed it.
+    static qint64 recordingBytesOnDisk(const QString& firstPart);
 
     // Sets hasGps to its negation and back: the value ends unchanged while every
     // listener of hasGpsChanged runs twice.
@@ -68,6 +75,8 @@ private:
     void onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps);
     // Clears track and waterfall and restarts the refresh (connect and load).
     void resetDisplay();
+    // Hands the data path's counters and the recording's size to the status line.
+    void sampleStatus();
 
     QPointer<QObject> m_rootObject;
 
@@ -89,6 +98,10 @@ private:
     UdpReceiver* m_udpReceiver = nullptr;
     FileLoader* m_fileLoader = nullptr;
     FileSave* m_fileSave = nullptr;
+    StatusMonitor* m_statusMonitor = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    QElapsedTimer m_statusClock;
+    QString m_recordingPath;   // first part of the recording running or last run
 
     // The search coordinator keeps pointers to these two places.
     InformationCenter* m_searchInfoSlot = nullptr;

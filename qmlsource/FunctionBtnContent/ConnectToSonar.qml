@@ -20,7 +20,7 @@ Rectangle {
     visible: false
     border.width: 2
     border.color: "#d9eaff"
-    color: "#d0e5ff"
+    color: c_cppInformationCenter.nightMode ? "#2a323c" : "#d0e5ff"
 
     function f_tryConnectFailed(inMsg) {
         m_tryConnecting = false;

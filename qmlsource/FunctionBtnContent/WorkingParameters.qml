@@ -26,6 +26,16 @@ Flickable {
     readonly property alias upgradeDialog: upgradeFileDialog
     readonly property alias dbToXtfDialog: dbFileDialog
     property string m_fpgaText: ""
+    // Width the widest row needs; the panel is sized by it. Rows whose buttons
+    // share the row's width say what they need themselves.
+    readonly property real m_neededWidth: {
+        var w = 0;
+        for (var i = 0; i < column.children.length; ++i) {
+            var c = column.children[i];
+            w = Math.max(w, c.m_neededWidth !== undefined ? c.m_neededWidth : c.implicitWidth);
+        }
+        return w + column.leftPadding + 12;
+    }
 
     function fNum(v, decimals) {
         return c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(v, decimals);
@@ -34,18 +44,19 @@ Flickable {
     Rectangle {
         width: page.width
         height: Math.max(page.height, column.height)
-        color: Qt.rgba(197 / 255, 221 / 255, 255 / 255, 1)
+        color: c_cppInformationCenter.nightMode ? "#2e3946" : Qt.rgba(197 / 255, 221 / 255, 255 / 255, 1)
     }
 
     component RowLabel: Text {
         height: page.m_rowHeight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: page.m_fontSize
-        color: "#001d41"
+        color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "#001d41"
     }
     // Sized from the page's constants rather than from the row, so the button's
     // padding does not feed back into its own size.
     component SetButton: MySettingBtnStyle {
+        width: Math.max(66, implicitWidth)
         height: page.m_rowHeight
         padding: page.m_rowHeight * 0.1
         leftPadding: page.m_rowHeight * 0.1
@@ -268,7 +279,7 @@ Flickable {
                 objectName: "powerField"
                 maximumLength: 10
                 readonly property bool m_valid: page.m_powerPattern.test(text)
-                color: m_valid ? "blue" : "red"
+                color: !enabled ? "#7d8690" : (m_valid ? "blue" : "red")
                 Binding on text {
                     when: !powerField.activeFocus
                     value: String(cCppDevInfo.power)
@@ -304,7 +315,6 @@ Flickable {
                 objectName: "hostIpField"
                 maximumLength: 15
                 font.pixelSize: 17
-                width: (ipRow.width - ipLabel.width - portLabel.width - 66 - ipRow.spacing * 4) * 0.75
                 Binding on text {
                     when: !ipRow.m_editing
                     value: c_cppInformationCenter.hostIp
@@ -383,7 +393,10 @@ Flickable {
         // 13 calibrations
         ParamRow {
             id: calRow
-            readonly property real m_buttonWidth: (width - spacing * 2) / 3
+            readonly property real m_widestButton: Math.max(compassButton.implicitWidth, attitudeButton.implicitWidth,
+                                                            pressureButton.implicitWidth)
+            readonly property real m_neededWidth: m_widestButton * 3 + spacing * 2
+            readonly property real m_buttonWidth: Math.max(m_widestButton, (width - spacing * 2) / 3)
             ProgressButton {
                 id: compassButton
                 objectName: "compassButton"
@@ -405,6 +418,7 @@ Flickable {
                 }
             }
             OnlyTextBtnStyle {
+                id: pressureButton
                 objectName: "pressureButton"
                 width: calRow.m_buttonWidth
                 height: page.m_rowHeight
@@ -421,8 +435,12 @@ Flickable {
             width: page.m_rowWidth
             height: page.m_rowHeight
             spacing: 6
-            readonly property real m_buttonWidth: (width - spacing * 2) / 3
+            readonly property real m_widestButton: Math.max(versionButton.implicitWidth, upgradeButton.implicitWidth,
+                                                            dbToXtfButton.implicitWidth)
+            readonly property real m_neededWidth: m_widestButton * 3 + spacing * 2
+            readonly property real m_buttonWidth: Math.max(m_widestButton, (width - spacing * 2) / 3)
             OnlyTextBtnStyle {
+                id: versionButton
                 objectName: "versionButton"
                 width: toolRow.m_buttonWidth
                 height: page.m_rowHeight

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Templates as T
 
 // Text button on a double frame; the frame and text shrink a little while pressed.
+// A disabled button is greyed (flat grey face, grey text) so it does not invite a click.
 T.Button {
     id: control
     property int horizontalAlignment: Text.AlignHCenter
@@ -30,7 +31,7 @@ T.Button {
         text: control.text
         font.family: control.font.family
         font.pixelSize: control.m_fontSize
-        color: control.m_textColor
+        color: control.enabled ? control.m_textColor : "#7d8690"
         horizontalAlignment: control.horizontalAlignment
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -47,12 +48,13 @@ T.Button {
             radius: 5
             color: control.m_externalRectColor
             border.color: control.m_externalRectBorderColor
+            opacity: control.enabled ? 1.0 : 0.6
             Rectangle {
                 id: inner
                 anchors.fill: parent
                 anchors.margins: 2
                 radius: 5
-                color: control.m_interalRectColor
+                color: control.enabled ? control.m_interalRectColor : "#b9c0c9"
                 border.color: control.m_interalRectBorderColor
             }
         }

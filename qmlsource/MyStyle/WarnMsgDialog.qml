@@ -14,14 +14,16 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle { color: "white"; border.color: "grey" }
+    // Dark at night so an open dialog does not glare on the bridge.
+    readonly property bool m_night: typeof c_cppInformationCenter !== "undefined" && !!c_cppInformationCenter.nightMode
+    background: Rectangle { color: dialog.m_night ? "#2a323c" : "white"; border.color: "grey" }
 
     contentItem: Column {
         Rectangle {
             id: header
             width: dialog.width
             height: 40
-            color: "#f0f0f0"
+            color: dialog.m_night ? "#1c232c" : "#f0f0f0"
             border.color: "#cccccc"
             Text {
                 anchors.left: parent.left
@@ -31,7 +33,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.title
                 font.pixelSize: 16
-                color: "#333333"
+                color: dialog.m_night ? "#c0c6cc" : "#333333"
                 elide: Text.ElideRight
             }
             Text {
@@ -40,7 +42,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "✕"
                 font.pixelSize: 16
-                color: "#333333"
+                color: dialog.m_night ? "#c0c6cc" : "#333333"
                 MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: dialog.close() }
             }
         }

@@ -14,6 +14,8 @@ Item {
     width: implicitWidth
     height: implicitHeight
     opacity: enabled ? 1.0 : 0.5
+    readonly property bool m_night: typeof c_cppInformationCenter !== "undefined" && c_cppInformationCenter
+                                    && !!c_cppInformationCenter.nightMode
 
     Rectangle {
         id: frame
@@ -26,7 +28,8 @@ Item {
             anchors.fill: parent
             anchors.margins: 2
             radius: 5
-            color: control.checked ? Qt.rgba(61 / 255, 174 / 255, 233 / 255, 1) : Qt.rgba(227 / 255, 233 / 255, 247 / 255, 1)
+            color: control.checked ? (control.m_night ? "#1f5f80" : Qt.rgba(61 / 255, 174 / 255, 233 / 255, 1))
+                                   : (control.m_night ? "#3a4656" : Qt.rgba(227 / 255, 233 / 255, 247 / 255, 1))
             border.color: Qt.rgba(159 / 255, 177 / 255, 186 / 255, 1)
         }
     }
@@ -34,8 +37,9 @@ Item {
         id: label
         anchors.centerIn: parent
         text: control.text
-        color: "black"
-        font.pixelSize: Math.max(1, Math.floor(((typeof _mLanguageSet !== "undefined" && _mLanguageSet && !_mLanguageSet.isChinese) ? 10 : 14) * control.uiScale))
+        color: control.m_night ? "#c0c6cc" : "black"
+        // Never below 11 px, however narrow the pane: a label must stay readable.
+        font.pixelSize: Math.max(11, Math.floor(((typeof _mLanguageSet !== "undefined" && _mLanguageSet && !_mLanguageSet.isChinese) ? 12 : 14) * control.uiScale))
     }
     MouseArea {
         anchors.fill: parent

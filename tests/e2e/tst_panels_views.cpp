@@ -100,13 +100,14 @@ private slots:
             QStringLiteral("帧号：12345"),
             QStringLiteral("时间：2026-12-09 10:30:00.123 UTC"),
             QStringLiteral("经度：114.3000002°"),
-            QStringLiteral("纬度：-30.5°"),
-            QStringLiteral("深度：12.35"),
-            QStringLiteral("航向：271.46"),
-            QStringLiteral("速度：1.25"),
-            QStringLiteral("Pitch：-3.3"),
-            QStringLiteral("Roll：0"),
-            QStringLiteral("Yaw：12"),
+            QStringLiteral("纬度：-30.5000000°"),
+            QStringLiteral("深度：12.35 m"),
+            QStringLiteral("航向：271.5°"),
+            QStringLiteral("速度：1.25 m/s"),
+            QStringLiteral("纵摇：-3.3°"),
+            QStringLiteral("横摇：0.0°"),
+            QStringLiteral("艏摇：12.0°"),
+            QStringLiteral("定位时间(UTC)：--"),
         };
         QTRY_COMPARE(nav->property("m_lines").toStringList(), expected);
         // The pane shows them.
@@ -125,6 +126,45 @@ private slots:
         QTRY_COMPARE(nav->property("m_lines").toStringList().mid(2, 3),
                      QStringList({QStringLiteral("时间：未知"), QStringLiteral("经度：无位置"),
                                   QStringLiteral("纬度：无位置")}));
+        // A click on the pane switches the speed to knots and back; the choice is kept.
+        QQuickItem* toggle = w.find("navigationUnitToggle");
+        QVERIFY(toggle);
+        click(w.window, toggle);
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(7), QStringLiteral("速度：2.43 kn"));
+        click(w.window, toggle);
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(7), QStringLiteral("速度：1.25 m/s"));
+    }
+
+    // The pause button stops the waterfall and both images say so until it runs again.
+    void pausedWaterfallSaysSo()
+    {
+        Window w;
+        QVERIFY(w.open());
+        QQuickItem* side = w.find("sidePausedBadge");
+        QQuickItem* down = w.find("downPausedBadge");
+        QVERIFY(side && down);
+        QVERIFY(!side->isVisible());
+        click(w.window, w.find("waterfallButton"));
+        QTRY_VERIFY(side->isVisible());
+        QCOMPARE(down->property("paused").toBool(), true);   // the downscan pane may be hidden
+        click(w.window, w.find("waterfallButton"));
+        QTRY_VERIFY(!side->isVisible());
+        QVERIFY(!down->property("paused").toBool());
+    }
+
+    // Thumbnails are drawn in the palette the sidescan view shows, whichever way it was chosen.
+    void poiThumbnailsFollowTheSidescanPalette()
+    {
+        Window w;
+        QVERIFY(w.open());
+        auto* store = qobject_cast<POIImageProvider*>(
+            w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+        QVERIFY(store);
+        w.mw->informationCenter()->setColorTable(ColorTable::colorName(6));   // what the start button asks for
+        QTRY_COMPARE(int(store->colorTable()), 6);
+        QTRY_COMPARE(w.find<QObject>("sidePalettePopup")->property("m_currentIndex").toInt(), 6);
+        w.mw->informationCenter()->setColorTable(ColorTable::colorName(2));
+        QTRY_COMPARE(int(store->colorTable()), 2);
     }
 
     void pointsOfInterest()

@@ -9,6 +9,13 @@ Item {
 
     MyMessageDialog { id: dialog }
     MyPopupBase { id: popup; width: 50; height: 50 }
+    Row {
+        y: 500
+        OnlyTextBtnStyle { id: liveButton; text: "设置" }
+        OnlyTextBtnStyle { id: deadButton; text: "设置"; enabled: false }
+        MyTextInputStyle { id: liveField; height: 36; maximumLength: 4 }
+        MyTextInputStyle { id: deadField; height: 36; maximumLength: 4; enabled: false }
+    }
     ClickDragMouseArea {
         id: area
         anchors.fill: parent
@@ -56,6 +63,17 @@ Item {
             wait(400);
             compare(area.clicks.length, 0);
             verify(area.dragged > 0);
+        }
+
+        // A control that does nothing must not look as if it did something.
+        function test_disabledControlsLookDisabled() {
+            verify(!Qt.colorEqual(deadButton.contentItem.color, liveButton.contentItem.color));
+            verify(!Qt.colorEqual(deadField.color, liveField.color));
+            verify(deadField.opacity < liveField.opacity);
+            var clicked = 0;
+            deadButton.clicked.connect(function() { clicked++; });
+            mouseClick(deadButton);
+            compare(clicked, 0);
         }
 
         function test_singleClickAfter250ms() {
