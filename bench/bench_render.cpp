@@ -2,11 +2,18 @@
 // 8-bit rows with 2,000 samples per channel, 10 pings/s at 1.5 m/s (6,001 rows).
 // The plain per-pixel renderer is timed in the same run for the speed-up ratio.
 // Times are wall-clock: large sidescan images are drawn by two threads.
+// Without OQ_SIMD the binary runs itself once per kernel set the CPU has
+// (scalar, avx2, avx512), so one command reports every path.
 #include "processClass/DrawingEngine.h"
+#include "processClass/SimdLevel.h"
 #include "tests/common/ReferenceRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -137,6 +144,17 @@ void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
 }
 BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_RenderWaterfallDownscan640x1080Plain(benchmark::State& state)
+{
+    History& h = history();
+    Images img(false, true);
+    for (auto _ : state) {
+        reference::renderWaterfall(h.plain, img.params);
+        benchmark::DoNotOptimize(img.down.data());
+    }
+}
+BENCHMARK(BM_RenderWaterfallDownscan640x1080Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_AddRow(benchmark::State& state)
 {
     DrawingEngine engine;
@@ -151,4 +169,32 @@ BENCHMARK(BM_AddRow)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!std::getenv("OQ_SIMD")) {
+        // The kernel set is chosen once per process: one child per path.
+        int failed = 0;
+        for (int l = SimdLevel::Scalar; l <= SimdLevel::cpuBest(); ++l) {
+            const char* path = SimdLevel::name(static_cast<SimdLevel::Level>(l));
+            std::printf("=== OQ_SIMD=%s\n", path);
+            std::fflush(stdout);
+            setenv("OQ_SIMD", path, 1);
+            const pid_t child = fork();
+            if (child == 0) {
+                execv("/proc/self/exe", argv);
+                _exit(127);
+            }
+            int status = 0;
+            if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failed = 1;
+        }
+        return failed;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::AddCustomContext("simd", SimdLevel::name(SimdLevel::active()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
