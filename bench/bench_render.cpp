@@ -1,7 +1,8 @@
 // Waterfall rendering and row intake on a realistic history: 600 s of 3-channel
 // 8-bit rows with 2,000 samples per channel, 10 pings/s at 1.5 m/s (6,001 rows).
 // The plain per-pixel renderer is timed in the same run for the speed-up ratio.
-// Times are wall-clock: large sidescan images are drawn by two threads.
+// Times are wall-clock; CPU is the whole process (large sidescan images are drawn
+// by two threads).
 // Without OQ_SIMD the binary runs itself once per kernel set the CPU has
 // (scalar, avx2, avx512), so one command reports every path.
 #include "processClass/DrawingEngine.h"
@@ -106,7 +107,7 @@ void BM_RenderWaterfallSidescan(benchmark::State& state)
     }
     state.counters["pixels/s"] = benchmark::Counter(1920.0 * 1080.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
 {
@@ -117,7 +118,7 @@ void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
         benchmark::DoNotOptimize(img.side.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Positioned view: 40 m back from the newest row, 12 m pan, zoomed to 0.03 m/px.
 void BM_RenderAtPanZoomSidescan(benchmark::State& state)
@@ -130,7 +131,7 @@ void BM_RenderAtPanZoomSidescan(benchmark::State& state)
         benchmark::DoNotOptimize(img.side.data());
     }
 }
-BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
 {
@@ -142,7 +143,7 @@ void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
         benchmark::DoNotOptimize(img.down.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RenderWaterfallDownscan640x1080Plain(benchmark::State& state)
 {
@@ -153,7 +154,7 @@ void BM_RenderWaterfallDownscan640x1080Plain(benchmark::State& state)
         benchmark::DoNotOptimize(img.down.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallDownscan640x1080Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallDownscan640x1080Plain)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AddRow(benchmark::State& state)
 {

@@ -1,6 +1,5 @@
 // Waterfall row store and renderer: placing rows along the track, keeping the
 // history, the sample store, the pixel curve, positioned views and geography.
-// ctest-labels: tsan
 #include "processClass/DrawingEngine.h"
 #include "processClass/TransverseMercator.h"
 #include "processClass/WaterfallPixels.h"

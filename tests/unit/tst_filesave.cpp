@@ -1,5 +1,4 @@
 // Recorder: part rollover and names, frame grouping, oversize frames, write failures.
-// ctest-labels: tsan
 #include "netClass/PacketRing.h"
 #include "processClass/FileSave.h"
 #include "sdk/packageInfo.h"
