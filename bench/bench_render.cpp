@@ -1,12 +1,20 @@
 // Waterfall rendering and row intake on a realistic history: 600 s of 3-channel
 // 8-bit rows with 2,000 samples per channel, 10 pings/s at 1.5 m/s (6,001 rows).
 // The plain per-pixel renderer is timed in the same run for the speed-up ratio.
-// Times are wall-clock: large sidescan images are drawn by two threads.
+// Times are wall-clock; CPU is the whole process (large sidescan images are drawn
+// by two threads).
+// Without OQ_SIMD the binary runs itself once per kernel set the CPU has
+// (scalar, avx2, avx512), so one command reports every path.
 #include "processClass/DrawingEngine.h"
+#include "processClass/SimdLevel.h"
 #include "tests/common/ReferenceRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -99,7 +107,7 @@ void BM_RenderWaterfallSidescan(benchmark::State& state)
     }
     state.counters["pixels/s"] = benchmark::Counter(1920.0 * 1080.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallSidescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
 {
@@ -110,7 +118,7 @@ void BM_RenderWaterfallSidescanPlain(benchmark::State& state)
         benchmark::DoNotOptimize(img.side.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallSidescanPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Positioned view: 40 m back from the newest row, 12 m pan, zoomed to 0.03 m/px.
 void BM_RenderAtPanZoomSidescan(benchmark::State& state)
@@ -123,7 +131,7 @@ void BM_RenderAtPanZoomSidescan(benchmark::State& state)
         benchmark::DoNotOptimize(img.side.data());
     }
 }
-BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderAtPanZoomSidescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
 {
@@ -135,7 +143,18 @@ void BM_RenderWaterfallDownscan640x1080(benchmark::State& state)
         benchmark::DoNotOptimize(img.down.data());
     }
 }
-BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderWaterfallDownscan640x1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_RenderWaterfallDownscan640x1080Plain(benchmark::State& state)
+{
+    History& h = history();
+    Images img(false, true);
+    for (auto _ : state) {
+        reference::renderWaterfall(h.plain, img.params);
+        benchmark::DoNotOptimize(img.down.data());
+    }
+}
+BENCHMARK(BM_RenderWaterfallDownscan640x1080Plain)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AddRow(benchmark::State& state)
 {
@@ -151,4 +170,32 @@ BENCHMARK(BM_AddRow)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!std::getenv("OQ_SIMD")) {
+        // The kernel set is chosen once per process: one child per path.
+        int failed = 0;
+        for (int l = SimdLevel::Scalar; l <= SimdLevel::cpuBest(); ++l) {
+            const char* path = SimdLevel::name(static_cast<SimdLevel::Level>(l));
+            std::printf("=== OQ_SIMD=%s\n", path);
+            std::fflush(stdout);
+            setenv("OQ_SIMD", path, 1);
+            const pid_t child = fork();
+            if (child == 0) {
+                execv("/proc/self/exe", argv);
+                _exit(127);
+            }
+            int status = 0;
+            if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failed = 1;
+        }
+        return failed;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::AddCustomContext("simd", SimdLevel::name(SimdLevel::active()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,11 +1,16 @@
 // Raw row records straight into the drawing engine: every field (doubles included,
 // so NaN, infinities and negative values) comes from the input, as do the byte
 // counts, image sizes and view settings. Nothing may read or write outside a
-// buffer, whatever the record claims.
+// buffer, whatever the record claims. While every row and setting is sensible,
+// each rendering is also drawn by the plain renderer of the tests and must agree:
+// sidescan pixels identical, downscan pixels within one palette step.
 #include "processClass/DrawingEngine.h"
+#include "ReferenceRenderer.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +42,45 @@ private:
     size_t m_pos = 0;
 };
 
+bool within(double v, double low, double high)
+{
+    return std::isfinite(v) && v >= low && v <= high;
+}
+
+bool sensibleRow(const ScanRow& r)
+{
+    return r.rowStride >= 1 && r.rowStride <= 4 && r.sampleCount >= 1 && within(r.rangeResolution, 1e-3, 10.0)
+           && within(r.range, 1e-3, 1e4) && within(r.speed, 0.0, 50.0) && within(r.pingPeriod, 1e-3, 10.0);
+}
+
+bool sensibleView(const RenderParams& p)
+{
+    return p.sidescanWidth >= 1 && p.sidescanHeight >= 1 && p.downscanWidth >= 1 && p.downscanHeight >= 1
+           && within(p.sidescanGamma, 0.05, 10.0) && within(p.downscanGamma, 0.05, 10.0)
+           && within(p.downscanDisplayDistance, 0.01, 1e4) && std::abs(p.sidescanBrightnessStep) <= 10
+           && std::abs(p.downscanBrightnessStep) <= 10;
+}
+
+// The plain renderer's images for the same view; `at` null: the waterfall.
+void compareWithPlain(reference::History& history, const RenderParams& fast, const std::vector<uint8_t>& side,
+                      const std::vector<uint8_t>& down, const double* at)
+{
+    std::vector<uint8_t> plainSide(side.size(), 0xEE);
+    std::vector<uint8_t> plainDown(down.size(), 0xEE);
+    RenderParams plain = fast;
+    plain.sidescanBuffer = plainSide.data();
+    plain.downscanBuffer = plainDown.data();
+    if (at)
+        reference::renderAt(history, plain, at[0], at[1], at[2], at[3]);
+    else
+        reference::renderWaterfall(history, plain);
+    if (plainSide != side)
+        __builtin_trap();
+    for (size_t i = 0; i < down.size(); ++i)
+        if (std::abs(int(down[i]) - int(plainDown[i])) > 1)
+            __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.downscanBrightnessStep = in.take<int8_t>();
 
     std::vector<uint8_t> bytes;
+    bool sensible = sensibleView(p);
     while (!in.done()) {
         ScanRow r;
         r.frameNumber = in.take<uint32_t>();
@@ -82,16 +127,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < n; ++i)
             in.take<uint8_t>();
         engine.addRow(r, bytes.data(), bytes.size());
+        sensible = sensible && sensibleRow(r);
 
         const uint8_t op = in.take<uint8_t>();
-        if (op & 1)
+        if (op & 1) {
+            reference::History history;
+            if (sensible)
+                history = reference::capture(engine);
             engine.renderWaterfall(p);
+            if (sensible)
+                compareWithPlain(history, p, side, down, nullptr);
+        }
         if (op & 2) {
-            const double top = in.take<double>();
-            const double pan = in.take<double>();
-            const double depth = in.take<double>();
-            const double scale = in.take<double>();
-            engine.renderAt(p, top, pan, depth, scale);
+            double at[4];
+            at[0] = in.take<double>();  // top
+            at[1] = in.take<double>();  // pan across
+            at[2] = in.take<double>();  // depth pan
+            at[3] = in.take<double>();  // scale
+            const bool comparable = sensible && within(at[0], -1e6, 1e6) && within(at[1], -1e4, 1e4)
+                                    && within(at[2], -1e4, 1e4) && within(at[3], 1e-3, 1e3);
+            reference::History history;
+            if (comparable)
+                history = reference::capture(engine);
+            engine.renderAt(p, at[0], at[1], at[2], at[3]);
+            if (comparable)
+                compareWithPlain(history, p, side, down, at);
         }
     }
     engine.renderWaterfall(p);

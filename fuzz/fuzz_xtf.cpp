@@ -1,11 +1,63 @@
 // XTF decoder from outside bytes: the first 1024 bytes are a file header, the rest
 // records walked as the loader walks them, each decoded from an exactly sized copy
-// so any read past a record shows.
+// so any read past a record shows. First the same bytes make one frame that is
+// encoded and decoded again: every sample must come back where it was.
 #include "processClass/XtfDecoder.h"
+#include "processClass/XtfEncoder.h"
+#include "sdk/packageInfo.h"
 
 #include <QLoggingCategory>
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// Byte 0 picks 2 or 3 channels, the rest (whole rows) are the frame's samples.
+void roundTrip(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return;
+    const int channels = 2 + (data[0] & 1);
+    const size_t payload = (size - 1) / size_t(channels) * size_t(channels);
+    if (payload == 0)
+        return;
+    ZkSideScanSDK::packageInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.numPerRow = uint16_t(channels);
+    info.frameSerialNum = 0x00C0FFEEu + data[0];
+    info.maxDist = 30.0f;
+    info.distReso = 0.05f;
+    XtfConfig config;
+    config.channels = channels;
+    XtfEncoder encoder;
+    if (!encoder.open(config))
+        __builtin_trap();
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[payload]);
+    std::memcpy(rows.get(), data + 1, payload);
+    DbFrame frame;
+    frame.header = reinterpret_cast<const uint8_t*>(&info);
+    frame.data = rows.get();
+    frame.size = int32_t(payload);
+    const XtfResult record = encoder.encodeFrame(frame);
+    const XtfResult header = encoder.fileHeader();
+    if (!record.ok || !header.ok)
+        __builtin_trap();
+    XtfDecoder decoder;
+    if (!decoder.open(header.data.data(), header.data.size()))
+        __builtin_trap();
+    const XtfResult back = decoder.decodePing(record.data.data(), record.data.size());
+    if (!back.ok || back.data.size() != sizeof info + payload)
+        __builtin_trap();
+    ZkSideScanSDK::packageInfo got;
+    std::memcpy(&got, back.data.data(), sizeof got);
+    if (got.numPerRow != info.numPerRow || got.frameSerialNum != info.frameSerialNum
+        || got.dataHeight != payload / size_t(channels))
+        __builtin_trap();
+    if (std::memcmp(back.data.data() + sizeof info, rows.get(), payload) != 0)
+        __builtin_trap();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)quiet;
 
+    roundTrip(data, size);
     XtfDecoder decoder;
     if (!decoder.open(data, size))
         return 0;

@@ -582,12 +582,12 @@ bool imageWanted(bool enabled, int width, int height, const uint8_t* buffer)
     return enabled && width > 0 && height > 0 && buffer != nullptr;
 }
 
-void zeroImages(RenderParams& params, bool sidescan)
+void zeroImages(RenderParams& params, bool sidescan, bool downscan = true)
 {
     if (sidescan && imageWanted(params.sidescanEnabled, params.sidescanWidth, params.sidescanHeight, params.sidescanBuffer))
         std::memset(params.sidescanBuffer, 0,
                     static_cast<size_t>(params.sidescanWidth) * static_cast<size_t>(params.sidescanHeight));
-    if (imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight, params.downscanBuffer))
+    if (downscan && imageWanted(params.downscanEnabled, params.downscanWidth, params.downscanHeight, params.downscanBuffer))
         std::memset(params.downscanBuffer, 0,
                     static_cast<size_t>(params.downscanWidth) * static_cast<size_t>(params.downscanHeight));
 }
@@ -599,8 +599,9 @@ struct PendingSidescanClear {
     bool drawn = false;
     ~PendingSidescanClear()
     {
+        // Only the sidescan: a downscan drawn without it must stay.
         if (!drawn)
-            zeroImages(params, true);
+            zeroImages(params, true, false);
     }
 };
 

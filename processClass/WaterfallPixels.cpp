@@ -1,5 +1,7 @@
 #include "processClass/WaterfallPixels.h"
 
+#include "processClass/SimdLevel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -17,9 +19,9 @@
 
 namespace {
 #ifdef OQ_WIDE_KERNEL
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-const bool kHasVbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-                      && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+// The kernels in force (OQ_SIMD may cap them below what the CPU has).
+const bool kHasAvx2 = SimdLevel::active() >= SimdLevel::Avx2;
+const bool kHasVbmi = SimdLevel::active() >= SimdLevel::Avx512;
 #endif
 } // namespace
 
@@ -403,8 +405,90 @@ WaterfallPixels::drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1
     }
     return y;
 }
+
+// drawDownscanWide with AVX2 only: the same gathers and double arithmetic, the
+// values in two halves of four. No FMA, so the values are the plain formula's.
+__attribute__((target("avx2"))) int
+WaterfallPixels::drawDownscanAvx2(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                                  const int* rowK, const SampleChannel& p, const SampleChannel& q,
+                                  double w) const
+{
+    if (!m_downMonotone || p.count <= 0 || q.count <= 0)
+        return y0;
+    const __m256i stepP = _mm256_set1_epi32(static_cast<int>(p.step));
+    const __m256i stepQ = _mm256_set1_epi32(static_cast<int>(q.step));
+    const __m256i lastP = _mm256_set1_epi32(p.count - 1);
+    const __m256i lastQ = _mm256_set1_epi32(q.count - 1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i lastCoarse = _mm256_set1_epi32(4095);
+    const __m256d weight = _mm256_set1_pd(w);
+    const __m256d sixteen = _mm256_set1_pd(16.0);
+    const int* baseP = reinterpret_cast<const int*>(p.base);
+    const int* baseQ = reinterpret_cast<const int*>(q.base);
+    const int* coarse = reinterpret_cast<const int*>(m_downCoarse);
+    alignas(32) int32_t index[8];
+    alignas(32) double value[8];
+    int y = y0;
+    for (; y + 8 <= y1; y += 8) {
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowK + y));
+        const __m256i k1 = _mm256_add_epi32(k, one);
+        const __m256i p0 = _mm256_and_si256(_mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(k, stepP), 1), low);
+        const __m256i p1 = _mm256_and_si256(
+            _mm256_i32gather_epi32(baseP, _mm256_mullo_epi32(_mm256_min_epi32(k1, lastP), stepP), 1), low);
+        const __m256i q0 = _mm256_and_si256(_mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(k, stepQ), 1), low);
+        const __m256i q1 = _mm256_and_si256(
+            _mm256_i32gather_epi32(baseQ, _mm256_mullo_epi32(_mm256_min_epi32(k1, lastQ), stepQ), 1), low);
+        __m128i jHalf[2];
+        __m256d vHalf[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i p0h = half ? _mm256_extracti128_si256(p0, 1) : _mm256_castsi256_si128(p0);
+            const __m128i p1h = half ? _mm256_extracti128_si256(p1, 1) : _mm256_castsi256_si128(p1);
+            const __m128i q0h = half ? _mm256_extracti128_si256(q0, 1) : _mm256_castsi256_si128(q0);
+            const __m128i q1h = half ? _mm256_extracti128_si256(q1, 1) : _mm256_castsi256_si128(q1);
+            const __m128i kh = half ? _mm256_extracti128_si256(k, 1) : _mm256_castsi256_si128(k);
+            const __m256d dp0 = _mm256_cvtepi32_pd(p0h);
+            const __m256d dp1 = _mm256_cvtepi32_pd(p1h);
+            const __m256d a0 = _mm256_add_pd(dp0, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(q0h), dp0), weight));
+            const __m256d a1 = _mm256_add_pd(dp1, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(q1h), dp1), weight));
+            const __m256d u = _mm256_sub_pd(_mm256_loadu_pd(rowPos + y + 4 * half), _mm256_cvtepi32_pd(kh));
+            vHalf[half] = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), u));
+            jHalf[half] = _mm256_cvttpd_epi32(_mm256_mul_pd(vHalf[half], sixteen));
+        }
+        // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
+        const __m256i j = _mm256_min_epi32(_mm256_set_m128i(jHalf[1], jHalf[0]), lastCoarse);
+        const __m256i lo = _mm256_and_si256(_mm256_i32gather_epi32(coarse, j, 1), low);
+        const __m256i hi = _mm256_and_si256(_mm256_i32gather_epi32(coarse, _mm256_add_epi32(j, one), 1), low);
+        const __m256i spread = _mm256_sub_epi32(hi, lo);
+        const __m256i next = _mm256_add_epi32(lo, one);
+        // One step at most: the index is lo, or hi once v reaches hi's threshold.
+        const __m256d t0 = _mm256_i32gather_pd(m_downThreshold, _mm256_castsi256_si128(next), 8);
+        const __m256d t1 = _mm256_i32gather_pd(m_downThreshold, _mm256_extracti128_si256(next, 1), 8);
+        const int reached = _mm256_movemask_pd(_mm256_cmp_pd(vHalf[0], t0, _CMP_GE_OQ))
+                            | (_mm256_movemask_pd(_mm256_cmp_pd(vHalf[1], t1, _CMP_GE_OQ)) << 4);
+        const int rising = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(spread, _mm256_setzero_si256())));
+        const int steep = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(spread, one)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), lo);
+        if (steep) {
+            _mm256_store_pd(value, vHalf[0]);
+            _mm256_store_pd(value + 4, vHalf[1]);
+        }
+        const int up = reached & rising;
+        for (int i = 0; i < 8; ++i) {
+            const int r = (steep >> i) & 1 ? downscanIndex(value[i]) : index[i] + ((up >> i) & 1);
+            column[static_cast<size_t>(y + i) * stride] = static_cast<uint8_t>(r);
+        }
+    }
+    return y;
+}
 #else
 int WaterfallPixels::drawDownscanWide(uint8_t*, size_t, int y0, int, const double*, const int*,
+                                      const SampleChannel&, const SampleChannel&, double) const
+{
+    return y0;
+}
+
+int WaterfallPixels::drawDownscanAvx2(uint8_t*, size_t, int y0, int, const double*, const int*,
                                       const SampleChannel&, const SampleChannel&, double) const
 {
     return y0;
@@ -418,6 +502,8 @@ void WaterfallPixels::drawDownscanColumn(uint8_t* column, size_t stride, int y0,
 #ifdef OQ_WIDE_KERNEL
     if (kHasVbmi)
         y0 = drawDownscanWide(column, stride, y0, y1, rowPos, rowK, p, q, w);
+    else if (kHasAvx2)
+        y0 = drawDownscanAvx2(column, stride, y0, y1, rowPos, rowK, p, q, w);
 #endif
     for (int y = y0; y < y1; ++y) {
         const int k = rowK[y];

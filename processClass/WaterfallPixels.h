@@ -106,8 +106,11 @@ private:
     int drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                        double w) const;
     void prepareGroups(int step);
-    // Vector form of drawDownscanColumn, 8 rows at a time; returns the first row it left.
+    // Vector form of drawDownscanColumn, 8 rows at a time (AVX-512); returns the first row it left.
     int drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                         const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
+    // The same with AVX2 only.
+    int drawDownscanAvx2(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                          const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
 
     struct Group {

@@ -1,6 +1,7 @@
 #include "processClass/XtfEncoder.h"
 
 #include "processClass/ByteBlock.h"
+#include "processClass/SimdLevel.h"
 #include "processClass/XtfLogging.h"
 #include "sdk/packageInfo.h"
 
@@ -91,8 +92,8 @@ void splitRowsPlain(const uint8_t* in, int rows, int n, uint8_t* const* samples)
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define OQ_SPLIT_KERNEL 1
-const bool kHasVbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-                      && __builtin_cpu_supports("avx512vbmi");
+// The byte-permute kernel, unless OQ_SIMD caps the kernels below AVX-512.
+const bool kHasVbmi = SimdLevel::active() >= SimdLevel::Avx512;
 
 // Byte permutes that pick channel c out of 64 rows of C interleaved channels
 // (C * 64 bytes in C registers): `pair` indexes the first two registers, `last`

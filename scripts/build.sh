@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
-#   scripts/build.sh [normal|sanitize|fuzz]    (default normal)
-# Build trees: build/ (normal), build-asan/ (ASan + UBSan), build-fuzz/ (libFuzzer, clang).
+#   scripts/build.sh [normal|sanitize|tsan|fuzz]    (default normal)
+# Build trees: build/ (normal), build-asan/ (ASan + UBSan), build-tsan/ (ThreadSanitizer:
+# only the tests labelled tsan), build-fuzz/ (libFuzzer, clang: only the fuzz targets).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-normal}
@@ -9,8 +10,21 @@ jobs=${OQ_JOBS:-$(nproc)}
 case "$kind" in
   normal)   dir=build;      args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   sanitize) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF) ;;
+  tsan)     dir=build-tsan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON -DBUILD_BENCHMARKS=OFF) ;;
   fuzz)     dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [normal|sanitize|fuzz]" >&2; exit 2 ;;
+  *) echo "usage: $0 [normal|sanitize|tsan|fuzz]" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs"
+targets=()
+case "$kind" in
+  tsan)
+    # Only the tests that exercise the concurrent cores: the sources labelled tsan.
+    for src in $(grep -l '^// ctest-labels:.*\btsan\b' tests/unit/tst_*.cpp tests/e2e/tst_*.cpp); do
+      targets+=(--target "$(basename "$src" .cpp)")
+    done ;;
+  fuzz)
+    for src in fuzz/fuzz_*.cpp; do
+      targets+=(--target "$(basename "$src" .cpp)")
+    done ;;
+esac
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

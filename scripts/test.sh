@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice (normal
-# and sanitizer builds) inside a private network namespace that has only
-# loopback, so no test can reach a real network.
-#   scripts/test.sh            both builds
-#   OQ_SKIP_SANITIZE=1 scripts/test.sh   normal build only (quick local runs)
-#   OQ_CTEST_ARGS="-L unit" scripts/test.sh   extra arguments for ctest
+# Installs what is missing, builds, and runs the test suite inside private network
+# and mount namespaces (loopback only, so no test can reach a real network):
+#   1. the whole suite in the normal build (build/),
+#   2. the whole suite in the ASan + UBSan build (build-asan/),
+#   3. the tests labelled tsan in the ThreadSanitizer build (build-tsan/),
+#   4. with OQ_SKIP_FUZZ=0: every fuzz target for OQ_FUZZ_SECONDS (20) from its
+#      corpus (build-fuzz/).
+# Options (environment):
+#   OQ_SKIP_SANITIZE=1   only step 1 (quick local runs)
+#   OQ_SKIP_TSAN=1   leave out step 3; OQ_SKIP_FUZZ=0 adds step 4
+#   OQ_CTEST_ARGS="-L unit"   extra arguments for ctest
+#   OQ_ALLOW_SKIPS=1     a skipped test does not fail the run
+# Here every test has what it needs (loopback only, ../shared/data, a small file
+# system for the disk-full tests), so a test that skips fails the run unless its
+# source says "// ctest-may-skip:" (tests/run_qtest.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+started=$(date +%s)
+
+skip_sanitize=${OQ_SKIP_SANITIZE:-0}
+skip_tsan=${OQ_SKIP_TSAN:-$skip_sanitize}
+# The fuzz step is not yet part of the default run: its tree (clang, the whole
+# back end instrumented) has not been timed against the CI budget.
+skip_fuzz=${OQ_SKIP_FUZZ:-1}
 
 bash scripts/install-deps.sh
 bash scripts/build.sh normal
-if [ "${OQ_SKIP_SANITIZE:-0}" != 1 ]; then
-  bash scripts/build.sh sanitize
-fi
+[ "$skip_sanitize" = 1 ] || bash scripts/build.sh sanitize
+[ "$skip_tsan" = 1 ] || bash scripts/build.sh tsan
+[ "$skip_fuzz" = 1 ] || bash scripts/build.sh fuzz
+echo "=== builds done after $(( $(date +%s) - started )) s"
 
 # End-to-end tests hold a resource lock (they use fixed ports), so they run one
 # at a time while the rest run in parallel.
@@ -21,15 +38,50 @@ suite='
 set -e
 ip link set lo up
 run_tree() {
-  echo "=== tests in $1"
-  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" $OQ_CTEST_ARGS
+  local tree=$1
+  shift
+  echo "=== tests in $tree"
+  # A fresh small file system for the disk-full tests of each tree, mounted in
+  # this private mount namespace only: OQ_SMALL_FS_DIR names a directory on it.
+  small="$tree/small-fs"
+  mkdir -p "$small"
+  umount "$small" 2>/dev/null || true
+  mount -t tmpfs -o size=64k,mode=0777 oq-small-fs "$small"
+  OQ_SMALL_FS_DIR="$small" ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" "$@" $OQ_CTEST_ARGS
+  umount "$small"
+}
+run_fuzz() {
+  echo "=== fuzz targets, $OQ_FUZZ_SECONDS s each"
+  work=$(mktemp -d)
+  for corpus in "$OQ_ROOT"/fuzz/corpus/fuzz_*; do
+    target=$(basename "$corpus")
+    mkdir -p "$work/$target"
+    # New inputs go to the scratch folder (first), the committed corpus stays as it is.
+    if ! "$OQ_ROOT/build-fuzz/fuzz/$target" -max_total_time="$OQ_FUZZ_SECONDS" -timeout=20 \
+         -rss_limit_mb=4096 -artifact_prefix="$work/" "$work/$target" "$corpus" >"$work/$target.log" 2>&1; then
+      tail -n 60 "$work/$target.log"
+      echo "fuzz target $target failed; the input is in $work"
+      exit 1
+    fi
+    echo "$target: $(grep -o "Done [0-9]* runs" "$work/$target.log" | tail -n 1)"
+  done
+  rm -rf "$work"
 }
 run_tree "$OQ_ROOT/build"
 if [ "$OQ_SKIP_SANITIZE" != 1 ]; then run_tree "$OQ_ROOT/build-asan"; fi
+if [ "$OQ_SKIP_TSAN" != 1 ]; then run_tree "$OQ_ROOT/build-tsan" -L tsan; fi
+if [ "$OQ_SKIP_FUZZ" != 1 ]; then run_fuzz; fi
+echo "=== all done after $(( $(date +%s) - OQ_STARTED )) s"
 '
-export OQ_ROOT="$root" OQ_SKIP_SANITIZE="${OQ_SKIP_SANITIZE:-0}" OQ_CTEST_ARGS="${OQ_CTEST_ARGS:-}"
+export OQ_ROOT="$root" OQ_SKIP_SANITIZE="$skip_sanitize" OQ_SKIP_TSAN="$skip_tsan" OQ_SKIP_FUZZ="$skip_fuzz" \
+       OQ_CTEST_ARGS="${OQ_CTEST_ARGS:-}" OQ_FUZZ_SECONDS="${OQ_FUZZ_SECONDS:-20}" OQ_STARTED="$started"
+if [ "${OQ_ALLOW_SKIPS:-0}" != 1 ]; then
+  export OQ_NO_SKIPS=1
+fi
+# Private network and mount namespaces: loopback only, and the small file system
+# is seen by nothing outside.
 if [ "$(id -u)" -eq 0 ]; then
-  exec unshare -n bash -c "$suite"
+  exec unshare -n -m bash -c "$suite"
 else
-  exec unshare -rn bash -c "$suite"
+  exec unshare -rn -m bash -c "$suite"
 fi

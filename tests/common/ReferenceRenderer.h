@@ -1,8 +1,10 @@
 #pragma once
-// The waterfall renderer written the plain way: for every pixel it searches the row
-// pair, interpolates and applies brightness and gamma with pow(). It is slow on
-// purpose and shares no code with DrawingEngine; tests compare the engine's fast
-// paths against it and the render benchmark measures the speed-up over it.
+// The waterfall renderer written the plain, literal way: one walk down the row
+// pairs per image, and for every pixel the interpolation and the brightness and
+// gamma curve with pow(). Constants of a rendering (the gain, the row pair of each
+// image row) are worked out once, so it is a fair yardstick, not a slow one. It
+// shares no code with DrawingEngine; tests compare the engine's fast paths against
+// it and the render benchmark measures the speed-up over it.
 //
 // It works on a copy of the engine's history (rows oldest first with their bytes),
 // so it sees exactly the rows the engine keeps but reads them independently.
@@ -38,21 +40,34 @@ inline History capture(const DrawingEngine& engine)
     return h;
 }
 
-// Sample j of channel c; past the last sample reads the last one, a missing channel reads 0.
-inline double sample(const History& h, size_t r, int c, int j)
-{
-    const ScanRow& row = h.rows[r];
-    if (j >= row.sampleCount)
-        j = row.sampleCount - 1;
-    if (j < 0 || static_cast<uint32_t>(c) >= row.rowStride)
-        return 0.0;
-    return h.samples[r][static_cast<size_t>(j) * row.rowStride + static_cast<size_t>(c)];
-}
+// One channel of one row, read the literal way: sample j past the last sample
+// reads the last one, a row without samples or without the channel reads 0.
+struct Channel {
+    const uint8_t* bytes = nullptr;
+    int count = 0;
+    uint32_t stride = 0;
+    bool present = false;
 
-inline int paletteIndex(double s, int step, float gamma)
+    Channel(const History& h, size_t r, int c)
+        : bytes(h.samples[r].data()),
+          count(h.rows[r].sampleCount),
+          stride(h.rows[r].rowStride),
+          present(static_cast<uint32_t>(c) < h.rows[r].rowStride && h.rows[r].sampleCount > 0)
+    {
+        bytes += present ? c : 0;
+    }
+    double at(int j) const
+    {
+        if (!present)
+            return 0.0;
+        return bytes[static_cast<size_t>(j < count ? j : count - 1) * stride];
+    }
+};
+
+// The palette index of value s: gain * 255 * (s / 255)^gamma, cut to 0 .. 255.
+inline int paletteIndex(double s, double gain, double gamma)
 {
-    const double gain = std::pow(1.4142135, step);
-    const double v = gain * 255.0 * std::pow(s / 255.0, static_cast<double>(gamma));
+    const double v = gain * 255.0 * std::pow(s / 255.0, gamma);
     if (v >= 255.0)
         return 255;
     if (!(v > 0.0))
@@ -60,27 +75,35 @@ inline int paletteIndex(double s, int step, float gamma)
     return static_cast<int>(v);
 }
 
-inline double interpolate(const History& h, size_t p, size_t q, int c, double pos, double w)
+inline double brightnessGain(int step)
+{
+    return std::pow(1.4142135, step);
+}
+
+// Between the newer row P and the older row Q (weight w), at sample position pos.
+inline double interpolate(const Channel& p, const Channel& q, double pos, double w)
 {
     const int k = static_cast<int>(pos);
     const double u = pos - k;
-    const double ak = sample(h, p, c, k) + (sample(h, q, c, k) - sample(h, p, c, k)) * w;
-    const double ak1 = sample(h, p, c, k + 1) + (sample(h, q, c, k + 1) - sample(h, p, c, k + 1)) * w;
+    const double pk = p.at(k);
+    const double pk1 = p.at(k + 1);
+    const double ak = pk + (q.at(k) - pk) * w;
+    const double ak1 = pk1 + (q.at(k + 1) - pk1) * w;
     return ak + (ak1 - ak) * u;
 }
 
-// Pair (P newer, Q older) = (r, r - 1) with top.path - P.path <= a < top.path - Q.path,
-// searched from the top row down; false when none exists.
-inline bool findPair(const History& h, size_t top, double a, size_t& p)
+// Moves p (the newer row of the pair (p, p - 1)) back until the pair encloses
+// track distance a behind the top row; distances only grow, so the walk goes on
+// from where the last one stopped. False once it reaches the oldest row.
+inline bool walk(const History& h, double topPath, double a, size_t& p)
 {
-    const double topPath = h.rows[top].pathOffset;
-    for (size_t r = top; r > 0; --r) {
-        if (topPath - h.rows[r].pathOffset <= a && a < topPath - h.rows[r - 1].pathOffset) {
-            p = r;
+    for (;;) {
+        if (p == 0)
+            return false;
+        if (a < topPath - h.rows[p - 1].pathOffset)
             return true;
-        }
+        --p;
     }
-    return false;
 }
 
 inline int rowsUsable(const History& h, size_t p, size_t q)
@@ -121,15 +144,18 @@ inline void sidescan(const History& h, RenderParams& params, size_t top, double 
     const int width = params.sidescanWidth;
     const double spp = scale / h.rows[top].rangeResolution;
     const double topPath = h.rows[top].pathOffset;
+    const double gain = brightnessGain(params.sidescanBrightnessStep);
+    const double gamma = params.sidescanGamma;
+    size_t p = top;
     for (int i = 0; i < params.sidescanHeight; ++i) {
         const double a = i * scale;
-        size_t p = 0;
-        if (!findPair(h, top, a, p))
+        if (!walk(h, topPath, a, p))
             return;
         const size_t q = p - 1;
         const double w = (a - (topPath - h.rows[p].pathOffset))
                          / ((topPath - h.rows[q].pathOffset) - (topPath - h.rows[p].pathOffset));
         const int usable = positioned ? rangeUsable(h, p, q) : rowsUsable(h, p, q);
+        const Channel portP(h, p, 0), portQ(h, q, 0), starP(h, p, 1), starQ(h, q, 1);
         uint8_t* out = params.sidescanBuffer + static_cast<size_t>(i) * width;
         for (int x = 0; x < width; ++x) {
             const bool port = x < trackColumn;
@@ -137,9 +163,9 @@ inline void sidescan(const History& h, RenderParams& params, size_t top, double 
             const double pos = static_cast<double>(d) * spp;
             if (!(pos < usable))
                 continue;
-            const double v = interpolate(h, p, q, port ? 0 : 1, pos, w);
+            const double v = port ? interpolate(portP, portQ, pos, w) : interpolate(starP, starQ, pos, w);
             const int s = static_cast<int>(v) % 256;
-            out[x] = static_cast<uint8_t>(paletteIndex(s, params.sidescanBrightnessStep, params.sidescanGamma));
+            out[x] = static_cast<uint8_t>(paletteIndex(s, gain, gamma));
         }
     }
 }
@@ -149,36 +175,34 @@ inline void downscan(const History& h, RenderParams& params, size_t top, double 
 {
     const int width = params.downscanWidth;
     const double topPath = h.rows[top].pathOffset;
+    const double gain = brightnessGain(params.downscanBrightnessStep);
+    const double gamma = params.downscanGamma;
     // Column x lies x * along behind the top row, between the rows p[x] and p[x] - 1.
     std::vector<size_t> pairOf(static_cast<size_t>(width), 0);
-    std::vector<bool> hasPair(static_cast<size_t>(width), false);
-    for (int x = 0; x < width; ++x) {
-        size_t p = 0;
-        hasPair[static_cast<size_t>(x)] = findPair(h, top, x * along, p);
+    int columns = 0;
+    size_t p = top;
+    for (int x = 0; x < width && walk(h, topPath, x * along, p); ++x, ++columns)
         pairOf[static_cast<size_t>(x)] = p;
-    }
     for (int y = 0; y < params.downscanHeight; ++y) {
         const double pos = static_cast<double>(firstRow + y) * params.downscanDisplayDistance
                            / params.downscanHeight / h.rows[top].rangeResolution;
         if (pos < 0.0)
             continue;
-        for (int x = 0; x < width; ++x) {
-            if (!hasPair[static_cast<size_t>(x)])
-                break;
+        for (int x = 0; x < columns; ++x) {
             const double a = x * along;
-            const size_t p = pairOf[static_cast<size_t>(x)];
-            const size_t q = p - 1;
-            const int usable = positioned ? rangeUsable(h, p, q) : rowsUsable(h, p, q);
+            const size_t pp = pairOf[static_cast<size_t>(x)];
+            const size_t q = pp - 1;
+            const int usable = positioned ? rangeUsable(h, pp, q) : rowsUsable(h, pp, q);
             if (!(pos < usable)) {
                 if (positioned)
                     break;
                 continue;
             }
-            const double w = (a - (topPath - h.rows[p].pathOffset))
-                             / ((topPath - h.rows[q].pathOffset) - (topPath - h.rows[p].pathOffset));
-            const double v = interpolate(h, p, q, 2, pos, w);
-            params.downscanBuffer[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(
-                paletteIndex(v, params.downscanBrightnessStep, params.downscanGamma));
+            const double w = (a - (topPath - h.rows[pp].pathOffset))
+                             / ((topPath - h.rows[q].pathOffset) - (topPath - h.rows[pp].pathOffset));
+            const double v = interpolate(Channel(h, pp, 2), Channel(h, q, 2), pos, w);
+            params.downscanBuffer[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(paletteIndex(v, gain, gamma));
         }
     }
 }
@@ -206,6 +230,10 @@ inline void renderWaterfall(History& h, RenderParams& params)
         h.displayedRange = largest;
     const double scale = 2.0 * h.displayedRange / params.sidescanWidth;
     params.sidescanScale = static_cast<float>(scale);
+    // A range fitted down to zero (every row on screen has range 0) has no scale:
+    // nothing is drawn.
+    if (!(std::isfinite(scale) && scale > 0.0))
+        return;
     if (params.sidescanEnabled)
         sidescan(h, params, n, scale, params.sidescanWidth / 2, false);
     if (params.downscanEnabled) {
@@ -227,6 +255,8 @@ inline void renderAt(const History& h, RenderParams& params, double topPath, dou
     while (top > 0 && h.rows[top].pathOffset > topPath && h.rows[top - 1].pathOffset > topPath)
         --top;
     writeTop(params, h.rows[top]);
+    if (!(std::isfinite(scale) && scale > 0.0))
+        return;
     if (params.sidescanEnabled) {
         const long long c = static_cast<long long>(std::trunc(panAcross / scale)) + params.sidescanWidth / 2;
         sidescan(h, params, top, scale, c, true);

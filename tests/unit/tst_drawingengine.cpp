@@ -2,6 +2,7 @@
 // history, the sample store, the pixel curve, positioned views and geography.
 #include "processClass/DrawingEngine.h"
 #include "processClass/TransverseMercator.h"
+#include "processClass/WaterfallPixels.h"
 
 #include <QtTest>
 #include <atomic>
@@ -658,6 +659,29 @@ private slots:
         QVERIFY(!allZero(img.side));
     }
 
+    void downscanDrawnWithoutSidescan_data()
+    {
+        QTest::addColumn<bool>("waterfall");
+        QTest::newRow("waterfall") << true;
+        QTest::newRow("positioned") << false;
+    }
+    void downscanDrawnWithoutSidescan()
+    {
+        // The sidescan image switched off must not take the downscan with it.
+        QFETCH(bool, waterfall);
+        DrawingEngine e(kSmallStore);
+        for (uint32_t f = 1; f <= 20; ++f)
+            addUniform(e, makeRow(f), 60, 120, 180);
+        Images img(64, 32, 16, 32);
+        img.params.sidescanEnabled = false;
+        if (waterfall)
+            e.renderWaterfall(img.params);
+        else
+            e.renderAt(img.params, e.pathOffLimits().second, 0.0, 0.0, 0.1);
+        QCOMPARE(int(img.d(0, 0)), WaterfallPixels::intensityIndex(180, 1.0, 1.0));
+        QCOMPARE(img.side, std::vector<uint8_t>(img.side.size(), 0xEE));   // not touched
+    }
+
     void brokenRowsNeverCrash()
     {
         // Headers with nonsense ranges, resolutions and positions; images of odd
@@ -694,35 +718,70 @@ private slots:
         RenderParams none;  // no buffers at all
         e.renderWaterfall(none);
         e.renderAt(none, 0, 0, 0, 0.1);
-        QVERIFY(e.rowCount() > 0);
+        // Good rows after all that are drawn as usual: port and starboard on either
+        // side of the track line, the downscan in its first column.
+        for (int k = 0; k < 3; ++k)
+            addUniform(e, makeRow(++frame, 100, 3, 1.0, 0.1, 0.1), 60, 120, 180);
+        Images good(64, 32, 16, 32);
+        e.renderAt(good.params, e.pathOffLimits().second, 0.0, 0.0, 0.1);
+        QCOMPARE(good.params.topFrameNumber, frame);
+        QCOMPARE(int(good.s(31, 0)), WaterfallPixels::intensityIndex(60, 1.0, 1.0));
+        QCOMPARE(int(good.s(32, 0)), WaterfallPixels::intensityIndex(120, 1.0, 1.0));
+        QCOMPARE(int(good.d(0, 0)), WaterfallPixels::intensityIndex(180, 1.0, 1.0));
     }
 
     void renderingWhileRowsArrive()
     {
-        // A small store wraps constantly while the main thread renders; rows carry
-        // their frame number in every byte, so a pixel can only show a kept frame.
+        // A small store (9 rows) wraps constantly while the main thread renders.
+        // Every byte of frame f holds 20 + f % 200, so with gain and gamma 1 a pixel
+        // shows the value of a frame between the oldest the rendering could hold
+        // (10 before its top frame) and the newest written when it returned: never
+        // a stale byte of a frame long gone, nor one not yet written.
+        // (Bytes of rows written during the rendering, above the top frame's value,
+        // still pass: the store wrap is not yet kept away from a running render.)
         DrawingEngine e(20000);
+        auto value = [](uint32_t f) { return 20 + int(f % 200); };
         std::atomic<bool> stop{false};
+        std::atomic<uint32_t> written{0};
         std::thread writer([&] {
             uint32_t f = 0;
             while (!stop.load()) {
                 ++f;
-                const auto b = rowBytes(700, 3, uint8_t(f), uint8_t(f), uint8_t(f));
+                const uint8_t v = uint8_t(value(f));
+                const auto b = rowBytes(700, 3, v, v, v);
                 e.addRow(makeRow(f, 700, 3, 1.5, 0.1, 0.05), b.data(), b.size());
+                written = f;
             }
         });
         Images img(320, 180, 64, 180);
         while (e.rowCount() < 5)
             std::this_thread::yield();
+        long long checked = 0;
         for (int i = 0; i < 300; ++i) {
             if (i % 2)
                 e.renderWaterfall(img.params);
             else
                 e.renderAt(img.params, e.pathOffLimits().second - 1.0, 3.0, 0.5, 0.2);
+            const uint32_t top = img.params.topFrameNumber;
+            const uint32_t newest = written.load();
+            if (top < 10 || (top - 10) / 200 != newest / 200)
+                continue;  // the values wrap around in between: no simple bounds
+            // One step of rounding below.
+            const int high = value(newest);
+            const int low = value(top - 10) - 1;
+            for (const std::vector<uint8_t>* image : {&img.side, &img.down}) {
+                for (uint8_t px : *image) {
+                    if (px == 0)
+                        continue;
+                    ++checked;
+                    QVERIFY2(px <= high && px >= low, qPrintable(QString("pixel %1, top frame %2 allows %3..%4")
+                                                                      .arg(px).arg(top).arg(low).arg(high)));
+                }
+            }
         }
         stop = true;
         writer.join();
-        QVERIFY(e.rowCount() > 0);
+        QVERIFY2(checked > 1000, qPrintable(QString::number(checked)));
     }
 };
 

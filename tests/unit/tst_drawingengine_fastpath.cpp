@@ -1,8 +1,11 @@
 // The engine's fast rendering against the plain per-pixel renderer on random
 // histories and views: sidescan pixels must be identical, downscan pixels within
-// one palette step (the downscan curve is applied to unrounded values).
-// ctest-timeout: 300
+// one palette step (the downscan curve is applied to unrounded values). Runs once
+// per kernel set (OQ_SIMD), so each CPU path is checked on its own.
+// ctest-timeout: 600
+// ctest-simd-paths: scalar avx2 avx512
 #include "processClass/DrawingEngine.h"
+#include "processClass/SimdLevel.h"
 #include "ReferenceRenderer.h"
 
 #include <QtTest>
@@ -92,12 +95,27 @@ class TestDrawingEngineFastPath : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        const QByteArray wanted = qgetenv("OQ_SIMD");
+        if (wanted.isEmpty())
+            return;
+        SimdLevel::Level level = SimdLevel::Scalar;
+        QVERIFY2(SimdLevel::parse(wanted.constData(), level), wanted.constData());
+        if (level > SimdLevel::cpuBest())
+            QSKIP(qPrintable(QString("OQ_SIMD=%1: path not supported by this CPU").arg(wanted.constData())));
+        // The kernels really in force are the ones asked for.
+        QCOMPARE(SimdLevel::name(SimdLevel::active()), SimdLevel::name(level));
+    }
+
     void matchesPlainRenderer_data()
     {
         QTest::addColumn<uint32_t>("seed");
-        for (uint32_t seed = 1; seed <= 6; ++seed)
+        for (uint32_t seed = 1; seed <= 12; ++seed)
             QTest::newRow(qPrintable(QString("history %1").arg(seed))) << seed;
     }
+    // 45 views per history, 540 per path: mostly small images (cheap for the plain
+    // renderer), every fifteenth large enough to be drawn by two threads.
     void matchesPlainRenderer()
     {
         QFETCH(uint32_t, seed);
@@ -109,12 +127,10 @@ private slots:
 
         Views fast;
         Views plain;
-        int views = 0;
         long long drawnSide = 0;
         long long drawnDown = 0;
-        for (int v = 0; v < 60; ++v) {
-            // Every tenth view is large enough to be drawn by two threads.
-            const bool large = v % 10 == 5;
+        for (int v = 0; v < 45; ++v) {
+            const bool large = v % 15 == 7;
             const int sw = large ? 1100 + int(rng() % 400) : 16 + int(rng() % 300);
             const int sh = large ? 480 + int(rng() % 200) : 8 + int(rng() % 150);
             const int dw = 8 + int(rng() % 120);
@@ -146,7 +162,6 @@ private slots:
                 engine.renderAt(fast.params, top, pan, depthPan, scale);
                 reference::renderAt(history, plain.params, top, pan, depthPan, scale);
             }
-            ++views;
             drawnSide += std::count_if(plain.side.begin(), plain.side.end(), [](uint8_t b) { return b != 0; });
             drawnDown += std::count_if(plain.down.begin(), plain.down.end(), [](uint8_t b) { return b != 0; });
             QCOMPARE(fast.params.topFrameNumber, plain.params.topFrameNumber);
@@ -160,10 +175,9 @@ private slots:
                                               .arg(diff >= 0 ? plain.side[size_t(diff)] : 0)));
             QVERIFY2(downscanDifference(fast.down, plain.down) <= 1, qPrintable(QString("view %1").arg(v)));
         }
-        QCOMPARE(views, 60);
         // The views must really show data, or the comparison proves nothing.
-        QVERIFY(drawnSide > 100000);
-        QVERIFY(drawnDown > 10000);
+        QVERIFY2(drawnSide > 100000, qPrintable(QString::number(drawnSide)));
+        QVERIFY2(drawnDown > 10000, qPrintable(QString::number(drawnDown)));
     }
 };
 

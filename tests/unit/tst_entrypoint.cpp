@@ -1,6 +1,8 @@
 // Entry point: the real executable starts offscreen, shows its window, takes a
 // screenshot and exits cleanly; a missing main document gives exit code -1;
 // the settings URL survives spaces in the directory.
+// The application binds the product's fixed UDP port: one such test at a time.
+// ctest-fixed-ports
 #include "showClass/EntryPoint.h"
 #include "TestSupport.h"
 

@@ -1,6 +1,7 @@
 // DB to XTF conversion: record sizes from range and resolution, dropped and
 // clipped frames, progress, a new conversion stopping the first, and failures
 // shown to the operator.
+// ctest-labels: tsan
 #include "DbFixture.h"
 #include "XtfMiniReader.h"
 #include "XtfStamps.h"
@@ -62,6 +63,53 @@ XtfContents readXtf(const QString& path)
         pos += n;
     }
     return c;
+}
+
+// A minimal XTF reader of the test's own, written from the file format and
+// sharing nothing with the codec: the file header's channel count (sonar plus
+// bathymetry), then per
+// sonar record its ping number and the samples of each channel (1 byte each).
+struct MiniPing {
+    uint32_t ping = 0;
+    QList<QByteArray> channels;
+};
+
+QString readMini(const QByteArray& file, int& headerChannels, QList<MiniPing>& pings)
+{
+    auto u8 = [&file](qint64 at) { return uint8_t(file[int(at)]); };
+    auto u16 = [&u8](qint64 at) { return uint32_t(u8(at)) | uint32_t(u8(at + 1)) << 8; };
+    auto u32 = [&u16](qint64 at) { return u16(at) | u16(at + 2) << 16; };
+    if (file.size() < 1024 || u8(0) != 0x7B)
+        return "no XTF file header";
+    headerChannels = int(u16(166) + u16(168));   // sonar and bathymetry (downscan) channels
+    for (int c = 0; c < headerChannels && c < 6; ++c)
+        if (u16(256 + 128 * c + 6) != 1)
+            return QString("channel %1 is not 1 byte per sample").arg(c);
+    qint64 pos = 1024;
+    while (pos < file.size()) {
+        if (pos + 256 > file.size() || u16(pos) != 0xFACE)
+            return QString("no record header at %1").arg(pos);
+        const qint64 size = u32(pos + 10);
+        if (size < 256 || pos + size > file.size())
+            return QString("record at %1 runs past the end").arg(pos);
+        if (u8(pos + 2) == 0) {   // sonar
+            MiniPing ping;
+            ping.ping = u32(pos + 28);
+            qint64 at = pos + 256;
+            for (uint32_t c = 0; c < u16(pos + 4); ++c) {
+                if (at + 64 > pos + size)
+                    return QString("channel header past record at %1").arg(pos);
+                const qint64 n = u32(at + 42);
+                if (at + 64 + n > pos + size)
+                    return QString("samples past record at %1").arg(pos);
+                ping.channels << file.mid(int(at + 64), int(n));
+                at += 64 + n;
+            }
+            pings << ping;
+        }
+        pos += size;
+    }
+    return QString();
 }
 
 DbFixture::Frame twoChannel(uint32_t n, int rows, float maxDist, float distReso)
@@ -207,6 +255,69 @@ private slots:
         for (int i = 0; i < x.recordSizes.size(); ++i) {
             QCOMPARE(x.recordSizes[i], recordSize);
             QCOMPARE(x.rows[i], samples);
+        }
+    }
+
+    // Every sample of the XTF against the recording's frames: port stored from
+    // its far end, starboard and downscan from the near end, rows past the frame
+    // (packet padding) as 0, rows past the range not at all.
+    void samplesMatchTheRecording_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("rowsPerPacket");
+        QTest::addColumn<float>("maxDist");
+        QTest::addColumn<int>("samples");
+        // (range / resolution in single precision: 30 / 0.05f is just below 600)
+        QTest::newRow("3 channels, whole frame") << 3 << 600 << 200 << 30.0f << 599;
+        QTest::newRow("3 channels, range shorter") << 3 << 600 << 200 << 20.0f << 399;
+        QTest::newRow("3 channels, odd count") << 3 << 333 << 111 << 100.0f << 333;
+        QTest::newRow("2 channels, whole frame") << 2 << 1000 << 256 << 50.0f << 999;
+        QTest::newRow("2 channels, padding taken") << 2 << 600 << 256 << 100.0f << 768;
+    }
+    void samplesMatchTheRecording()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, rows);
+        QFETCH(int, rowsPerPacket);
+        QFETCH(float, maxDist);
+        QFETCH(int, samples);
+        QByteArray bytes;
+        const uint32_t first = 11;
+        const int frames = 5;
+        for (uint32_t n = first; n < first + frames; ++n) {
+            DbFixture::Frame f = twoChannel(n, rows, maxDist, 0.05f);
+            f.channels = channels;
+            f.rowsPerPacket = rowsPerPacket;
+            bytes += DbFixture::frame(f);
+        }
+        const QString in = write("samples.DB", bytes);
+        std::atomic<bool> go{true};
+        const auto report = DbToXtfConverter::run(in, DbToXtfConverter::outputPathFor(in), go);
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QFile f(m_dir.filePath("samples.xtf"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        int headerChannels = 0;
+        QList<MiniPing> pings;
+        const QString why = readMini(f.readAll(), headerChannels, pings);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(headerChannels, channels);
+        QCOMPARE(pings.size(), frames);
+        for (int i = 0; i < frames; ++i) {
+            const uint32_t n = first + uint32_t(i);
+            QCOMPARE(pings[i].ping, n);
+            QCOMPARE(pings[i].channels.size(), channels);
+            for (int c = 0; c < channels; ++c) {
+                const QByteArray& got = pings[i].channels[c];
+                QCOMPARE(got.size(), samples);
+                for (int j = 0; j < samples; ++j) {
+                    const int row = c == 0 ? samples - 1 - j : j;
+                    const uint8_t want = row < rows ? DbFixture::sampleOf(n, row, c) : 0;
+                    if (uint8_t(got[j]) != want)
+                        QFAIL(qPrintable(QString("ping %1 channel %2 sample %3 is %4, the recording has %5 (row %6)")
+                                             .arg(n).arg(c).arg(j).arg(uint8_t(got[j])).arg(want).arg(row)));
+                }
+            }
         }
     }
 

@@ -80,6 +80,16 @@ packageInfo recordHeader(const QByteArray& file, qint64 record)
     return h;
 }
 
+// Every record still carries its own packet's payload: the last byte of each
+// packet pushed is its frame number's low byte.
+bool payloadsIntact(const QByteArray& file)
+{
+    for (qint64 r = 0; r < file.size() / P; ++r)
+        if (uint8_t(file[int(r * P + P - 1)]) != uint8_t(recordHeader(file, r).frameSerialNum))
+            return false;
+    return file.size() >= P;
+}
+
 // Frames in a part, by counting changes of the frame number.
 int framesIn(const QByteArray& file)
 {
@@ -160,6 +170,7 @@ private slots:
             QCOMPARE(part->size() % P, 0);
             QCOMPARE(part->size(), framesIn(*part) * 2 * P);
             QCOMPARE(recordHeader(*part, 0).packSerialNum, uint16_t(0));
+            QVERIFY(payloadsIntact(*part));
         }
         QCOMPARE(recordHeader(p0, 0).frameSerialNum, firstFrame);
         QCOMPARE(recordHeader(p1, 0).frameSerialNum, firstFrame + uint32_t(firstPartFrames));
@@ -274,6 +285,7 @@ private slots:
         const QByteArray f = contents(path);
         QCOMPARE(f.size(), qint64(400 * 8 + 1) * P);
         QCOMPARE(recordHeader(f, 400 * 8 - 1).frameSerialNum, 400u);
+        QVERIFY(payloadsIntact(f));
     }
 
     void packetsBeforeStartAreNotRecorded()
@@ -305,6 +317,7 @@ private slots:
         QCOMPARE(f.size(), qint64(packets + 1) * P);
         for (int i : {0, 4999, 5000, packets - 1})
             QCOMPARE(recordHeader(f, i).packSerialNum, uint16_t(i % 200));
+        QVERIFY(payloadsIntact(f));
     }
 
     void writeFailureStopsRecording_data()
@@ -373,6 +386,7 @@ private slots:
         QVERIFY(size > 32 * 1024);
         QCOMPARE(size % P, 0);
         QCOMPARE(recordHeader(contents(path), 0).packSerialNum, uint16_t(0));
+        QVERIFY(payloadsIntact(contents(path)));
         QFile::remove(path);
     }
 

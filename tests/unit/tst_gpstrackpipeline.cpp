@@ -1,5 +1,6 @@
 // Track pipeline: levels, hand-offs and clears as seen by the map, plus the two
 // simplifiers on shapes whose answer is known.
+// ctest-labels: tsan
 #include "processClass/GpsTrackPipeline.h"
 #include "processClass/TrackSimplifier.h"
 

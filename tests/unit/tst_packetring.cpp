@@ -1,5 +1,6 @@
 // Packet ring: padding, independent readers, lapping with overrun counts, and a
 // writer/reader pair running concurrently without torn or repeated packets.
+// ctest-labels: tsan
 #include "netClass/PacketRing.h"
 
 #include <QtTest>

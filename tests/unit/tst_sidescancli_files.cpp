@@ -148,6 +148,18 @@ private slots:
         QCOMPARE(img.size(), QSize(320, 200));
         QCOMPARE(img.format(), QImage::Format_Indexed8);
         QCOMPARE(img.colorTable(), ColorTable::table(3));
+        // The recording is drawn, not just a black image of the right size.
+        int drawn = 0;
+        QSet<int> levels;
+        for (int y = 0; y < img.height(); ++y) {
+            const uchar* line = img.constScanLine(y);
+            for (int x = 0; x < img.width(); ++x) {
+                drawn += line[x] != 0;
+                levels.insert(line[x]);
+            }
+        }
+        QVERIFY2(drawn > img.width() * img.height() / 10, qPrintable(QString::number(drawn)));
+        QVERIFY2(levels.size() > 8, qPrintable(QString::number(levels.size())));
     }
 
     void badInput_data()

@@ -111,6 +111,34 @@ private slots:
         }
         const QString path = QDir(QString::fromLocal8Bit(qgetenv("OQ_BINARY_DIR"))).filePath("sonar-sim-preview.png");
         QVERIFY(img.save(path));
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_Grayscale8), img);
+
+        // The picture shows what the pings hold where they belong: on both sides
+        // of the track dark water down to each ping's altitude, seabed beyond it,
+        // and the bright bottom in the downscan strip.
+        double water = 0, ground = 0, bottom = 0;
+        long long nWater = 0, nGround = 0, nBottom = 0;
+        for (uint32_t p = 0; p < pings; ++p) {
+            const uchar* line = img.constScanLine(int(pings - 1 - p));
+            const double altRow = sim::SimSeabed::altitudeAt(p * sim::SimSeabed::kPingSpacing, s.range) / s.range * rows;
+            for (uint32_t r = 0; r < rows; ++r) {
+                const double port = line[rows - 1 - r];
+                const double star = line[rows + r];
+                if (r < altRow * 0.8) {
+                    water += port + star;
+                    nWater += 2;
+                } else if (r > altRow * 1.3) {
+                    ground += port + star;
+                    nGround += 2;
+                }
+                if (r % 2 == 0 && r >= altRow && r < altRow + 3)
+                    bottom += line[rows * 2 + 8 + r / 2], ++nBottom;
+            }
+        }
+        QVERIFY(nWater > 0 && nGround > 0 && nBottom > 0);
+        QVERIFY2(water / nWater < 20, qPrintable(QString::number(water / nWater)));
+        QVERIFY2(ground / nGround > 40, qPrintable(QString::number(ground / nGround)));
+        QVERIFY2(bottom / nBottom > 150, qPrintable(QString::number(bottom / nBottom)));
     }
 
     void requestFraming_data()

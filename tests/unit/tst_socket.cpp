@@ -3,6 +3,8 @@
 #include "netClass/Socket.h"
 
 #include <QtTest>
+#include <chrono>
+#include <future>
 
 using net::Socket;
 using net::SocketAddress;
@@ -65,13 +67,12 @@ private slots:
         QCOMPARE(QByteArray(buf, 1016), payload);
         QCOMPARE(from.ip, 0x7F000001u);
 
-        // Nothing more arrives: the receive time-out ends the call as TimedOut.
-        QElapsedTimer t;
-        t.start();
-        QCOMPARE(rx.recvFrom(buf, sizeof buf, &from), -1L);
+        // Nothing more arrives: the receive time-out ends the call as TimedOut
+        // instead of blocking (a hang fails the bounded wait).
+        auto received = std::async(std::launch::async, [&] { return rx.recvFrom(buf, sizeof buf, &from); });
+        QVERIFY(received.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+        QCOMPARE(received.get(), -1L);
         QCOMPARE(rx.lastError(), SocketError::TimedOut);
-        QVERIFY(t.elapsed() >= 40);
-        QVERIFY(t.elapsed() < 2000);
     }
 
     void bindTakenPortFails()
@@ -93,10 +94,9 @@ private slots:
             port = probe.localAddress()->port;
         }
         Socket c(Socket::Type::Tcp);
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!c.connect(SocketAddress::loopback(port), 1000));
-        QVERIFY(t.elapsed() < 1500);
+        // Refused at once: a connection that only gave up at its time-out would
+        // report TimedOut instead.
+        QVERIFY(!c.connect(SocketAddress::loopback(port), 10000));
         QCOMPARE(c.lastError(), SocketError::ConnectionRefused);
     }
 

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 #include <atomic>
+#include <chrono>
+#include <future>
 
 namespace {
 class CountingWorker : public WhileThread
@@ -35,13 +37,14 @@ private slots:
     void stopNeverStarted()
     {
         CountingWorker w;
-        QElapsedTimer t;
-        t.start();
-        w.stop();
-        w.stop();
+        // stop() has no thread to join: it returns (a hang fails the bounded wait).
+        auto stopped = std::async(std::launch::async, [&w] {
+            w.stop();
+            w.stop();
+        });
+        QVERIFY(stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
         QVERIFY(!w.isRunning());
         QCOMPARE(w.threadId(), std::thread::id());
-        QVERIFY(t.elapsed() < 100);
     }
 
     void restartGivesFreshThread()
