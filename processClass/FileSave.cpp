@@ -249,9 +249,13 @@ void FileSave::run()
             continue;
         }
         ++takenFromRing;
+        // `index` is this packet's number in the ring: it arrived after the stop
+        // request when it is not below the count taken then (however late this
+        // thread noticed the request).
+        const bool afterStop = m_stopRequested.load() && index >= m_stopAt.load();
         const uint8_t* p = packet.data();
         if (frameSerialOf(p) != frameSerialOf(m_header)) {
-            if (backlogDone)
+            if (afterStop)
                 break;   // a frame that began after the stop is not recorded
             writeGathered();
             const float cycle = workCycleOf(p);

@@ -223,7 +223,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("slow.DB");
         Recorder r;
-        r.save.partWriter().setRateLimit(300.0 * 1024);
+        r.save.partWriter().setRateLimit(150.0 * 1024);
         emit r.info.sigSaveFile(path);
         r.pushFrames(1, 400, 2);
         QTRY_COMPARE(r.ring.pending(PacketRing::Recording), 0);
@@ -248,7 +248,7 @@ private slots:
         Recorder r;
         QSignalSpy dropping(&r.save, &FileSave::sigRecordingDropping);
         r.save.partWriter().setQueueLimitBytes(64 * 1024);
-        r.save.partWriter().setRateLimit(200.0 * 1024);
+        r.save.partWriter().setRateLimit(50.0 * 1024);
         emit r.info.sigSaveFile(path);
         r.pushFrames(1, 1500, 2);
         r.push(2000, 0, 1);   // the last packet of a complete frame: ends the stop at once

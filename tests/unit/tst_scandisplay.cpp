@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -194,6 +195,32 @@ private slots:
             rig.manager.fScanPanH(true);
         QCOMPARE(rig.manager.fGetSelectPoi(), QPointF(0, 0));
         QVERIFY(!rig.manager.isSelectPoiPoint());
+    }
+
+    // The thumbnail size is what the operator typed: absurd values give a thumbnail
+    // of bounded size, never an undefined conversion or a huge allocation.
+    void thumbnailSizeBounded_data()
+    {
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<int>("side");
+        QTest::newRow("huge") << 1e12 << int(ScanDisplayManager::kMaxThumbnailSide);
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 1;
+        QTest::newRow("negative") << -5.0 << 1;
+        QTest::newRow("ordinary") << 100.0 << 100;
+    }
+    void thumbnailSizeBounded()
+    {
+        QFETCH(double, typed);
+        QFETCH(int, side);
+        Rig rig;
+        rig.position();
+        rig.manager.setShowPoiViewWidth(typed);
+        rig.manager.setShowPoiViewHeight(typed);
+        rig.manager.fAddSelectPoi(500, 100);
+        const PoiRecord& sel = rig.manager.selection();
+        QCOMPARE(int(sel.imageWidth), side);
+        QCOMPARE(int(sel.imageHeight), side);
+        QCOMPARE(sel.image.size(), qsizetype(side) * side);
     }
 
     void locate()
