@@ -411,6 +411,10 @@
         <source>保存数据失败：%1</source>
         <translation>Saving data failed: %1</translation>
     </message>
+    <message>
+        <source>已有同名录制，未覆盖，改存为：%1</source>
+        <translation>A recording of that name exists and was kept; recording to: %1</translation>
+    </message>
 </context>
 <context>
     <name>FunctionBtn</name>
@@ -530,6 +534,14 @@
         <source>替换</source>
         <translation>Replace</translation>
     </message>
+    <message>
+        <source>保存录制文件</source>
+        <translation>Save recording</translation>
+    </message>
+    <message>
+        <source>保存POI文件</source>
+        <translation>Save POI file</translation>
+    </message>
 </context>
 <context>
     <name>GpsMap</name>
@@ -611,6 +623,14 @@
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+    <message>
+        <source>接收IP地址无效：“%1”，请填写如 192.168.1.10 的地址</source>
+        <translation>The receive IP address “%1” is invalid; enter an address such as 192.168.1.10</translation>
+    </message>
+    <message>
+        <source>端口无效：“%1”，请填写 0-65535 之间的数字</source>
+        <translation>The port “%1” is invalid; enter a number from 0 to 65535</translation>
     </message>
 </context>
 <context>
@@ -969,6 +989,17 @@
     <message>
         <source>正在转换文件，是否停止并开始新的文件转换</source>
         <translation>A file is being converted; stop it and start the new conversion?</translation>
+    </message>
+</context>
+<context>
+    <name>QmlModuleCheck</name>
+    <message>
+        <source>缺少 QML 模块 %1（Debian 软件包 %2）</source>
+        <translation>QML module %1 is missing (Debian package %2)</translation>
+    </message>
+    <message>
+        <source>请安装后再启动：sudo apt-get install %1</source>
+        <translation>Install it, then start again: sudo apt-get install %1</translation>
     </message>
 </context>
 </TS>

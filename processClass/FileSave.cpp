@@ -3,6 +3,7 @@
 #include "netClass/PacketRing.h"
 #include "processClass/FileLogging.h"
 #include "processClass/LocalFilePath.h"
+#include "processClass/RecordingName.h"
 #include "sdk/packageInfo.h"
 #include "showClass/InformationCenter.h"
 
@@ -74,7 +75,10 @@ QString FileSave::nextPartName(const QString& current, int n)
 
 void FileSave::startSaving(QString inFileName)
 {
-    const QString path = localFilePathFromUrl(inFileName);
+    const QString wanted = localFilePathFromUrl(inFileName);
+    // An existing recording is never overwritten: the next free name is taken
+    // and the operator told which.
+    const QString path = RecordingName::freePath(wanted);
     // A recording still running is ended first, its part closed, so no part is
     // written by two recordings.
     stop();
@@ -90,6 +94,8 @@ void FileSave::startSaving(QString inFileName)
         return;
     }
     if (m_info) {
+        if (path != wanted)
+            emit m_info->sigTipsCMD(tr("已有同名录制，未覆盖，改存为：%1").arg(path));
         m_info->f_setFileStatusSaving();
         emit m_info->sigTipsCMD(tr("保存数据：") + path);
     }

@@ -185,18 +185,31 @@ private slots:
         QCOMPARE(m->pathOff(), viewTop);
         QTRY_VERIFY(!detail->isVisible());
 
-        // Save, clear, reload replacing: the ids of the file stay.
+        // Save, clear, reload replacing: the ids of the file stay. All through
+        // the function bar's buttons and the dialogs they open.
+        UiDriver ui(w.window);
         const QString poiFile = m_dir.filePath(QStringLiteral("marks.POI"));
-        store->fSavePoiToBinaryFile(QUrl::fromLocalFile(poiFile));
-        QVERIFY(QFile::exists(poiFile));
-        store->fClearPoi();
+        OQ_UI(ui, click(QStringLiteral("poiSaveButton")));
+        QVERIFY(ui.waitForFileDialog());
+        QCOMPARE(ui.fileDialogTitle(), QStringLiteral("保存POI文件"));
+        QCOMPARE(ui.fileDialogAcceptText(), QStringLiteral("保存"));
+        QVERIFY2(ui.fileDialogName().startsWith(QStringLiteral("POI_")), qPrintable(ui.fileDialogName()));
+        OQ_UI(ui, chooseFile(poiFile));
+        QTRY_VERIFY(QFile::exists(poiFile));
+        OQ_UI(ui, click(QStringLiteral("poiClearButton")));
+        QTRY_COMPARE(w.messageDialogText(), QStringLiteral("是否清空POI 列表？"));
+        OQ_UI(ui, click(QStringLiteral("okButton")));
         QTRY_COMPARE(list->property("count").toInt(), 0);
-        store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), true);
-        QCOMPARE(modelIds(store->poiModel()), QList<int>{id});
+        OQ_UI(ui, click(QStringLiteral("poiReadButton")));
+        OQ_UI(ui, chooseFile(poiFile));
+        QTRY_COMPARE(modelIds(store->poiModel()), QList<int>{id});
         QTRY_COMPARE(list->property("count").toInt(), 1);
         // ... appending: the read point takes the next free id.
-        store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), false);
-        QCOMPARE(modelIds(store->poiModel()), (QList<int>{id, id + 1}));
+        OQ_UI(ui, click(QStringLiteral("poiReadButton")));
+        OQ_UI(ui, chooseFile(poiFile));
+        QTRY_COMPARE(w.messageDialogText(), QStringLiteral("POI 列表中已有POI"));
+        OQ_UI(ui, click(QStringLiteral("cancelButton")));   // "追加"
+        QTRY_COMPARE(modelIds(store->poiModel()), (QList<int>{id, id + 1}));
         QTRY_COMPARE(list->property("count").toInt(), 2);
 
         // Export from the detail window: a PNG of the thumbnail's size.
