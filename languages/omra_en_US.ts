@@ -990,6 +990,22 @@
         <source>正在转换文件，是否停止并开始新的文件转换</source>
         <translation>A file is being converted; stop it and start the new conversion?</translation>
     </message>
+    <message>
+        <source>选择声纳升级文件</source>
+        <translation>Choose the sonar upgrade file</translation>
+    </message>
+    <message>
+        <source>升级文件 (*.oq7105up)</source>
+        <translation>Upgrade files (*.oq7105up)</translation>
+    </message>
+    <message>
+        <source>选择要转换为XTF的DB文件</source>
+        <translation>Choose the DB file to convert to XTF</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB files (*.DB)</translation>
+    </message>
 </context>
 <context>
     <name>QmlModuleCheck</name>

@@ -94,10 +94,11 @@ void FileSave::startSaving(QString inFileName)
         return;
     }
     if (m_info) {
-        if (path != wanted)
-            emit m_info->sigTipsCMD(tr("已有同名录制，未覆盖，改存为：%1").arg(path));
         m_info->f_setFileStatusSaving();
         emit m_info->sigTipsCMD(tr("保存数据：") + path);
+        // Last, so the footer shows it.
+        if (path != wanted)
+            emit m_info->sigTipsCMD(tr("已有同名录制，未覆盖，改存为：%1").arg(path));
     }
     qCDebug(lcFiles) << "保存文件" << path;
     m_writer.start(std::move(file));

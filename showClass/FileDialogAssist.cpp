@@ -97,8 +97,9 @@ bool FileDialogAssist::apply()
             if (o->inherits("QQuickDialogButtonBoxAttached") && o->property("buttonRole").toInt() == kAcceptRole
                 && o->parent())
                 o->parent()->setProperty("text", m_acceptText);
+    // The name field shows only in save dialogs.
     m_nameField = impl->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
-    if (m_nameField) {
+    if (m_nameField && m_nameField->isVisible()) {
         m_nameConnection = connectChange(m_nameField, "text");
         // A name typed before going to another folder is meant for that folder.
         m_folderConnection = connectChange(impl, "currentFolder");
