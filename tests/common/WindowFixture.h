@@ -100,8 +100,8 @@ struct Window
         QObject* d = find<QObject>("cMyMessageDialog");
         QVERIFY(d && d->property("visible").toBool());
         auto* ok = d->findChild<QQuickItem*>(QStringLiteral("okButton"));
-        QVERIFY(ok);
-        QVERIFY(QMetaObject::invokeMethod(ok, "clicked"));
+        UiDriver ui(window);
+        OQ_UI(ui, click(ok));
     }
 
     void closeMessageDialog() const

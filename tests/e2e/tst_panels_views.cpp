@@ -180,14 +180,14 @@ private slots:
         const uint frame = w.mw->devInfo()->frameSerialNum();
         QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > frame + 5, 15000);
         QTRY_VERIFY(m->pathOff() != viewTop);
-        QVERIFY(QMetaObject::invokeMethod(itemsNamed(list, "poiLocateButton").first(), "clicked"));
+        UiDriver ui(w.window);
+        OQ_UI(ui, click(itemsNamed(list, "poiLocateButton").first()));
         QVERIFY(!m->isWaterfallRefresh());
         QCOMPARE(m->pathOff(), viewTop);
         QTRY_VERIFY(!detail->isVisible());
 
         // Save, clear, reload replacing: the ids of the file stay. All through
         // the function bar's buttons and the dialogs they open.
-        UiDriver ui(w.window);
         const QString poiFile = m_dir.filePath(QStringLiteral("marks.POI"));
         OQ_UI(ui, click(QStringLiteral("poiSaveButton")));
         QVERIFY(ui.waitForFileDialog());
@@ -218,11 +218,12 @@ private slots:
         m->setIsSelectActivePoi(false);
         const QList<QQuickItem*> detailButtons = itemsNamed(list, "poiDetailsButton");
         QCOMPARE(detailButtons.size(), 2);
-        QVERIFY(QMetaObject::invokeMethod(detailButtons.first(), "clicked"));
+        OQ_UI(ui, click(detailButtons.first()));
         QTRY_VERIFY(detail->isVisible());
         auto* save = itemsNamed(detail->contentItem(), "poiDetailSaveButton").value(0);
         QVERIFY(save);
-        QVERIFY(QMetaObject::invokeMethod(save, "clicked"));
+        UiDriver detailUi(detail);
+        OQ_UI(detailUi, click(save));
         QTRY_VERIFY(!detail->isVisible());
         const QStringList pngs = QDir(pngFolder).entryList({QStringLiteral("*.PNG")}, QDir::Files);
         QCOMPARE(pngs.size(), 1);
@@ -231,7 +232,7 @@ private slots:
         QCOMPARE(png.size(), store->thumbnailImage(id).size());
 
         // Remove through the list.
-        QVERIFY(QMetaObject::invokeMethod(itemsNamed(list, "poiRemoveButton").first(), "clicked"));
+        OQ_UI(ui, click(itemsNamed(list, "poiRemoveButton").first()));
         QTRY_COMPARE(store->fGetPoiCount(), 1);
         QTRY_COMPARE(list->property("count").toInt(), 1);
 
