@@ -150,8 +150,24 @@ QQuickItem* UiDriver::waitForFileDialog(int timeoutMs)
             return dialog && dialogImpl(dialog) && dialogImpl(dialog)->property("opened").toBool();
         },
         timeoutMs);
-    if (!dialog)
+    if (!dialog) {
         fail(QStringLiteral("no file dialog opened"));
+        return nullptr;
+    }
+    // Its layout settles over a few frames after it opens (the name field shows
+    // in save dialogs): a click goes where the field is once nothing moves.
+    QList<QRectF> last;
+    QTest::qWaitFor(
+        [&] {
+            QList<QRectF> now{dialog->mapRectToScene(dialog->boundingRect())};
+            if (QQuickItem* field = fileDialogChild(dialog, "fileNameTextField"))
+                now << field->mapRectToScene(field->boundingRect());
+            const bool still = now == last;
+            last = now;
+            QTest::qWait(20);
+            return still;
+        },
+        2000);
     return dialog;
 }
 
