@@ -16,6 +16,8 @@ PACKAGES=(
   qml6-module-qtpositioning qml6-module-qttest qml6-module-qt-labs-platform libqt6svg6
   # Qt Quick's own file dialogs (used when there is no native one) need the folder model.
   qml6-module-qt-labs-folderlistmodel
+  # Qt's own texts (the file dialogs' buttons and labels) in Chinese.
+  qt6-translations-l10n
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-utils socat iproute2 util-linux
 )
