@@ -442,6 +442,10 @@
         <source>磁盘写入跟不上，录制正在丢弃数据包（显示不受影响）</source>
         <translation>The disk cannot keep up: the recording is dropping packets (the display is not affected)</translation>
     </message>
+    <message>
+        <source>已有同名录制，未覆盖，改存为：%1</source>
+        <translation>A recording of that name exists and was kept; recording to: %1</translation>
+    </message>
 </context>
 <context>
     <name>FunctionBtn</name>
@@ -561,6 +565,14 @@
         <source>替换</source>
         <translation>Replace</translation>
     </message>
+    <message>
+        <source>保存录制文件</source>
+        <translation>Save recording</translation>
+    </message>
+    <message>
+        <source>保存POI文件</source>
+        <translation>Save POI file</translation>
+    </message>
 </context>
 <context>
     <name>GpsMap</name>
@@ -642,6 +654,14 @@
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+    <message>
+        <source>接收IP地址无效：“%1”，请填写如 192.168.1.10 的地址</source>
+        <translation>The receive IP address “%1” is invalid; enter an address such as 192.168.1.10</translation>
+    </message>
+    <message>
+        <source>端口无效：“%1”，请填写 0-65535 之间的数字</source>
+        <translation>The port “%1” is invalid; enter a number from 0 to 65535</translation>
     </message>
 </context>
 <context>
@@ -1064,6 +1084,33 @@
     <message>
         <source>正在转换文件，是否停止并开始新的文件转换</source>
         <translation>A file is being converted; stop it and start the new conversion?</translation>
+    </message>
+    <message>
+        <source>选择声纳升级文件</source>
+        <translation>Choose the sonar upgrade file</translation>
+    </message>
+    <message>
+        <source>升级文件 (*.oq7105up)</source>
+        <translation>Upgrade files (*.oq7105up)</translation>
+    </message>
+    <message>
+        <source>选择要转换为XTF的DB文件</source>
+        <translation>Choose the DB file to convert to XTF</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB files (*.DB)</translation>
+    </message>
+</context>
+<context>
+    <name>QmlModuleCheck</name>
+    <message>
+        <source>缺少 QML 模块 %1（Debian 软件包 %2）</source>
+        <translation>QML module %1 is missing (Debian package %2)</translation>
+    </message>
+    <message>
+        <source>请安装后再启动：sudo apt-get install %1</source>
+        <translation>Install it, then start again: sudo apt-get install %1</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "netClass/PacketRing.h"
 #include "processClass/FileLogging.h"
 #include "processClass/LocalFilePath.h"
+#include "processClass/RecordingName.h"
 #include "sdk/packageInfo.h"
 #include "showClass/InformationCenter.h"
 
@@ -96,7 +97,10 @@ void FileSave::tip(const QString& text)
 
 void FileSave::startSaving(QString inFileName)
 {
-    const QString path = localFilePathFromUrl(inFileName);
+    const QString wanted = localFilePathFromUrl(inFileName);
+    // An existing recording is never overwritten: the next free name is taken
+    // and the operator told which.
+    const QString path = RecordingName::freePath(wanted);
     // A recording still running is ended first, its part closed, so no part is
     // written by two recordings.
     stop();
@@ -113,6 +117,9 @@ void FileSave::startSaving(QString inFileName)
     if (m_info) {
         m_info->f_setFileStatusSaving();
         tip(tr("保存数据：") + path);
+        // Last, so the footer shows it.
+        if (path != wanted)
+            tip(tr("已有同名录制，未覆盖，改存为：%1").arg(path));
     }
     qCDebug(lcFiles) << "保存文件" << path;
     m_stopRequested.store(false);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import FileDialogAssist.module 1.0
 import "MyStyle"
 import "PublicFunction.js" as PF
 
@@ -104,7 +105,7 @@ Row {
             if (bar.m_savingFile) {
                 bar.c.sigStopSaveFile();
             } else {
-                bar.c.f_setSaveFileNameToClipboard(PF.fBytesToText(bar.c.connectedDevName));
+                saveAssist.fileName = bar.c.f_suggestedSaveFileName(PF.fBytesToText(bar.c.connectedDevName));
                 saveFileDialog.open();
             }
         }
@@ -220,7 +221,10 @@ Row {
                         icon.source: "image/poi_save.png"
                         toolTipText: qsTr("保存POI")
                         enabled: cPOIImageProvider.poiCount > 0
-                        onClicked: poiSaveDialog.open()
+                        onClicked: {
+                            poiSaveAssist.fileName = "POI_" + Qt.formatDateTime(new Date(), "yyyyMMdd_HHmmss") + ".POI";
+                            poiSaveDialog.open();
+                        }
                     }
                     IconBtnStyle {
                         objectName: "poiClearButton"
@@ -256,15 +260,22 @@ Row {
 
     FileDialog {
         id: saveFileDialog
-        title: qsTr("选择文件夹")
+        objectName: "saveFileDialog"
+        title: qsTr("保存录制文件")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "DB"
         nameFilters: [qsTr("DB文件 (*.DB)")]
         onAccepted: bar.c.sigSaveFile(selectedFile.toString())
     }
+    FileDialogAssist {
+        id: saveAssist
+        dialog: saveFileDialog
+        acceptText: qsTr("保存")
+    }
 
     FileDialog {
         id: openFileDialog
+        objectName: "openFileDialog"
         title: qsTr("选择文件")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("DB文件 (*.DB *.xtf *.XTF)")]
@@ -276,6 +287,7 @@ Row {
 
     FileDialog {
         id: poiReadDialog
+        objectName: "poiReadDialog"
         title: qsTr("选择文件")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("POI文件 (*.POI)")]
@@ -293,10 +305,16 @@ Row {
 
     FileDialog {
         id: poiSaveDialog
-        title: qsTr("选择文件夹")
+        objectName: "poiSaveDialog"
+        title: qsTr("保存POI文件")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "POI"
         nameFilters: [qsTr("POI文件 (*.POI)")]
         onAccepted: cPOIImageProvider.fSavePoiToBinaryFile(selectedFile)
+    }
+    FileDialogAssist {
+        id: poiSaveAssist
+        dialog: poiSaveDialog
+        acceptText: qsTr("保存")
     }
 }

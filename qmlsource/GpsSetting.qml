@@ -128,10 +128,20 @@ Popup {
             return;
         }
         var port = parseInt(portField.text, 10);
+        var ip = fChosenIp();
+        // Typing mistakes get their own message; "in use" is only for a bind that failed.
+        if (!PF.fIsIpv4(ip)) {
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("接收IP地址无效：“%1”，请填写如 192.168.1.10 的地址").arg(ip));
+            return;
+        }
+        if (!/^[0-9]+$/.test(portField.text.trim()) || port > 65535) {
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("端口无效：“%1”，请填写 0-65535 之间的数字").arg(portField.text));
+            return;
+        }
         m_gps.protocol = GpsDeviceBase.Udp;
-        m_gps.ip = fChosenIp();
-        m_gps.port = isNaN(port) ? -1 : port;
-        if (isNaN(port) || port < 0 || port > 65535 || !m_gps.fopen()) {
+        m_gps.ip = ip;
+        m_gps.port = port;
+        if (!m_gps.fopen()) {
             cMyMessageDialog.fOpen(qsTr("提示"), qsTr("绑定接收Ip 和端口失败，请检查端口是否被占用"));
             return;
         }

@@ -75,6 +75,19 @@ function fBytesToText(inBytes) {
     return out;
 }
 
+// True for a dotted IPv4 address ("192.168.1.10"), the only form the GPS
+// receiver binds to; empty or partial text is not one.
+function fIsIpv4(inText) {
+    var parts = String(inText).trim().split(".");
+    if (parts.length !== 4)
+        return false;
+    for (var i = 0; i < 4; ++i) {
+        if (!/^[0-9]{1,3}$/.test(parts[i]) || parseInt(parts[i], 10) > 255)
+            return false;
+    }
+    return true;
+}
+
 // Centre and zoom level that show every point of msg.paths (arrays of objects
 // with latitude and longitude) in a view of msg.width x msg.height pixels, with
 // 100 m to spare on every side. Nothing when there is no point, or no view to

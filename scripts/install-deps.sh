@@ -14,6 +14,10 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qt-labs-settings qml6-module-qtqml
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtcore
   qml6-module-qtpositioning qml6-module-qttest qml6-module-qt-labs-platform libqt6svg6
+  # Qt Quick's own file dialogs (used when there is no native one) need the folder model.
+  qml6-module-qt-labs-folderlistmodel
+  # Qt's own texts (the file dialogs' buttons and labels) in Chinese.
+  qt6-translations-l10n
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-utils socat iproute2 util-linux
 )

@@ -6,6 +6,7 @@
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
 #include "showClass/DevInfo.h"
+#include "showClass/FileDialogAssist.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
 #include "showClass/MapPathItem.h"
@@ -13,6 +14,7 @@
 #include "showClass/AutoSession.h"
 #include "showClass/MainWindow.h"
 #include "showClass/POIImageProvider.h"
+#include "showClass/QmlModuleCheck.h"
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 #include "showClass/StatusMonitor.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml/qqml.h>
@@ -66,6 +69,7 @@ void registerQmlTypes()
     qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
+    qmlRegisterType<FileDialogAssist>("FileDialogAssist.module", 1, 0, "FileDialogAssist");
 }
 
 std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine)
@@ -219,6 +223,19 @@ int run(int argc, char** argv, const QUrl& mainDocument)
     std::unique_ptr<LanguageSet> language;
     QQmlApplicationEngine engine;
     language = prepareEngine(app, engine);
+
+    // A module missing from the installation ends the program here with its
+    // package named, not later at the operator's first click on a dialog.
+    const QList<QmlModuleCheck::Requirement> missing =
+        QmlModuleCheck::missingModules(engine, QmlModuleCheck::requiredModules());
+    if (!missing.isEmpty()) {
+        const QString message = QmlModuleCheck::missingModulesMessage(missing);
+        qCCritical(lcApp).noquote() << message;
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            QMessageBox::critical(nullptr, QString::fromLatin1(kAppName), message);
+        return kExitMissingModule;
+    }
 
     // 11.-12. The main document; without a root object there is nothing to run.
     engine.load(mainDocument);

@@ -20,6 +20,9 @@ inline constexpr const char* kMainDocument = "qrc:/qmlsource/main.qml";
 inline constexpr const char* kLoopbackAddress = "127.0.0.1";
 inline constexpr const char* kExampleSonarAddress = "192.168.1.100";
 
+// Exit code when a QML module the window needs is not installed.
+inline constexpr int kExitMissingModule = 3;
+
 // Environment variable naming another folder for the ini file (tests and
 // side-by-side installs); unset, the ini file lies next to the executable.
 inline constexpr const char* kSettingsDirVariable = "OQ_SETTINGS_DIR";
@@ -40,8 +43,9 @@ void registerQmlTypes();
 // by the engine) and the global values.
 std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine);
 
-// Runs the whole application: returns the event loop's exit code, or -1 when
-// the main document yields no root object.
+// Runs the whole application: returns the event loop's exit code, -1 when the
+// main document yields no root object, kExitMissingModule when a QML module is
+// not installed.
 int run(int argc, char** argv, const QUrl& mainDocument = QUrl(QString::fromLatin1(kMainDocument)));
 
 } // namespace EntryPoint

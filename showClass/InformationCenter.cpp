@@ -1,7 +1,8 @@
 #include "showClass/InformationCenter.h"
 
-#include <QClipboard>
-#include <QDate>
+#include "processClass/RecordingName.h"
+
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
@@ -226,14 +227,13 @@ bool InformationCenter::f_connectStatusIsNone(ConnectStatus) { return m_connectS
 bool InformationCenter::f_connectStatusIsTryConnect(ConnectStatus) { return m_connectStatusValue == ConnectStatus::TryConnect; }
 bool InformationCenter::f_connnectStatusIsConnected(ConnectStatus) { return m_connectStatusValue == ConnectStatus::Connected; }
 
-void InformationCenter::f_setSaveFileNameToClipboard(QString inDevName)
+QString InformationCenter::f_suggestedSaveFileName(QString inDevName)
 {
-    inDevName.remove(QChar(u'\0'));
-    const QString text = inDevName + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                         + QLatin1Char('_');
-    qCDebug(lcInfo) << "复制到剪贴板的值：" << text;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        app->clipboard()->setText(text, QClipboard::Clipboard);
+    // Date and time make the name unique per recording, so accepting the
+    // proposal as it stands never meets an existing file.
+    const QString name = RecordingName::suggested(inDevName, QDateTime::currentDateTime());
+    qCDebug(lcInfo) << "建议的文件名：" << name;
+    return name;
 }
 
 QStringList InformationCenter::f_getHostIpAddrs()

@@ -96,7 +96,8 @@ public slots:
     bool f_connectStatusIsNone(InformationCenter::ConnectStatus inStatus);
     bool f_connectStatusIsTryConnect(InformationCenter::ConnectStatus inStatus);
     bool f_connnectStatusIsConnected(InformationCenter::ConnectStatus inStatus);
-    void f_setSaveFileNameToClipboard(QString inDevName);
+    // The file name the save dialog proposes for a recording from this sonar.
+    QString f_suggestedSaveFileName(QString inDevName);
     QStringList f_getHostIpAddrs();
     void sid_connectionUpdateSP(deviceTotalInfo devInfo);
     double fGetMaxDistScaleFromMaxDist(double inMaxDist);

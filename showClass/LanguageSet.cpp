@@ -1,5 +1,7 @@
 #include "showClass/LanguageSet.h"
 
+#include <QLibraryInfo>
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -48,6 +50,12 @@ void LanguageSet::setLanguage(QString language)
         const QString file = QStringLiteral(":/languages/omra_") + language + QStringLiteral(".qm");
         if (!m_translator.load(file))
             qCWarning(lcLanguage).noquote() << "翻译文件加载失败：" + file;
+        // English needs no catalogue: Qt's texts are English already.
+        const QString qtDir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (language != QLatin1String("en_US") && !m_qtTranslator.load(QStringLiteral("qt_") + language, qtDir))
+            qCInfo(lcLanguage).noquote() << "Qt 翻译文件不存在：" + qtDir + QStringLiteral("/qt_") + language;
+        if (language == QLatin1String("en_US"))
+            (void)m_qtTranslator.load(QString());
         m_currentLanguage = language;
     } else {
         qCWarning(lcLanguage).noquote() << "未知语言：" + language;
@@ -55,7 +63,10 @@ void LanguageSet::setLanguage(QString language)
     if (m_application) {
         // Re-installing moves the translator to the front and sends the
         // LanguageChange event even when the object is the same.
+        QCoreApplication::removeTranslator(&m_qtTranslator);
         QCoreApplication::removeTranslator(&m_translator);
+        if (!m_qtTranslator.isEmpty())
+            QCoreApplication::installTranslator(&m_qtTranslator);
         QCoreApplication::installTranslator(&m_translator);
     }
     if (m_engine)

@@ -44,5 +44,7 @@ private:
     QStringList m_languages;
     QString m_currentLanguage;
     QTranslator m_translator;
+    // Qt's own texts (the file dialogs' "Cancel", "File name", ...) in the chosen language.
+    QTranslator m_qtTranslator;
     bool m_isChinese = true;
 };

@@ -529,15 +529,15 @@ Flickable {
     FileDialog {
         id: upgradeFileDialog
         objectName: "upgradeFileDialog"
-        title: qsTr("选择文件")
-        nameFilters: ["sonarInfo file(*.oq7105up)"]
+        title: qsTr("选择声纳升级文件")
+        nameFilters: [qsTr("升级文件 (*.oq7105up)")]
         onAccepted: cCppCmdDialog.updateApp(selectedFile.toString())
     }
     FileDialog {
         id: dbFileDialog
         objectName: "dbToXtfFileDialog"
-        title: qsTr("选择文件")
-        nameFilters: ["sonarInfo file(*.DB)"]
+        title: qsTr("选择要转换为XTF的DB文件")
+        nameFilters: [qsTr("DB文件 (*.DB)")]
         onAccepted: {
             var file = selectedFile.toString();
             if (cCppFileConverter.fisBusy()) {

@@ -10,6 +10,7 @@
 #include "showClass/EntryPoint.h"
 #include "showClass/LanguageSet.h"
 #include "showClass/MainWindow.h"
+#include "UiDriver.h"
 
 #include <QApplication>
 #include <QJSValue>
@@ -99,8 +100,8 @@ struct Window
         QObject* d = find<QObject>("cMyMessageDialog");
         QVERIFY(d && d->property("visible").toBool());
         auto* ok = d->findChild<QQuickItem*>(QStringLiteral("okButton"));
-        QVERIFY(ok);
-        QVERIFY(QMetaObject::invokeMethod(ok, "clicked"));
+        UiDriver ui(window);
+        OQ_UI(ui, click(ok));
     }
 
     void closeMessageDialog() const
@@ -160,12 +161,12 @@ inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPor
     return QTest::qWaitFor([&] { return w.mw->devInfo()->frameSerialNum() > minFrame; }, 20000);
 }
 
-// Accepts a file dialog with a file.
-inline void acceptFileDialog(QObject* dialog, const QString& path)
+// Chooses `path` in the file dialog the window shows, as the operator does:
+// types the name (save) or clicks the file (open), then the accept button.
+inline void chooseInFileDialog(QQuickWindow* window, const QString& path)
 {
-    QVERIFY(dialog);
-    QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
-    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    UiDriver ui(window);
+    OQ_UI(ui, chooseFile(path));
 }
 
 } // namespace WindowFixture

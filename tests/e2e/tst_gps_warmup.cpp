@@ -144,7 +144,8 @@ private slots:
 
         const qint64 startUs = QDateTime::currentMSecsSinceEpoch() * 1000;
         const QString dbPath = m_dir.filePath(QStringLiteral("warmup.DB"));
-        acceptFileDialog(qvariant_cast<QObject*>(w.find<QObject>("cFunctionBtn")->property("saveDialog")), dbPath);
+        click(w.window, w.find("recordButton"));
+        chooseInFileDialog(w.window, dbPath);
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
 
         // A target marked now lies on a row without a position.

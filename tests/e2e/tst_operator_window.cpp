@@ -5,7 +5,9 @@
 // The operator's whole job against the simulated sonar, through the window as
 // the operator uses it: find, connect, start, watch, record, disconnect, play back.
 
+#include "RecordingCheck.h"
 #include "SonarSimulator.h"
+#include "UiDriver.h"
 #include "TestSupport.h"
 
 #include "netClass/UdpReceiver.h"
@@ -29,6 +31,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,15 +75,6 @@ int nonZero(const uint8_t* buffer, int count)
     for (int i = 0; buffer && i < count; ++i)
         n += buffer[i] != 0;
     return n;
-}
-
-// Accepts one of the window's file dialogs with a file, as the operator would.
-void acceptDialog(QObject* functionBar, const char* dialogProperty, const QString& path)
-{
-    auto* dialog = qvariant_cast<QObject*>(functionBar->property(dialogProperty));
-    QVERIFY(dialog);
-    QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
-    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
 }
 
 } // namespace
@@ -190,21 +184,28 @@ private slots:
         QVERIFY(record->isEnabled());
         QVERIFY(!item(root, "loadButton")->isEnabled());
         const QString dbPath = dataDir.filePath(QStringLiteral("line1.DB"));
-        acceptDialog(functionBar, "saveDialog", dbPath);
+        UiDriver ui(window);
+        OQ_UI(ui, click(QStringLiteral("recordButton")));
+        // A save dialog, proposing a name of the sonar, the date and the time.
+        QVERIFY(ui.waitForFileDialog());
+        QCOMPARE(ui.fileDialogTitle(), QStringLiteral("保存录制文件"));
+        QCOMPARE(ui.fileDialogAcceptText(), QStringLiteral("保存"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^OQ7105SIM000001_\\d{8}_\\d{6}\\.DB$")).match(ui.fileDialogName()).hasMatch(),
+                 qPrintable(ui.fileDialogName()));
+        OQ_UI(ui, chooseFile(dbPath));
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
         QCOMPARE(item(root, "fileStatusText")->property("text").toString(), QStringLiteral("保存中"));
         const quint64 framesBefore = mw->processing()->frameCount();
         QTRY_VERIFY_WITH_TIMEOUT(mw->processing()->frameCount() >= framesBefore + 6, 15000);
         click(window, record);   // stop
         QTRY_VERIFY(info->fileStatus() == InformationCenter::None);
-        QFile db(dbPath);
-        QVERIFY(db.open(QIODevice::ReadOnly));
-        const QByteArray bytes = db.readAll();
-        QVERIFY(bytes.size() >= ZkSideScanSDK::packetSize);
-        QCOMPARE(bytes.size() % ZkSideScanSDK::packetSize, 0);
-        ZkSideScanSDK::packageInfo first{};
-        memcpy(&first, bytes.constData(), sizeof first);
-        QCOMPARE(int(first.packSerialNum), 0);   // a part starts with a frame's first packet
+        // Whole packets of the simulator's frames, starting with a frame's first packet.
+        const RecordingCheck::Db db = RecordingCheck::readDb(dbPath);
+        QVERIFY(db.opened);
+        QCOMPARE(db.bytes % ZkSideScanSDK::packetSize, 0);
+        QCOMPARE(db.refused, 0);
+        QCOMPARE(int(db.firstPacketIndex), 0);
+        QVERIFY2(db.frames.size() >= 5, qPrintable(QString::number(db.frames.size())));
 
         // --- disconnect
         click(window, item(root, "connectButton"));
@@ -219,7 +220,8 @@ private slots:
         QSignalSpy loaded(info, &InformationCenter::sigfileLoaded);
         QSignalSpy trackPoints(info, &InformationCenter::sigSidescanTrackPointAdded);
         QVERIFY(!info->hasGps());
-        acceptDialog(functionBar, "openDialog", dbPath);
+        OQ_UI(ui, click(QStringLiteral("loadButton")));
+        OQ_UI(ui, chooseFile(dbPath));
         QCOMPARE(loaded.count(), 1);
         QVERIFY(anyTipContains(root, QStringLiteral("加载文件成功：") + dbPath));
         QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
@@ -235,7 +237,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(100, 'x'));   // far shorter than an XTF file header
         }
-        acceptDialog(functionBar, "openDialog", bogus);
+        OQ_UI(ui, click(QStringLiteral("loadButton")));
+        OQ_UI(ui, chooseFile(bogus));
         QCOMPARE(loaded.count(), 1);
         QVERIFY(!anyTipContains(root, QStringLiteral("加载文件成功：") + bogus));
         QTRY_VERIFY(anyTipContains(root, QStringLiteral("文件头不足1024字节")));

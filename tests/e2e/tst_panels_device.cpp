@@ -6,6 +6,7 @@
 // simulated sonar: every setting reaches the sonar with the value typed, the
 // footer reports it, and the maintenance operations run to their end.
 
+#include "RecordingCheck.h"
 #include "SonarSimulator.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
@@ -97,7 +98,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->maxDist() > 0, 15000);
         settings->setProperty("height", 760);
         settings->setProperty("width", 520);
-        settings->setProperty("x", 0);
+        // Right of the record button, which the page's tests also press.
+        settings->setProperty("x", 300);
         settings->setProperty("y", 0);
         settings->setVisible(true);
         QTRY_COMPARE(item("maxDistField")->property("text").toString(),
@@ -262,8 +264,8 @@ private slots:
         }
         const int before = requestsWithCode(*m_sonar, 165);
         QSignalSpy progress(m_w.mw->cmdDialog(), &CmdDialog::sigUpdateProcess);
-        auto* page = m_w.find<QObject>("cWorkingParameters");
-        acceptFileDialog(qvariant_cast<QObject*>(page->property("upgradeDialog")), path);
+        press("upgradeButton");
+        chooseInFileDialog(m_w.window, path);
         QTRY_COMPARE_WITH_TIMEOUT(m_sonar->state().firmwareCompletedCount(), 1, 15000);
         const std::vector<uint8_t> got = m_sonar->state().lastFirmware();
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.data()), int(got.size())), image);
@@ -295,21 +297,32 @@ private slots:
         // Record a few frames, then convert the recording from the page.
         const QString dbPath = m_dir.filePath(QStringLiteral("line.DB"));
         InformationCenter* info = m_w.mw->informationCenter();
-        acceptFileDialog(qvariant_cast<QObject*>(m_w.find<QObject>("cFunctionBtn")->property("saveDialog")), dbPath);
+        press("recordButton");
+        chooseInFileDialog(m_w.window, dbPath);
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
         const uint first = m_w.mw->devInfo()->frameSerialNum();
         QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() >= first + 4, 15000);
-        QVERIFY(QMetaObject::invokeMethod(item("recordButton"), "clicked"));
+        press("recordButton");
         QTRY_VERIFY(info->fileStatus() == InformationCenter::None);
 
-        auto* page = m_w.find<QObject>("cWorkingParameters");
-        acceptFileDialog(qvariant_cast<QObject*>(page->property("dbToXtfDialog")), dbPath);
+        press("dbToXtfButton");
+        chooseInFileDialog(m_w.window, dbPath);
         QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
-        QTRY_VERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("line.xtf"))));
+        const QString xtfPath = m_dir.filePath(QStringLiteral("line.xtf"));
+        QTRY_VERIFY(QFileInfo::exists(xtfPath));
         QVERIFY(m_w.messageDialogText().isEmpty());
+        // The XTF holds the recorded frames' samples, frame for frame.
+        const RecordingCheck::Db db = RecordingCheck::readDb(dbPath);
+        const QMap<uint32_t, QByteArray> xtf = RecordingCheck::readXtf(xtfPath);
+        QVERIFY(db.frames.size() >= 3);
+        QCOMPARE(xtf.keys(), db.frames.keys());
+        for (auto it = db.frames.cbegin(); it != db.frames.cend(); ++it)
+            QVERIFY2(xtf.value(it.key()) == it.value().left(xtf.value(it.key()).size()) && !xtf.value(it.key()).isEmpty(),
+                     qPrintable(QStringLiteral("frame %1 differs").arg(it.key())));
+
         // Bathymetry channels in the file header, channels in the first ping.
-        const auto layout = [this] {
-            QFile f(m_dir.filePath(QStringLiteral("line.xtf")));
+        const auto layout = [&] {
+            QFile f(xtfPath);
             const QByteArray b = f.open(QIODevice::ReadOnly) ? f.read(1024 + 6) : QByteArray();
             return b.size() == 1030 ? QList<int>({quint8(b[168]), quint8(b[1028])}) : QList<int>();
         };
@@ -321,7 +334,8 @@ private slots:
         click(m_w.window, box);
         QTRY_VERIFY(box->property("checked").toBool());
         item("dbToXtfButton")->setProperty("m_process", 0.0);
-        acceptFileDialog(qvariant_cast<QObject*>(page->property("dbToXtfDialog")), dbPath);
+        press("dbToXtfButton");
+        chooseInFileDialog(m_w.window, dbPath);
         QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
         QTRY_COMPARE(layout(), QList<int>({0, 2}));
     }
@@ -335,8 +349,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(10, 'x'));
         }
-        auto* page = m_w.find<QObject>("cWorkingParameters");
-        acceptFileDialog(qvariant_cast<QObject*>(page->property("dbToXtfDialog")), missing);
+        press("dbToXtfButton");
+        chooseInFileDialog(m_w.window, missing);
         QTRY_VERIFY(!m_w.messageDialogText().isEmpty());
         m_w.closeMessageDialog();
     }

@@ -105,6 +105,13 @@ private slots:
             QTRY_COMPARE(double(w.mw->devInfo()->speed()), 2.5);   // frames carry it
             keepPicture(w.window, QStringLiteral("gps_popup.png"));
 
+            // An empty address is a typing mistake, not a busy port.
+            control(w, "udpIpBox")->setProperty("editText", QString());
+            pressButton(w, "gpsUdpOpenButton");
+            QTRY_VERIFY2(w.messageDialogText().startsWith(QStringLiteral("接收IP地址无效")), qPrintable(w.messageDialogText()));
+            QVERIFY(!info->hasGps());
+            w.closeMessageDialog();
+
             // A port another socket holds cannot be bound.
             net::Socket holder;
             QVERIFY(holder.open(net::Socket::Type::Udp));
@@ -137,7 +144,8 @@ private slots:
 
             // Recorded frames carry the fixes too.
             const QString dbPath = m_dir.filePath(QStringLiteral("gps.DB"));
-            acceptFileDialog(qvariant_cast<QObject*>(w.find<QObject>("cFunctionBtn")->property("saveDialog")), dbPath);
+            click(w.window, w.find("recordButton"));
+            chooseInFileDialog(w.window, dbPath);
             QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
             const uint firstFrame = w.mw->devInfo()->frameSerialNum();
             QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() >= firstFrame + 4, 15000);

@@ -237,24 +237,37 @@ private slots:
         const uint frame = w.mw->devInfo()->frameSerialNum();
         QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > frame + 5, 15000);
         QTRY_VERIFY(m->pathOff() != viewTop);
-        QVERIFY(QMetaObject::invokeMethod(itemsNamed(list, "poiLocateButton").first(), "clicked"));
+        UiDriver ui(w.window);
+        OQ_UI(ui, click(itemsNamed(list, "poiLocateButton").first()));
         QVERIFY(!m->isWaterfallRefresh());
         QCOMPARE(m->pathOff(), viewTop);
         QTRY_VERIFY(!detail->isVisible());
 
-        // Save, clear, reload replacing: the ids of the file stay.
+        // Save, clear, reload replacing: the ids of the file stay. All through
+        // the function bar's buttons and the dialogs they open.
         const QString poiFile = m_dir.filePath(QStringLiteral("marks.POI"));
-        store->fSavePoiToBinaryFile(QUrl::fromLocalFile(poiFile));
-        QVERIFY(QFile::exists(poiFile));
-        store->fClearPoi();
+        OQ_UI(ui, click(QStringLiteral("poiSaveButton")));
+        QVERIFY(ui.waitForFileDialog());
+        QCOMPARE(ui.fileDialogTitle(), QStringLiteral("保存POI文件"));
+        QCOMPARE(ui.fileDialogAcceptText(), QStringLiteral("保存"));
+        QVERIFY2(ui.fileDialogName().startsWith(QStringLiteral("POI_")), qPrintable(ui.fileDialogName()));
+        OQ_UI(ui, chooseFile(poiFile));
+        QTRY_VERIFY(QFile::exists(poiFile));
+        OQ_UI(ui, click(QStringLiteral("poiClearButton")));
+        QTRY_COMPARE(w.messageDialogText(), QStringLiteral("是否清空POI 列表？"));
+        OQ_UI(ui, click(QStringLiteral("okButton")));
         QTRY_COMPARE(list->property("count").toInt(), 0);
-        store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), true);
-        QCOMPARE(modelIds(store->poiModel()), QList<int>{id});
+        OQ_UI(ui, click(QStringLiteral("poiReadButton")));
+        OQ_UI(ui, chooseFile(poiFile));
+        QTRY_COMPARE(modelIds(store->poiModel()), QList<int>{id});
         QVERIFY(std::isnan(store->findPoi(id)->latitude) && std::isnan(store->findPoi(id)->longitude));
         QTRY_COMPARE(list->property("count").toInt(), 1);
         // ... appending: the read point takes the next free id.
-        store->fReadPoiToBinaryFile(QUrl::fromLocalFile(poiFile), false);
-        QCOMPARE(modelIds(store->poiModel()), (QList<int>{id, id + 1}));
+        OQ_UI(ui, click(QStringLiteral("poiReadButton")));
+        OQ_UI(ui, chooseFile(poiFile));
+        QTRY_COMPARE(w.messageDialogText(), QStringLiteral("POI 列表中已有POI"));
+        OQ_UI(ui, click(QStringLiteral("cancelButton")));   // "追加"
+        QTRY_COMPARE(modelIds(store->poiModel()), (QList<int>{id, id + 1}));
         QTRY_COMPARE(list->property("count").toInt(), 2);
 
         // Export from the detail window: a PNG of the thumbnail's size.
@@ -263,11 +276,12 @@ private slots:
         m->setIsSelectActivePoi(false);
         const QList<QQuickItem*> detailButtons = itemsNamed(list, "poiDetailsButton");
         QCOMPARE(detailButtons.size(), 2);
-        QVERIFY(QMetaObject::invokeMethod(detailButtons.first(), "clicked"));
+        OQ_UI(ui, click(detailButtons.first()));
         QTRY_VERIFY(detail->isVisible());
         auto* save = itemsNamed(detail->contentItem(), "poiDetailSaveButton").value(0);
         QVERIFY(save);
-        QVERIFY(QMetaObject::invokeMethod(save, "clicked"));
+        UiDriver detailUi(detail);
+        OQ_UI(detailUi, click(save));
         QTRY_VERIFY(!detail->isVisible());
         const QStringList pngs = QDir(pngFolder).entryList({QStringLiteral("*.PNG")}, QDir::Files);
         QCOMPARE(pngs.size(), 1);
@@ -276,7 +290,7 @@ private slots:
         QCOMPARE(png.size(), store->thumbnailImage(id).size());
 
         // Remove through the list.
-        QVERIFY(QMetaObject::invokeMethod(itemsNamed(list, "poiRemoveButton").first(), "clicked"));
+        OQ_UI(ui, click(itemsNamed(list, "poiRemoveButton").first()));
         QTRY_COMPARE(store->fGetPoiCount(), 1);
         QTRY_COMPARE(list->property("count").toInt(), 1);
 

@@ -20,6 +20,22 @@ TestCase {
         compare(PF.f_fixed(data.num, data.bits), data.text);
     }
 
+    function test_ipv4_data() {
+        return [
+            { tag: "empty", text: "", ok: false },
+            { tag: "blank", text: "  ", ok: false },
+            { tag: "loopback", text: "127.0.0.1", ok: true },
+            { tag: "any", text: "0.0.0.0", ok: true },
+            { tag: "spaces around", text: " 192.168.1.10 ", ok: true },
+            { tag: "three parts", text: "192.168.1", ok: false },
+            { tag: "over 255", text: "192.168.1.256", ok: false },
+            { tag: "letters", text: "gps.local", ok: false }
+        ];
+    }
+    function test_ipv4(data) {
+        compare(PF.fIsIpv4(data.text), data.ok);
+    }
+
     function test_hitPoi() {
         var pois = [{ id: 4, x: 100, y: 100 }, { id: 9, x: 300, y: 200 }];
         compare(PF.fHitPoi(pois, 100, 64), 4);        // centre of the head

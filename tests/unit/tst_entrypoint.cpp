@@ -1,12 +1,15 @@
 // Entry point: the real executable starts offscreen, shows its window, takes a
 // screenshot and exits cleanly; a missing main document gives exit code -1;
-// the settings URL survives spaces in the directory.
+// the settings URL survives spaces in the directory; a QML module missing from
+// the installation is found and named with its package before the window loads.
 // The application binds the product's fixed UDP port: one such test at a time.
 // ctest-fixed-ports
 #include "showClass/EntryPoint.h"
+#include "showClass/QmlModuleCheck.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QQmlEngine>
 #include <QtTest>
 
 class TstEntryPoint : public QObject
@@ -56,6 +59,45 @@ private slots:
         QVERIFY(app.waitForFinished(30000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
+    }
+
+    void moduleCheck_data()
+    {
+        using R = QmlModuleCheck::Requirement;
+        QTest::addColumn<bool>("emptyImportPath");
+        QTest::addColumn<QList<R>>("wanted");
+        QTest::addColumn<QStringList>("missing");
+        // First: once a module is loaded, the process knows it whatever the import path.
+        // An installation without the folder model, which Qt's file dialogs need.
+        QTest::newRow("import path without the folder model")
+            << true << QList<R>{{"Qt.labs.folderlistmodel", "qml6-module-qt-labs-folderlistmodel"}}
+            << QStringList{"Qt.labs.folderlistmodel"};
+        QTest::newRow("everything the window uses") << false << QmlModuleCheck::requiredModules() << QStringList();
+        QTest::newRow("unknown module")
+            << false << QList<R>{{"QtQuick", "qml6-module-qtquick"}, {"Oq.No.Such.Module", "oq-no-such-package"}}
+            << QStringList{"Oq.No.Such.Module"};
+    }
+    void moduleCheck()
+    {
+        QFETCH(bool, emptyImportPath);
+        QFETCH(QList<QmlModuleCheck::Requirement>, wanted);
+        QFETCH(QStringList, missing);
+        QTemporaryDir empty;
+        QQmlEngine engine;
+        if (emptyImportPath)
+            engine.setImportPathList({empty.path()});
+        const QList<QmlModuleCheck::Requirement> found = QmlModuleCheck::missingModules(engine, wanted);
+        QStringList names;
+        for (const auto& r : found)
+            names << r.module;
+        QCOMPARE(names, missing);
+        if (found.isEmpty())
+            return;
+        // The message names each module, its package and how to install it.
+        const QString message = QmlModuleCheck::missingModulesMessage(found);
+        for (const auto& r : found)
+            QVERIFY2(message.contains(r.module) && message.contains(r.debianPackage), qPrintable(message));
+        QVERIFY(message.contains(QLatin1String("apt-get install ") + found.first().debianPackage));
     }
 
     void missingDocumentGivesMinusOne()

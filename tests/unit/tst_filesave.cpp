@@ -1,6 +1,7 @@
 // Recorder: part rollover and names, frame grouping, oversize frames, write failures,
-// the stop that completes the frame in progress without waiting for the disk, and a
-// disk too slow for the sonar (the recording drops and counts, nothing waits).
+// the stop that completes the frame in progress without waiting for the disk, a disk
+// too slow for the sonar (the recording drops and counts, nothing waits), and existing
+// recordings never overwritten.
 #include "netClass/PacketRing.h"
 #include "processClass/FileSave.h"
 #include "sdk/packageInfo.h"
@@ -388,6 +389,43 @@ private slots:
         QCOMPARE(recordHeader(contents(path), 0).packSerialNum, uint16_t(0));
         QVERIFY(payloadsIntact(contents(path)));
         QFile::remove(path);
+    }
+
+    void existingRecordingIsKept_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("free name") << QStringList{"ab.DB", "a_x.DB"} << "a.DB" << "a.DB";
+        QTest::newRow("file exists") << QStringList{"a.DB"} << "a.DB" << "a-2.DB";
+        // A later part of the new recording would overwrite the old part.
+        QTest::newRow("only a part exists") << QStringList{"a_3.DB"} << "a.DB" << "a-2.DB";
+        QTest::newRow("next name taken by a part") << QStringList{"a.DB", "a-2_1.DB"} << "a.DB" << "a-3.DB";
+    }
+    void existingRecordingIsKept()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, wanted);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        const QByteArray old("an earlier survey line");
+        for (const QString& name : existing) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        Recorder r;
+        emit r.info.sigSaveFile(QUrl::fromLocalFile(dir.filePath(wanted)).toString());
+        r.pushFrames(1, 3, 1);
+        r.drainAndStop();
+        for (const QString& name : existing)
+            QCOMPARE(contents(dir.filePath(name)), old);
+        QCOMPARE(contents(dir.filePath(written)).size(), 2 * P);
+        // A changed name is told to the operator.
+        bool told = false;
+        for (const QList<QVariant>& tip : r.tips)
+            told |= tip.value(0).toString().contains(dir.filePath(written)) && tip.value(0).toString().contains(QStringLiteral("未覆盖"));
+        QCOMPARE(told, written != wanted);
     }
 
     void startWhileRecordingEndsTheFirst()

@@ -3,7 +3,7 @@
 #include "sdk/deviceTotalInfo.h"
 #include "showClass/InformationCenter.h"
 
-#include <QClipboard>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -123,12 +123,14 @@ private slots:
         QCOMPARE(ic.fToFixedRemoveInvalidZeroAndDot(x, p), text);
     }
 
-    void clipboardName()
+    void suggestedSaveName()
     {
         InformationCenter ic;
-        ic.f_setSaveFileNameToClipboard(QString::fromUtf8("OQ7105\0\0\0", 9));
-        const QString expected = "OQ7105_" + QDate::currentDate().toString("yyyyMMdd") + "_";
-        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), expected);
+        const QString name = ic.f_suggestedSaveFileName(QString::fromUtf8("OQ7105\0\0\0", 9));
+        QVERIFY2(QRegularExpression("^OQ7105_\\d{8}_\\d{6}\\.DB$").match(name).hasMatch(), qPrintable(name));
+        // Characters a file name cannot hold are left out; no name gives "DB".
+        QVERIFY(ic.f_suggestedSaveFileName(QStringLiteral("a/b:c")).startsWith(QStringLiteral("abc_")));
+        QVERIFY(ic.f_suggestedSaveFileName(QString()).startsWith(QStringLiteral("DB_")));
     }
 
     void hostAddressesAreIpv4()

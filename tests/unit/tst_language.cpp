@@ -141,6 +141,17 @@ private slots:
         QCOMPARE(spy.count(), 2);
     }
 
+    void qtOwnTextsFollowTheLanguage()
+    {
+        // The standard buttons of Qt's file dialogs ("Cancel") read Chinese too.
+        storeLanguage(QStringLiteral("zh_CN"));
+        LanguageSet l(qApp, nullptr);
+        l.setLanguage(QStringLiteral("zh_CN"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        l.setLanguage(QStringLiteral("en_US"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+
     void buttonSwitchesWindowAndChoiceSurvivesRestart()
     {
         storeLanguage(QStringLiteral("zh_CN"));

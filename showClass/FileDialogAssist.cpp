@@ -1,0 +1,124 @@
+#include "showClass/FileDialogAssist.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcFileDialog, "oq.filedialog")
+
+namespace {
+
+// Role value of an accept button in a dialog button box (QPlatformDialogHelper::AcceptRole).
+constexpr int kAcceptRole = 0;
+
+} // namespace
+
+FileDialogAssist::FileDialogAssist(QObject* parent) : QObject(parent) {}
+
+void FileDialogAssist::setDialog(QObject* dialog)
+{
+    if (m_dialog == dialog)
+        return;
+    disconnect(m_visibleConnection);
+    m_dialog = dialog;
+    if (m_dialog)
+        m_visibleConnection = connect(m_dialog, SIGNAL(visibleChanged()), this, SLOT(onDialogVisibleChanged()));
+    emit dialogChanged();
+}
+
+void FileDialogAssist::setFileName(const QString& name)
+{
+    if (m_fileName == name)
+        return;
+    m_fileName = name;
+    emit fileNameChanged();
+}
+
+void FileDialogAssist::setAcceptText(const QString& text)
+{
+    if (m_acceptText == text)
+        return;
+    m_acceptText = text;
+    emit acceptTextChanged();
+}
+
+QObject* FileDialogAssist::openImplementation() const
+{
+    if (!m_dialog)
+        return nullptr;
+    auto* window = qvariant_cast<QWindow*>(m_dialog->property("parentWindow"));
+    if (!window)
+        return nullptr;
+    // Only one file dialog is open at a time: the window's open one is ours.
+    const QObjectList children = window->children();
+    for (QObject* child : children)
+        if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool())
+            return child;
+    return nullptr;
+}
+
+void FileDialogAssist::onDialogVisibleChanged()
+{
+    disconnect(m_nameConnection);
+    disconnect(m_folderConnection);
+    m_nameField = nullptr;
+    m_impl = nullptr;
+    if (!m_dialog || !m_dialog->property("visible").toBool())
+        return;
+    // The implementation popup may open a moment after the dialog says it is visible.
+    if (!apply())
+        QTimer::singleShot(0, this, [this] {
+            if (!apply())
+                qCWarning(lcFileDialog) << "文件对话框未找到，无法填入文件名";
+        });
+}
+
+QMetaObject::Connection FileDialogAssist::connectChange(QObject* sender, const char* property)
+{
+    const QMetaObject* mo = sender->metaObject();
+    const QMetaMethod notify = mo->property(mo->indexOfProperty(property)).notifySignal();
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("onNameEdited()"));
+    return connect(sender, notify, this, slot);
+}
+
+bool FileDialogAssist::apply()
+{
+    QObject* impl = openImplementation();
+    if (!impl)
+        return false;
+    m_impl = impl;
+    const QList<QObject*> all = impl->findChildren<QObject*>();
+    if (!m_acceptText.isEmpty())
+        for (QObject* o : all)
+            if (o->inherits("QQuickDialogButtonBoxAttached") && o->property("buttonRole").toInt() == kAcceptRole
+                && o->parent())
+                o->parent()->setProperty("text", m_acceptText);
+    // The name field shows only in save dialogs.
+    m_nameField = impl->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
+    if (m_nameField && m_nameField->isVisible()) {
+        m_nameConnection = connectChange(m_nameField, "text");
+        // A name typed before going to another folder is meant for that folder.
+        m_folderConnection = connectChange(impl, "currentFolder");
+        if (!m_fileName.isEmpty()) {
+            m_nameField->setProperty("text", m_fileName);
+            onNameEdited();
+        }
+    }
+    return true;
+}
+
+void FileDialogAssist::onNameEdited()
+{
+    if (!m_impl || !m_nameField)
+        return;
+    const QString name = m_nameField->property("text").toString().trimmed();
+    const QUrl folder = m_impl->property("currentFolder").toUrl();
+    // An empty name selects nothing, which greys the accept button out.
+    const QUrl file = name.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
+    if (m_impl->property("selectedFile").toUrl() != file)
+        m_impl->setProperty("selectedFile", file);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Makes Qt's own (non-native, Qt 6.4) save dialog behave as a save dialog: its
+// accept button reads as saving, it proposes a file name, and a typed name
+// counts at once. Left alone, that dialog labels the button "Open", cannot
+// propose a file that does not exist yet, and takes a typed name only when
+// Enter is pressed, so the greyed accept button seems dead.
+//
+// QML: FileDialogAssist { dialog: someFileDialog; fileName: "x.DB"; acceptText: qsTr("保存") }
+// Each time the dialog opens, the name and the button text are applied.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QQuickItem;
+
+class FileDialogAssist : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* dialog READ dialog WRITE setDialog NOTIFY dialogChanged)
+    Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY fileNameChanged)
+    Q_PROPERTY(QString acceptText READ acceptText WRITE setAcceptText NOTIFY acceptTextChanged)
+
+public:
+    explicit FileDialogAssist(QObject* parent = nullptr);
+
+    QObject* dialog() const { return m_dialog; }
+    void setDialog(QObject* dialog);
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& name);
+    QString acceptText() const { return m_acceptText; }
+    void setAcceptText(const QString& text);
+
+signals:
+    void dialogChanged();
+    void fileNameChanged();
+    void acceptTextChanged();
+
+private slots:
+    void onDialogVisibleChanged();
+    void onNameEdited();
+
+private:
+    // The dialog's implementation popup while it is open (a child of its window).
+    QObject* openImplementation() const;
+    bool apply();
+    // Calls onNameEdited() whenever `property` of `sender` changes.
+    QMetaObject::Connection connectChange(QObject* sender, const char* property);
+
+    QPointer<QObject> m_dialog;
+    QPointer<QObject> m_impl;
+    QPointer<QQuickItem> m_nameField;
+    QMetaObject::Connection m_visibleConnection;
+    QMetaObject::Connection m_nameConnection;
+    QMetaObject::Connection m_folderConnection;
+    QString m_fileName;
+    QString m_acceptText;
+};

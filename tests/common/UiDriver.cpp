@@ -1,0 +1,279 @@
+#include "UiDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+// Roles of dialog buttons (QPlatformDialogHelper::AcceptRole, RejectRole).
+constexpr int kAcceptRole = 0;
+constexpr int kRejectRole = 1;
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
+{
+    if (item->objectName() == name)
+        out.append(item);
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* c : children)
+        collect(c, name, out);
+}
+
+// The item and every item it lies in are visible.
+bool reallyVisible(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem())
+        if (!item->isVisible())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool UiDriver::fail(const QString& why)
+{
+    m_error = why;
+    return false;
+}
+
+QQuickItem* UiDriver::find(const QString& objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    QList<QQuickItem*> found;
+    collect(m_window->contentItem(), objectName, found);
+    // Items of popups live in the window's overlay, which is a sibling of the
+    // content item, so the whole item tree under the root is searched.
+    if (QQuickItem* root = m_window->contentItem()->parentItem())
+        for (QQuickItem* sibling : root->childItems())
+            if (sibling != m_window->contentItem())
+                collect(sibling, objectName, found);
+    for (QQuickItem* i : found)
+        if (reallyVisible(i))
+            return i;
+    return found.value(0);
+}
+
+bool UiDriver::click(const QString& objectName)
+{
+    QQuickItem* item = find(objectName);
+    if (!item)
+        return fail(QStringLiteral("no item named \"%1\" in the window").arg(objectName));
+    return click(item);
+}
+
+bool UiDriver::click(QQuickItem* item)
+{
+    if (!m_window)
+        return fail(QStringLiteral("the window is gone"));
+    if (!item)
+        return fail(QStringLiteral("no item to click"));
+    const QString name = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                      : item->objectName();
+    if (!reallyVisible(item))
+        return fail(QStringLiteral("\"%1\" is not visible").arg(name));
+    if (!item->isEnabled())
+        return fail(QStringLiteral("\"%1\" is disabled").arg(name));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (centre.x() < 0 || centre.y() < 0 || centre.x() >= m_window->width() || centre.y() >= m_window->height())
+        return fail(QStringLiteral("\"%1\" lies outside the window (centre %2,%3 in %4x%5)")
+                        .arg(name)
+                        .arg(centre.x())
+                        .arg(centre.y())
+                        .arg(m_window->width())
+                        .arg(m_window->height()));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool UiDriver::type(const QString& objectName, const QString& text)
+{
+    QQuickItem* field = find(objectName);
+    if (!field)
+        return fail(QStringLiteral("no field named \"%1\" in the window").arg(objectName));
+    return type(field, text);
+}
+
+bool UiDriver::type(QQuickItem* field, const QString& text)
+{
+    if (!click(field))
+        return false;
+    if (!QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 1000)) {
+        QQuickItem* focus = m_window->activeFocusItem();
+        return fail(QStringLiteral("\"%1\" took no keyboard focus when clicked (the focus is on %2 \"%3\")")
+                        .arg(field->objectName(),
+                             QString::fromLatin1(focus ? focus->metaObject()->className() : "nothing"),
+                             focus ? focus->objectName() : QString()));
+    }
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_window, Qt::Key_Delete);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    const QString got = field->property("text").toString();
+    if (got != text)
+        return fail(QStringLiteral("typed \"%1\" into \"%2\" but it holds \"%3\"").arg(text, field->objectName(), got));
+    return true;
+}
+
+bool UiDriver::pressKey(Qt::Key key)
+{
+    if (!m_window)
+        return fail(QStringLiteral("the window is gone"));
+    QTest::keyClick(m_window, key);
+    return true;
+}
+
+QObject* UiDriver::dialogImpl(QQuickItem* dialog) const
+{
+    // The popup item's owner is Qt's dialog implementation (a QQuickPopup).
+    return dialog ? dialog->parent() : nullptr;
+}
+
+QQuickItem* UiDriver::waitForFileDialog(int timeoutMs)
+{
+    QQuickItem* dialog = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            QQuickItem* list = find(QStringLiteral("fileDialogListView"));
+            if (!list || !reallyVisible(list))
+                return false;
+            // Up from the list to the popup item that holds the whole dialog.
+            for (QQuickItem* i = list; i; i = i->parentItem())
+                if (i->inherits("QQuickPopupItem")) {
+                    dialog = i;
+                    break;
+                }
+            return dialog && dialogImpl(dialog) && dialogImpl(dialog)->property("opened").toBool();
+        },
+        timeoutMs);
+    if (!dialog) {
+        fail(QStringLiteral("no file dialog opened"));
+        return nullptr;
+    }
+    // Its layout settles over a few frames after it opens (the name field shows
+    // in save dialogs): a click goes where the field is once nothing moves.
+    QList<QRectF> last;
+    QTest::qWaitFor(
+        [&] {
+            QList<QRectF> now{dialog->mapRectToScene(dialog->boundingRect())};
+            if (QQuickItem* field = fileDialogChild(dialog, "fileNameTextField"))
+                now << field->mapRectToScene(field->boundingRect());
+            const bool still = now == last;
+            last = now;
+            QTest::qWait(20);
+            return still;
+        },
+        2000);
+    return dialog;
+}
+
+QQuickItem* UiDriver::fileDialogChild(QQuickItem* dialog, const char* objectName) const
+{
+    QList<QQuickItem*> found;
+    collect(dialog, QString::fromLatin1(objectName), found);
+    for (QQuickItem* i : found)
+        if (reallyVisible(i))
+            return i;
+    return nullptr;
+}
+
+QQuickItem* UiDriver::dialogButton(QQuickItem* dialog, int role) const
+{
+    QObject* impl = dialogImpl(dialog);
+    if (!impl)
+        return nullptr;
+    const QList<QObject*> all = impl->findChildren<QObject*>();
+    for (QObject* o : all)
+        if (o->inherits("QQuickDialogButtonBoxAttached") && o->property("buttonRole").toInt() == role)
+            return qobject_cast<QQuickItem*>(o->parent());
+    return nullptr;
+}
+
+QString UiDriver::fileDialogName()
+{
+    QQuickItem* dialog = waitForFileDialog();
+    QQuickItem* field = dialog ? fileDialogChild(dialog, "fileNameTextField") : nullptr;
+    return field ? field->property("text").toString() : QString();
+}
+
+QString UiDriver::fileDialogTitle()
+{
+    QObject* impl = dialogImpl(waitForFileDialog());
+    return impl ? impl->property("title").toString() : QString();
+}
+
+QString UiDriver::fileDialogAcceptText()
+{
+    QQuickItem* button = dialogButton(waitForFileDialog(), kAcceptRole);
+    return button ? button->property("text").toString() : QString();
+}
+
+bool UiDriver::chooseFile(const QString& path)
+{
+    QQuickItem* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    QObject* impl = dialogImpl(dialog);
+    const QFileInfo info(path);
+    // Going to the folder stands for the operator's clicks through the folder bar.
+    impl->setProperty("currentFolder", QUrl::fromLocalFile(info.absolutePath()));
+    if (QQuickItem* nameField = fileDialogChild(dialog, "fileNameTextField")) {
+        if (!type(nameField, info.fileName()))
+            return false;
+    } else {
+        // An open dialog: click the file in the list once the folder is read.
+        QQuickItem* entry = nullptr;
+        const QUrl wanted = QUrl::fromLocalFile(info.absoluteFilePath());
+        QTest::qWaitFor(
+            [&] {
+                QQuickItem* list = fileDialogChild(dialog, "fileDialogListView");
+                if (!list)
+                    return false;
+                QList<QQuickItem*> delegates;
+                std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+                    if (i->objectName().startsWith(QLatin1String("fileDialogDelegate")))
+                        delegates.append(i);
+                    for (QQuickItem* c : i->childItems())
+                        walk(c);
+                };
+                walk(list);
+                for (QQuickItem* d : delegates)
+                    if (d->property("file").toUrl() == wanted)
+                        entry = d;
+                return entry != nullptr;
+            },
+            5000);
+        if (!entry)
+            return fail(QStringLiteral("\"%1\" is not listed in the file dialog").arg(info.fileName()));
+        if (!click(entry))
+            return false;
+    }
+    QQuickItem* accept = dialogButton(dialog, kAcceptRole);
+    if (!accept)
+        return fail(QStringLiteral("the file dialog has no accept button"));
+    if (!click(accept))
+        return false;
+    if (!QTest::qWaitFor([&] { return !impl->property("visible").toBool(); }, 5000))
+        return fail(QStringLiteral("the file dialog stayed open after its accept button was clicked"));
+    return true;
+}
+
+bool UiDriver::cancelFileDialog()
+{
+    QQuickItem* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    QObject* impl = dialogImpl(dialog);
+    QQuickItem* cancel = dialogButton(dialog, kRejectRole);
+    if (!cancel)
+        return fail(QStringLiteral("the file dialog has no cancel button"));
+    if (!click(cancel))
+        return false;
+    if (!QTest::qWaitFor([&] { return !impl->property("visible").toBool(); }, 5000))
+        return fail(QStringLiteral("the file dialog stayed open after its cancel button was clicked"));
+    return true;
+}
