@@ -319,10 +319,10 @@ void MainWindow::sampleStatus()
     const bool saving = m_informationCenter
                         && m_informationCenter->fileStatus() == InformationCenter::Saving
                         && !m_recordingPath.isEmpty();
-    // Nobody reads the recorder's side of the ring between recordings, so its
-    // overruns only mean something while one runs; afterwards the last
+    // Packets lost from the recording (ring overruns and blocks the part writer
+    // refused) only mean something while one runs; afterwards the last
     // recording's count stays in view.
-    s.recordingOverruns = saving ? m_packetRing->overrunCount(PacketRing::Recording)
+    s.recordingOverruns = saving ? quint64(m_fileSave->droppedPackets())
                                  : quint64(m_statusMonitor->recordingOverruns());
     m_statusMonitor->update(s);
 

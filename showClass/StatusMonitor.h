@@ -34,7 +34,7 @@ public:
         quint64 frames = 0;              // frames the processor completed
         quint64 socketDrops = 0;         // datagrams longer than a packet
         quint64 processingOverruns = 0;  // packets the processor's ring reader lost
-        quint64 recordingOverruns = 0;   // packets the recorder's ring reader lost
+        quint64 recordingOverruns = 0;   // packets lost from the recording (ring and disk)
         quint64 refusedPackets = 0;      // packets the assembler refused (frames left incomplete)
     };
     // Rates are taken over this much history.
