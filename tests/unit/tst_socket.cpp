@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <chrono>
 #include <future>
+#include <vector>
 
 using net::Socket;
 using net::SocketAddress;
@@ -126,6 +127,23 @@ private slots:
         QCOMPARE(client.recv(buf, sizeof buf), 0L);
         for (int i = 0; i < 3; ++i)
             client.send("x", 1);
+    }
+
+    // A peer that stops reading: once the buffers are full the send time-out ends
+    // the wait instead of blocking for ever.
+    void sendTimeoutToAPeerThatDoesNotRead()
+    {
+        Socket server(Socket::Type::Tcp);
+        QVERIFY(server.bind(SocketAddress::loopback(0)));
+        QVERIFY(server.listen());
+        Socket client(Socket::Type::Tcp);
+        QVERIFY(client.connect(*server.localAddress(), 1000));
+        Socket conn = server.accept(nullptr, 1000);
+        QVERIFY(conn.isOpen());
+        QVERIFY(client.setSendTimeout(100));
+        const std::vector<char> block(64 << 20, 'x');
+        QCOMPARE(client.sendAll(block.data(), block.size()), -1L);
+        QCOMPARE(client.lastError(), SocketError::TimedOut);
     }
 
     void closedSocketReportsNotOpen()
