@@ -755,10 +755,6 @@
 <context>
     <name>NavigationView</name>
     <message>
-        <source>时间：</source>
-        <translation>Time: </translation>
-    </message>
-    <message>
         <source>无位置</source>
         <translation>no position</translation>
     </message>

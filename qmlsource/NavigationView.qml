@@ -40,7 +40,7 @@ Item {
         return [
             qsTr("设备名：") + PF.fBytesToText(d.deviceName),
             qsTr("帧号：") + d.frameSerialNum,
-            qsTr("时间：") + d.receptionTimeText,
+            "UTC：" + d.receptionTimeText,
             qsTr("经度：") + (isFinite(d.longitude) ? fNum(d.longitude, 7) + "°" : qsTr("无位置")),
             qsTr("纬度：") + (isFinite(d.latitude) ? fNum(d.latitude, 7) + "°" : qsTr("无位置")),
             qsTr("深度：") + fNum(d.press / 100, 2) + " m",

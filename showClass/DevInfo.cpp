@@ -369,8 +369,7 @@ QString DevInfo::receptionTimeText() const
         std::memcpy(&us, m_reserve4.constData(), sizeof us);
     if (us <= 0)
         return tr("未知");
-    return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-           + QStringLiteral(" UTC");
+    return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void DevInfo::fUpdate(ZkSideScanSDK::packageInfo h)

@@ -30,8 +30,8 @@ class DevInfo : public QObject
     Q_PROPERTY(float maxDist READ maxDist WRITE setMaxDist NOTIFY maxDistChanged)
     Q_PROPERTY(float distReso READ distReso WRITE setDistReso NOTIFY distResoChanged)
     Q_PROPERTY(QByteArray reserve4 READ reserve4 WRITE setReserve4 NOTIFY reserve4Changed)
-    // reserve4 read as the frame's reception time: "yyyy-MM-dd HH:mm:ss.zzz UTC",
-    // or "unknown" (translated) for frames recorded before it was stamped.
+    // reserve4 read as the frame's reception time, UTC: "yyyy-MM-dd HH:mm:ss", or
+    // "unknown" (translated) for frames recorded before it was stamped.
     Q_PROPERTY(QString receptionTimeText READ receptionTimeText NOTIFY reserve4Changed)
     Q_PROPERTY(double longitude READ longitude WRITE setLongitude NOTIFY longitudeChanged)
     Q_PROPERTY(double latitude READ latitude WRITE setLatitude NOTIFY latitudeChanged)

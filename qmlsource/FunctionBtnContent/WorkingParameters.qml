@@ -470,7 +470,6 @@ Flickable {
             objectName: "sidescanOnlyCheckBox"
             height: page.m_rowHeight
             font.pixelSize: page.m_fontSize
-            palette.windowText: "white"
             text: qsTr("XTF只含左右舷侧扫通道")
             checked: cCppFileConverter.sidescanOnly
             onToggled: cCppFileConverter.sidescanOnly = checked

@@ -98,7 +98,7 @@ private slots:
         const QStringList expected = {
             QStringLiteral("设备名：OQ7105NAV000042"),
             QStringLiteral("帧号：12345"),
-            QStringLiteral("时间：2026-12-09 10:30:00.123 UTC"),
+            QStringLiteral("UTC：2026-12-09 10:30:00"),
             QStringLiteral("经度：114.3000002°"),
             QStringLiteral("纬度：-30.5000000°"),
             QStringLiteral("深度：12.35 m"),
@@ -124,7 +124,7 @@ private slots:
         ZkSideScanSDK::setReceptionTimeUs(h, 0);
         w.mw->devInfo()->fUpdate(h);
         QTRY_COMPARE(nav->property("m_lines").toStringList().mid(2, 3),
-                     QStringList({QStringLiteral("时间：未知"), QStringLiteral("经度：无位置"),
+                     QStringList({QStringLiteral("UTC：未知"), QStringLiteral("经度：无位置"),
                                   QStringLiteral("纬度：无位置")}));
         // A click on the pane switches the speed to knots and back; the choice is kept.
         QQuickItem* toggle = w.find("navigationUnitToggle");

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 using sim::SimGpsFeed;
 using sim::SimVesselTrack;
 
@@ -22,6 +24,7 @@ private slots:
     void refusesBadConfig_data();
     void refusesBadConfig();
     void udpEndToEnd();
+    void warmUpThenNoisyStandstill();
     void ptyEndToEnd();
 };
 
@@ -124,6 +127,50 @@ void TstGpsSimFeed::udpEndToEnd()
     const GpsData first = fixes.first().at(0).value<GpsData>();
     const GpsData last = fixes.last().at(0).value<GpsData>();
     QVERIFY(last.latitude > first.latitude);   // heading north up the first line
+}
+
+// Like a receiver just switched on: status V first (no fix from it), then a
+// vessel standing still with 3 m of noise; GGA and RMC come bundled, one fix a
+// datagram.
+void TstGpsSimFeed::warmUpThenNoisyStandstill()
+{
+    GpsDeviceBase gps;
+    QSignalSpy fixes(&gps, &GpsDeviceBase::siggpsData);
+    gps.setProtocol(GpsDeviceBase::Udp);
+    gps.setIp(QStringLiteral("127.0.0.1"));
+    QVERIFY(gps.fopen());
+
+    SimGpsFeed::Config c;
+    c.rateHz = 10;
+    c.warmUpSeconds = 1.0;
+    c.bundle = true;
+    c.track.speed = 0.0;
+    c.noiseMetres = 3.0;
+    c.udpTarget = net::SocketAddress::loopback(gps.udpLocalPort());
+    SimGpsFeed feed;
+    QVERIFY2(feed.start(c), feed.error().c_str());
+    QTRY_VERIFY(feed.sentencesSent() >= 5);
+    QCOMPARE(fixes.size(), 0);   // still warming up
+    QTRY_VERIFY_WITH_TIMEOUT(fixes.size() >= 40, 15000);
+    feed.stop();
+
+    double sumN = 0, sumE = 0, sumSq = 0;
+    const double cosLat = std::cos(c.track.originLatitude * M_PI / 180.0);
+    for (const auto& args : fixes) {
+        const GpsData f = args.at(0).value<GpsData>();
+        const double north = (f.latitude - c.track.originLatitude) * 111320.0;
+        const double east = (f.longitude - c.track.originLongitude) * 111320.0 * cosLat;
+        sumN += north;
+        sumE += east;
+        sumSq += north * north + east * east;
+    }
+    const double n = double(fixes.size());
+    // No drift, and a scatter of about 3 m in each direction.
+    QVERIFY2(std::abs(sumN / n) < 2.0 && std::abs(sumE / n) < 2.0, qPrintable(QString::number(sumN / n)));
+    const double rms = std::sqrt(sumSq / n / 2.0);
+    QVERIFY2(rms > 1.5 && rms < 5.0, qPrintable(QString::number(rms)));
+    // One fix per datagram after the warm-up (the GGA in front adds none).
+    QVERIFY(fixes.size() <= qsizetype(feed.sentencesSent()) - 5);
 }
 
 void TstGpsSimFeed::ptyEndToEnd()
