@@ -217,23 +217,29 @@ inline void renderWaterfall(History& h, RenderParams& params)
     writeTop(params, newest);
     if (n == 0)
         return;
-    if (h.displayedRange == 0.0 || h.displayedRange < newest.range)
+    // Rows with a broken range or resolution (not finite, not positive) take no
+    // part in the fit.
+    const auto usable = [](const ScanRow& r) {
+        return std::isfinite(r.range) && r.range > 0.0 && std::isfinite(r.rangeResolution) && r.rangeResolution > 0.0;
+    };
+    if (usable(newest) && (h.displayedRange == 0.0 || h.displayedRange < newest.range))
         h.displayedRange = newest.range;
     const double visible = 2.0 * h.displayedRange / params.sidescanWidth * params.sidescanHeight;
     double largest = 0.0;
     for (size_t r = n; r-- > 0;) {
         if (!(newest.pathOffset - h.rows[r].pathOffset < visible))
             break;
-        largest = std::max(largest, h.rows[r].range);
+        if (usable(h.rows[r]))
+            largest = std::max(largest, h.rows[r].range);
     }
     if (h.displayedRange > largest)
         h.displayedRange = largest;
     const double scale = 2.0 * h.displayedRange / params.sidescanWidth;
-    params.sidescanScale = static_cast<float>(scale);
     // A range fitted down to zero (every row on screen has range 0) has no scale:
-    // nothing is drawn.
-    if (!(std::isfinite(scale) && scale > 0.0))
+    // nothing is drawn, and the last good scale stays.
+    if (!(std::isfinite(scale) && scale > 0.0 && static_cast<float>(scale) > 0.0f))
         return;
+    params.sidescanScale = static_cast<float>(scale);
     if (params.sidescanEnabled)
         sidescan(h, params, n, scale, params.sidescanWidth / 2, false);
     if (params.downscanEnabled) {
@@ -249,7 +255,9 @@ inline void renderAt(const History& h, RenderParams& params, double topPath, dou
     zeroBuffers(params);
     if (h.rows.empty())
         return;
-    params.sidescanScale = static_cast<float>(scale);
+    if (std::isfinite(scale) && scale > 0.0 && std::isfinite(static_cast<float>(scale))
+        && static_cast<float>(scale) > 0.0f)
+        params.sidescanScale = static_cast<float>(scale);
     size_t top = h.rows.size() - 1;
     // Walk back to the first pair (top, top - 1) enclosing topPath; the newer one is the top.
     while (top > 0 && h.rows[top].pathOffset > topPath && h.rows[top - 1].pathOffset > topPath)

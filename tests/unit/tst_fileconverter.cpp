@@ -268,11 +268,12 @@ private slots:
         QTest::addColumn<int>("rowsPerPacket");
         QTest::addColumn<float>("maxDist");
         QTest::addColumn<int>("samples");
-        // (range / resolution in single precision: 30 / 0.05f is just below 600)
-        QTest::newRow("3 channels, whole frame") << 3 << 600 << 200 << 30.0f << 599;
-        QTest::newRow("3 channels, range shorter") << 3 << 600 << 200 << 20.0f << 399;
+        // (range / resolution in single precision: 30 / 0.05f is just below 600,
+        // and the farthest row is still kept)
+        QTest::newRow("3 channels, whole frame") << 3 << 600 << 200 << 30.0f << 600;
+        QTest::newRow("3 channels, range shorter") << 3 << 600 << 200 << 20.0f << 400;
         QTest::newRow("3 channels, odd count") << 3 << 333 << 111 << 100.0f << 333;
-        QTest::newRow("2 channels, whole frame") << 2 << 1000 << 256 << 50.0f << 999;
+        QTest::newRow("2 channels, whole frame") << 2 << 1000 << 256 << 50.0f << 1000;
         QTest::newRow("2 channels, padding taken") << 2 << 600 << 256 << 100.0f << 768;
     }
     void samplesMatchTheRecording()

@@ -420,7 +420,7 @@ private slots:
         r.drainAndStop();
         for (const QString& name : existing)
             QCOMPARE(contents(dir.filePath(name)), old);
-        QCOMPARE(contents(dir.filePath(written)).size(), 2 * P);
+        QCOMPARE(contents(dir.filePath(written)).size(), 3 * P);   // the frame in progress is completed at the stop
         // A changed name is told to the operator.
         bool told = false;
         for (const QList<QVariant>& tip : r.tips)
