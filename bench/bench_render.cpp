@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <memory>
 #include <random>
 #include <vector>
@@ -172,6 +174,7 @@ BENCHMARK(BM_AddRow)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
     if (!std::getenv("OQ_SIMD")) {
         // The kernel set is chosen once per process: one child per path.
         int failed = 0;
@@ -191,6 +194,7 @@ int main(int argc, char** argv)
         }
         return failed;
     }
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -4,11 +4,10 @@
 #   1. the whole suite in the normal build (build/),
 #   2. the whole suite in the ASan + UBSan build (build-asan/),
 #   3. the tests labelled tsan in the ThreadSanitizer build (build-tsan/),
-#   4. with OQ_SKIP_FUZZ=0: every fuzz target for OQ_FUZZ_SECONDS (20) from its
-#      corpus (build-fuzz/).
+#   4. every fuzz target for OQ_FUZZ_SECONDS (20) from its corpus (build-fuzz/).
 # Options (environment):
 #   OQ_SKIP_SANITIZE=1   only step 1 (quick local runs)
-#   OQ_SKIP_TSAN=1   leave out step 3; OQ_SKIP_FUZZ=0 adds step 4
+#   OQ_SKIP_TSAN=1, OQ_SKIP_FUZZ=1   leave out step 3 or 4
 #   OQ_CTEST_ARGS="-L unit"   extra arguments for ctest
 #   OQ_ALLOW_SKIPS=1     a skipped test does not fail the run
 # Here every test has what it needs (loopback only, ../shared/data, a small file
@@ -21,9 +20,7 @@ started=$(date +%s)
 
 skip_sanitize=${OQ_SKIP_SANITIZE:-0}
 skip_tsan=${OQ_SKIP_TSAN:-$skip_sanitize}
-# The fuzz step is not yet part of the default run: its tree (clang, the whole
-# back end instrumented) has not been timed against the CI budget.
-skip_fuzz=${OQ_SKIP_FUZZ:-1}
+skip_fuzz=${OQ_SKIP_FUZZ:-$skip_sanitize}
 
 bash scripts/install-deps.sh
 bash scripts/build.sh normal

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -735,7 +736,8 @@ private slots:
         // A small store (9 rows) wraps constantly while the main thread renders.
         // Every byte of frame f holds 20 + f % 200, so with gain and gamma 1 a pixel
         // shows the value of a frame between the oldest the rendering could hold
-        // (10 before its top frame) and the newest written when it returned: never
+        // (10 before its top frame) and the one after the newest written when it
+        // returned (that one may be in the store already): never
         // a stale byte of a frame long gone, nor one not yet written.
         // (Bytes of rows written during the rendering, above the top frame's value,
         // still pass: the store wrap is not yet kept away from a running render.)
@@ -751,8 +753,21 @@ private slots:
                 const auto b = rowBytes(700, 3, v, v, v);
                 e.addRow(makeRow(f, 700, 3, 1.5, 0.1, 0.05), b.data(), b.size());
                 written = f;
+                // Paced (still a store wrap every few rows per rendering), so that a
+                // rendering mostly sees fewer than 200 new frames and can be checked.
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
         });
+        // A failed check returns early: the writer is stopped and joined in any case.
+        struct Join {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Join()
+            {
+                stop = true;
+                thread.join();
+            }
+        } join{stop, writer};
         Images img(320, 180, 64, 180);
         while (e.rowCount() < 5)
             std::this_thread::yield();
@@ -763,7 +778,8 @@ private slots:
             else
                 e.renderAt(img.params, e.pathOffLimits().second - 1.0, 3.0, 0.5, 0.2);
             const uint32_t top = img.params.topFrameNumber;
-            const uint32_t newest = written.load();
+            // The row after the last one counted may already be (partly) in the store.
+            const uint32_t newest = written.load() + 1;
             if (top < 10 || (top - 10) / 200 != newest / 200)
                 continue;  // the values wrap around in between: no simple bounds
             // One step of rounding below.
@@ -779,8 +795,6 @@ private slots:
                 }
             }
         }
-        stop = true;
-        writer.join();
         QVERIFY2(checked > 1000, qPrintable(QString::number(checked)));
     }
 };

@@ -1,5 +1,8 @@
 // XTF encoder and decoder: file header and ping layouts byte by byte, refused
 // frames and pings, round trips, 16-bit samples and the real files in shared data.
+// Runs once per kernel set of the channel split (OQ_SIMD); on a CPU without
+// AVX-512 VBMI both entries run the plain split.
+// ctest-simd-paths: scalar avx512
 #include "processClass/XtfDecoder.h"
 #include "processClass/XtfEncoder.h"
 #include "processClass/XtfRecords.h"
