@@ -1,5 +1,6 @@
 // Waterfall row store and renderer: placing rows along the track, keeping the
 // history, the sample store, the pixel curve, positioned views and geography.
+// ctest-labels: tsan
 #include "processClass/DrawingEngine.h"
 #include "processClass/TransverseMercator.h"
 #include "processClass/WaterfallPixels.h"
@@ -736,15 +737,12 @@ private slots:
         // A small store (9 rows) wraps constantly while the main thread renders.
         // Every byte of frame f holds 20 + f % 200, so with gain and gamma 1 a pixel
         // shows the value of a frame between the oldest the rendering could hold
-        // (10 before its top frame) and the one after the newest written when it
-        // returned (that one may be in the store already): never
-        // a stale byte of a frame long gone, nor one not yet written.
-        // (Bytes of rows written during the rendering, above the top frame's value,
-        // still pass: the store wrap is not yet kept away from a running render.)
+        // (10 before its top frame) and its top frame: never a stale byte of a
+        // frame long gone, nor one written while the rendering ran (the store wrap
+        // waits for renderings that still hold the bytes it would reuse).
         DrawingEngine e(20000);
         auto value = [](uint32_t f) { return 20 + int(f % 200); };
         std::atomic<bool> stop{false};
-        std::atomic<uint32_t> written{0};
         std::thread writer([&] {
             uint32_t f = 0;
             while (!stop.load()) {
@@ -752,7 +750,6 @@ private slots:
                 const uint8_t v = uint8_t(value(f));
                 const auto b = rowBytes(700, 3, v, v, v);
                 e.addRow(makeRow(f, 700, 3, 1.5, 0.1, 0.05), b.data(), b.size());
-                written = f;
                 // Paced (still a store wrap every few rows per rendering), so that a
                 // rendering mostly sees fewer than 200 new frames and can be checked.
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
@@ -778,12 +775,10 @@ private slots:
             else
                 e.renderAt(img.params, e.pathOffLimits().second - 1.0, 3.0, 0.5, 0.2);
             const uint32_t top = img.params.topFrameNumber;
-            // The row after the last one counted may already be (partly) in the store.
-            const uint32_t newest = written.load() + 1;
-            if (top < 10 || (top - 10) / 200 != newest / 200)
+            if (top < 10 || (top - 10) / 200 != top / 200)
                 continue;  // the values wrap around in between: no simple bounds
             // One step of rounding below.
-            const int high = value(newest);
+            const int high = value(top);
             const int low = value(top - 10) - 1;
             for (const std::vector<uint8_t>* image : {&img.side, &img.down}) {
                 for (uint8_t px : *image) {

@@ -3,6 +3,7 @@
 // samples are all alike, so a clean column holds one value from top to bottom; a
 // column read while a new row overwrote its bytes would mix two. Also meant to run
 // under ThreadSanitizer, which reports the overlap itself.
+// ctest-labels: tsan
 #include "processClass/DrawingEngine.h"
 
 #include <QtTest>

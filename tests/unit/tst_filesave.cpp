@@ -2,6 +2,7 @@
 // the stop that completes the frame in progress without waiting for the disk, a disk
 // too slow for the sonar (the recording drops and counts, nothing waits), and existing
 // recordings never overwritten.
+// ctest-labels: tsan
 #include "netClass/PacketRing.h"
 #include "processClass/FileSave.h"
 #include "sdk/packageInfo.h"

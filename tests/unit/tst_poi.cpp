@@ -1,4 +1,5 @@
 // POI store, model, image provider, PNG export and the POI file format.
+// ctest-labels: tsan
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
 
