@@ -124,7 +124,7 @@ private slots:
 
         // Disconnect; now a recording can be loaded (Qt's open dialog, cancelled).
         OQ_UI(ui, click(QStringLiteral("connectButton")));
-        QCOMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
+        QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);   // the worker closes the link
         QTRY_VERIFY(w.find("loadButton")->isEnabled());
         OQ_UI(ui, click(QStringLiteral("loadButton")));
         OQ_UI(ui, cancelFileDialog());
