@@ -11,7 +11,7 @@ namespace {
 
 void check(int result, const GpsData& fix)
 {
-    if (result < 0 || result > 3)
+    if (result < 0 || result > GpsParser::NoFix)
         std::abort();
     if (result != GpsParser::Parsed)
         return;
