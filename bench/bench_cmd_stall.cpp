@@ -71,6 +71,22 @@ void watch(CmdDialog& d, Outcome& o)
     QObject::connect(&d, &CmdDialog::sigConnectStatus, [&o](bool c) { ++o.statusChanges; o.connected = c; });
 }
 
+// One connect through the worker, waited for on this thread; false unless it succeeded.
+bool connectOnce(CmdDialog& d, Outcome& o, qint64* longest)
+{
+    const int results = o.results;
+    d.tryConnect(QStringLiteral("127.0.0.1"));
+    return spin([&] { return o.results > results; }, 10000, longest) && o.lastOk;
+}
+
+// One disconnect, waited for until the worker reports the link closed.
+bool disconnectOnce(CmdDialog& d, Outcome& o, qint64* longest)
+{
+    const int changes = o.statusChanges;
+    d.disconnected();
+    return spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, longest);
+}
+
 // Connect, ask for something the sonar answers late, disconnect while that waits,
 // reconnect, disconnect.
 void BM_StallLateSonar(benchmark::State& state)
@@ -87,21 +103,11 @@ void BM_StallLateSonar(benchmark::State& state)
     qint64 worst = 0;
     for (auto _ : state) {
         qint64 longest = 0;
-        const int results = o.results;
-        d.tryConnect(QStringLiteral("127.0.0.1"));
-        bool ok = spin([&] { return o.results > results; }, 10000, &longest) && o.lastOk;
+        bool ok = connectOnce(d, o, &longest);
         d.startSetting(1);
         d.txSetting(QStringLiteral("50"));
         spin([] { return false; }, 300, &longest);   // the first request is under way
-        int changes = o.statusChanges;
-        d.disconnected();
-        ok = ok && spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, &longest);
-        const int again = o.results;
-        d.tryConnect(QStringLiteral("127.0.0.1"));
-        ok = ok && spin([&] { return o.results > again; }, 10000, &longest) && o.lastOk;
-        changes = o.statusChanges;
-        d.disconnected();
-        ok = ok && spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, &longest);
+        ok = ok && disconnectOnce(d, o, &longest) && connectOnce(d, o, &longest) && disconnectOnce(d, o, &longest);
         if (!ok) {
             state.SkipWithError("a connection step did not finish");
             return;
@@ -137,22 +143,12 @@ void BM_StallDuringUpgrade(benchmark::State& state)
     qint64 worst = 0;
     for (auto _ : state) {
         qint64 ignored = 0;
-        const int results = o.results;
-        d.tryConnect(QStringLiteral("127.0.0.1"));
-        bool ok = spin([&] { return o.results > results; }, 10000, &ignored) && o.lastOk;
+        bool ok = connectOnce(d, o, &ignored);
         const int before = progress;
         d.updateApp(path);
         ok = ok && spin([&] { return progress > before + 5; }, 10000, &ignored);
         qint64 longest = 0;
-        int changes = o.statusChanges;
-        d.disconnected();
-        ok = ok && spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, &longest);
-        const int again = o.results;
-        d.tryConnect(QStringLiteral("127.0.0.1"));
-        ok = ok && spin([&] { return o.results > again; }, 10000, &longest) && o.lastOk;
-        changes = o.statusChanges;
-        d.disconnected();
-        ok = ok && spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, &longest);
+        ok = ok && disconnectOnce(d, o, &longest) && connectOnce(d, o, &longest) && disconnectOnce(d, o, &longest);
         if (!ok) {
             state.SkipWithError("a connection step did not finish");
             return;
