@@ -234,7 +234,7 @@ void CmdDialog::checkMute()
             dropConnection(tr("与声纳的连接已断开"));
         return;
     }
-    const bool longSilence = std::chrono::steady_clock::now() - m_lastReply >= std::chrono::milliseconds(kMuteMs);
+    const bool longSilence = std::chrono::steady_clock::now() - m_lastReply >= std::chrono::milliseconds(m_muteMs.load());
     if (m_unanswered < kMuteRequests && !longSilence)
         return;
     // A late answer is still an answer: the device is slow, not mute.

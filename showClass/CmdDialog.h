@@ -8,7 +8,8 @@
 // Tasks belong to the connection they were queued for: connecting or disconnecting
 // starts a new connection generation, drops what was queued for the old one and
 // stops a running long operation within a wait slice. A device that stops answering
-// (kMuteRequests requests in a row, or kMuteMs without a reply) is disconnected.
+// (kMuteRequests requests in a row, or muteMs() without a reply while a
+// request is outstanding) is disconnected.
 
 #include "processClass/WhileThread.h"
 #include "sdk/ZkSideScanCMD.h"
@@ -55,6 +56,10 @@ public:
     // TCP port tryConnect connects to (5007); tests point it at a simulator.
     void setCommandPort(quint16 port) { m_commandPort.store(port); }
     quint16 commandPort() const { return m_commandPort.load(); }
+    // Silence after which a device with a request still unanswered counts as mute
+    // (kMuteMs); tests shorten it.
+    void setMuteMs(int ms) { m_muteMs.store(ms > 0 ? ms : kMuteMs); }
+    int muteMs() const { return m_muteMs.load(); }
     // Tasks waiting in the queue (not counting one that is running).
     int pendingTasks() const;
     // Disconnect tasks that have run since construction (diagnostics).
@@ -169,6 +174,7 @@ private:
     QString m_sonarIp = QStringLiteral("0.0.0.0");
     QString m_hostIp = QStringLiteral("0.0.0.0");
     std::atomic<quint16> m_commandPort{kCommandPort};
+    std::atomic<int> m_muteMs{kMuteMs};
 
     // Worker thread only (and the destructor once the worker has stopped).
     std::unique_ptr<Client> m_cmdClient;

@@ -238,7 +238,52 @@ private slots:
         QCOMPARE(d.pendingTasks(), 0);
     }
 
-    // The late reply: one answer comes after its time-out; the requests
+    // The other mute path: one request unanswered is not enough by count, but the
+    // silence since the last reply outlasts the limit and the device is dropped
+    // with no further request. A link that is merely idle (everything asked was
+    // answered) stays up however long it is quiet.
+    void longSilenceDisconnects_data()
+    {
+        QTest::addColumn<int>("unansweredRequests");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("one request unanswered") << 1 << true;
+        QTest::newRow("idle, all answered") << 0 << false;
+    }
+
+    void longSilenceDisconnects()
+    {
+        QFETCH(int, unansweredRequests);
+        QFETCH(bool, dropped);
+        constexpr int kShortMuteMs = ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 1000;
+        sim::SonarSimOptions o = simOptions();
+        o.command.muteAfter = 1;
+        sim::SonarSimulator device(o);
+        QVERIFY(device.start());
+        CmdDialog d;
+        QCOMPARE(d.muteMs(), CmdDialog::kMuteMs);
+        d.setMuteMs(kShortMuteMs);
+        QVERIFY(connectTo(d, device.commandPort()));
+        Events ev(d);
+        d.txSetting("1");
+        for (int i = 0; i < unansweredRequests; ++i)
+            d.txSetting(QString::number(i + 2));
+        QTRY_COMPARE_WITH_TIMEOUT(ev.tips.size(), 1 + unansweredRequests, 10000);
+        QCOMPARE(ev.tips.first(), "发射功率：1--命令发送成功");
+        if (dropped) {
+            QTRY_VERIFY_WITH_TIMEOUT(ev.log.contains("disconnected"), 15000);
+            QVERIFY(!d.isConnected());
+            QVERIFY(ev.tips.contains("声纳无应答，已断开连接"));
+            QVERIFY(ev.dialogs.contains("声纳无应答，已断开连接"));
+            QCOMPARE(d.disconnectTasksRun(), 0);   // the worker's own disconnect
+        } else {
+            QTest::qWait(kShortMuteMs * 2);
+            QVERIFY(d.isConnected());
+            QVERIFY(!ev.log.contains("disconnected"));
+        }
+        QCOMPARE(ev.tips.filter("发射功率").size(), 1 + unansweredRequests);
+    }
+
+    // A late reply: one answer comes after its time-out; the requests
     // after it are answered in step (register read, setting, text).
     void lateReplyKeepsStep()
     {
