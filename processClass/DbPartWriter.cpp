@@ -89,6 +89,13 @@ void DbPartWriter::setRateLimit(double bytesPerSecond)
     m_rateLimit.store(bytesPerSecond > 0.0 ? bytesPerSecond : 0.0);
 }
 
+void DbPartWriter::failNextClose(const QString& reason, bool diskFull)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_closeFaultAs = Failure{QString(), reason, diskFull};
+    m_closeFault.store(true);
+}
+
 void DbPartWriter::setFailure(const QString& file, const QString& why, bool diskFull)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -146,9 +153,18 @@ bool DbPartWriter::closeFile()
     if (!m_file)
         return true;
     m_file->close();
-    const bool ok = m_file->error() == QFileDevice::NoError;
-    if (!ok)
+    bool ok = m_file->error() == QFileDevice::NoError;
+    if (!ok) {
         setFailure(m_file->fileName(), m_file->errorString(), m_file->error() == QFileDevice::ResourceError);
+    } else if (m_closeFault.exchange(false)) {
+        Failure injected;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            injected = m_closeFaultAs;
+        }
+        setFailure(m_file->fileName(), injected.reason, injected.diskFull);
+        ok = false;
+    }
     m_file.reset();
     return ok;
 }

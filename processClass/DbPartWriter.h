@@ -64,6 +64,10 @@ public:
     // Test hook: holds the disk side to this many bytes per second (0: no limit),
     // as a slow medium would.
     void setRateLimit(double bytesPerSecond);
+    // Test hook: the next close of a part reports a failure with this reason (as a
+    // file system that reports a lost write only at close would), the part being
+    // closed all the same.
+    void failNextClose(const QString& reason, bool diskFull = false);
 
 private:
     struct Job {
@@ -88,6 +92,8 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<uint64_t> m_bytesWritten{0};
     std::atomic<double> m_rateLimit{0.0};
+    std::atomic<bool> m_closeFault{false};
+    Failure m_closeFaultAs;              // reason and kind; guarded by m_lock
     std::chrono::steady_clock::time_point m_paceUntil{};   // writer thread only
     const int m_packetSize;
     std::unique_ptr<QFile> m_file;       // used by the writer thread only

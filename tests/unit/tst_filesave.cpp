@@ -363,6 +363,53 @@ private slots:
         QCOMPARE(contents(dir.filePath("after.DB")).size(), 2 * P);
     }
 
+    // A part whose close fails (a file system that reports a lost write only then)
+    // ends the recording like a failed write: at a rollover no next part is opened
+    // and the recorder stops by itself; at the operator's stop the tip is the
+    // failure. Either way there is no "saved" tip.
+    void closeFailureStopsRecording_data()
+    {
+        QTest::addColumn<bool>("atRollover");
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("tipStart");
+        QTest::newRow("rollover, I/O error") << true << false << "保存数据失败：";
+        QTest::newRow("rollover, no space") << true << true << "磁盘已满，保存数据失败：";
+        QTest::newRow("stop, I/O error") << false << false << "保存数据失败：";
+    }
+    void closeFailureStopsRecording()
+    {
+        QFETCH(bool, atRollover);
+        QFETCH(bool, diskFull);
+        QFETCH(QString, tipStart);
+        const QString reason = QString::fromLocal8Bit(std::strerror(diskFull ? ENOSPC : EIO));
+        QTemporaryDir dir;
+        const QString base = dir.filePath("close.DB");
+        Recorder r;
+        emit r.info.sigSaveFile(base);
+        QVERIFY(r.save.isRunning());
+        r.save.partWriter().failNextClose(reason, diskFull);
+        if (atRollover) {
+            // 100 s a ping: the 6th frame passes kPartSeconds and asks for the next part.
+            r.pushFrames(1, 8, 2, 100.0f);
+            QTRY_VERIFY_WITH_TIMEOUT(!r.save.isRunning(), 10000);
+            QVERIFY(!QFile::exists(dir.filePath("close_1.DB")));
+            // What was written before the rollover is kept: frames 1 to 5, whole.
+            const QByteArray part = contents(base);
+            QCOMPARE(framesIn(part), 5);
+            QCOMPARE(part.size(), 5 * 2 * P);
+            QVERIFY(payloadsIntact(part));
+            emit r.info.sigStopSaveFile();
+        } else {
+            r.pushFrames(1, 3, 2);
+            r.drainAndStop();
+        }
+        QTRY_COMPARE(r.info.fileStatus(), InformationCenter::None);
+        QTRY_VERIFY(r.tips.last().first().toString().startsWith(tipStart));
+        QCOMPARE(r.tips.last().first().toString(), QString("%1%2（%3）").arg(tipStart, base, reason));
+        QTest::qWait(50);
+        QCOMPARE(r.tipCount("保存数据完成"), 0);
+    }
+
     // A file system that fills up in the middle of a recording: the tip says the
     // disk is full with the system's reason, and the part keeps the whole packets
     // that reached it. Needs a small file system, e.g. as root:
