@@ -5,6 +5,7 @@
 #include "sdk/packageInfo.h"
 
 #include <QFile>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,61 @@ Db readDb(const QString& path)
         }
     }
     return db;
+}
+
+namespace {
+
+// The receiver's own fields blanked, the rest of the packet as it came.
+QByteArray withoutStamps(const char* packet, int size)
+{
+    using ZkSideScanSDK::packageInfo;
+    QByteArray p(packet, size);
+    const auto blank = [&p](size_t offset, size_t length) { std::memset(p.data() + offset, 0, length); };
+    blank(offsetof(packageInfo, reserve4), sizeof(packageInfo::reserve4));
+    blank(offsetof(packageInfo, longitude), sizeof(packageInfo::longitude));
+    blank(offsetof(packageInfo, latitude), sizeof(packageInfo::latitude));
+    blank(offsetof(packageInfo, speed), sizeof(packageInfo::speed));
+    blank(offsetof(packageInfo, direction), sizeof(packageInfo::direction));
+    return p;
+}
+
+} // namespace
+
+SentMatch matchSent(const QByteArray& db, const QByteArray& sent)
+{
+    SentMatch m;
+    const int size = ZkSideScanSDK::packetSize;
+    const qint64 dbPackets = db.size() / size;
+    const qint64 sentPackets = sent.size() / size;
+    if (dbPackets == 0 || db.size() % size != 0) {
+        m.mismatch = QStringLiteral("no whole packets in the recording (%1 bytes)").arg(db.size());
+        return m;
+    }
+    const QByteArray first = withoutStamps(db.constData(), size);
+    for (qint64 k = 0; k < sentPackets && m.firstSent < 0; ++k)
+        if (withoutStamps(sent.constData() + k * size, size) == first)
+            m.firstSent = k;
+    if (m.firstSent < 0) {
+        m.mismatch = QStringLiteral("the recording's first packet was never sent");
+        return m;
+    }
+    for (qint64 i = 1; i < dbPackets; ++i) {
+        const qint64 k = m.firstSent + i;
+        if (k >= sentPackets) {
+            m.mismatch = QStringLiteral("recorded packet %1 is past the %2 packets sent").arg(i).arg(sentPackets);
+            return m;
+        }
+        const QByteArray got = withoutStamps(db.constData() + i * size, size);
+        const QByteArray want = withoutStamps(sent.constData() + k * size, size);
+        if (got != want) {
+            int at = 0;
+            while (got[at] == want[at])
+                ++at;
+            m.mismatch = QStringLiteral("recorded packet %1 differs from sent packet %2 at byte %3").arg(i).arg(k).arg(at);
+            return m;
+        }
+    }
+    return m;
 }
 
 QMap<uint32_t, QByteArray> readXtf(const QString& path)

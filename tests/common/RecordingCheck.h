@@ -22,6 +22,19 @@ struct Db
 // Reads a DB file packet by packet through the frame assembler.
 Db readDb(const QString& path);
 
+// How a DB's packets line up with the datagrams the sonar sent.
+struct SentMatch
+{
+    qint64 firstSent = -1;   // index of the sent packet the DB starts with
+    QString mismatch;        // empty when every DB packet matched
+};
+
+// Checks that the packets of `db` are a contiguous run of the packets in `sent`
+// (both back to back, packetSize bytes each), byte for byte except the header
+// fields the receiver stamps on purpose: reception time (reserve4), position,
+// speed and heading.
+SentMatch matchSent(const QByteArray& db, const QByteArray& sent);
+
 // Frame number -> sample bytes of every ping record of an XTF file; empty when
 // the file header is refused.
 QMap<uint32_t, QByteArray> readXtf(const QString& path);

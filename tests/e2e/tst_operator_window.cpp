@@ -25,6 +25,7 @@
 #include "showClass/MainWindow.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJSValue>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -98,12 +100,17 @@ private slots:
         o.address = "0.0.0.0";
         o.discoveryPort = 0;
         o.commandPort = 0;
+        // Every datagram sent is kept, to compare the recording with (a few
+        // thousand are sent in this test).
+        constexpr size_t kCaptureLimit = 100000;
+        o.frames.capturePackets = kCaptureLimit;
         sim::SonarSimulator sonar(o);
         std::string error;
         QVERIFY2(sonar.start(&error), error.c_str());
 
         QTemporaryDir dataDir;
         QVERIFY(dataDir.isValid());
+        const qint64 testStartUs = QDateTime::currentMSecsSinceEpoch() * 1000;
 
         std::unique_ptr<LanguageSet> language;
         QQmlApplicationEngine engine;
@@ -194,7 +201,14 @@ private slots:
                  qPrintable(ui.fileDialogName()));
         OQ_UI(ui, chooseFile(dbPath));
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
-        QCOMPARE(item(root, "fileStatusText")->property("text").toString(), QStringLiteral("保存中"));
+        // The footer says so: "保存中" until the status monitor's next report puts
+        // the REC badge in its place.
+        QQuickItem* recBadge = item(root, "recBadge");
+        QVERIFY(recBadge);
+        QVERIFY(recBadge->isVisible()
+                || item(root, "fileStatusText")->property("text").toString() == QStringLiteral("保存中"));
+        QTRY_VERIFY(recBadge->isVisible());
+        QCOMPARE(item(root, "fileStatusText")->property("text").toString(), QString());
         const quint64 framesBefore = mw->processing()->frameCount();
         QTRY_VERIFY_WITH_TIMEOUT(mw->processing()->frameCount() >= framesBefore + 6, 15000);
         click(window, record);   // stop
@@ -206,6 +220,27 @@ private slots:
         QCOMPARE(db.refused, 0);
         QCOMPARE(int(db.firstPacketIndex), 0);
         QVERIFY2(db.frames.size() >= 5, qPrintable(QString::number(db.frames.size())));
+        // Byte for byte what the sonar sent, a contiguous run of it, apart from the
+        // fields the receiver stamps: those hold the reception time and no position.
+        const qint64 streamEndUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+        const std::vector<uint8_t> sentBytes = sonar.frames().capturedPackets();
+        QVERIFY(sentBytes.size() < kCaptureLimit * size_t(ZkSideScanSDK::packetSize));
+        const QByteArray sent(reinterpret_cast<const char*>(sentBytes.data()), qsizetype(sentBytes.size()));
+        QByteArray recorded;
+        {
+            QFile f(dbPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            recorded = f.readAll();
+        }
+        const RecordingCheck::SentMatch match = RecordingCheck::matchSent(recorded, sent);
+        QVERIFY2(match.mismatch.isEmpty(), qPrintable(match.mismatch));
+        for (qint64 pos = 0; pos < recorded.size(); pos += ZkSideScanSDK::packetSize) {
+            ZkSideScanSDK::packageInfo h;
+            std::memcpy(&h, recorded.constData() + pos, sizeof h);
+            const qint64 at = ZkSideScanSDK::receptionTimeUs(h);
+            QVERIFY2(at >= testStartUs && at <= streamEndUs, qPrintable(QString::number(at)));
+            QVERIFY(!ZkSideScanSDK::hasPosition(h));
+        }
 
         // --- disconnect
         click(window, item(root, "connectButton"));

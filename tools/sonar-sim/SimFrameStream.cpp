@@ -83,6 +83,21 @@ std::vector<uint8_t> SimFrameStream::buildFrame(uint32_t frameNumber, const Sona
     return out;
 }
 
+std::vector<uint8_t> SimFrameStream::capturedPackets() const
+{
+    std::lock_guard<std::mutex> lock(m_captureLock);
+    return m_captured;
+}
+
+void SimFrameStream::capture(const uint8_t* packet, size_t size)
+{
+    std::lock_guard<std::mutex> lock(m_captureLock);
+    if (m_capturedCount >= m_options.capturePackets)
+        return;
+    m_captured.insert(m_captured.end(), packet, packet + size);
+    ++m_capturedCount;
+}
+
 void SimFrameStream::pause(double seconds)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -166,8 +181,11 @@ void SimFrameStream::run()
                 copy[13] = 0xFF;
                 p = copy.data();
             }
-            if (socket.sendTo(p, psize, dest) > 0)
+            if (socket.sendTo(p, psize, dest) > 0) {
                 m_packets.fetch_add(1);
+                if (m_options.capturePackets > 0)
+                    capture(p, psize);
+            }
             if (burst) {
                 nextPacket += packetInterval;
                 const auto now = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct FrameStreamOptions {
     uint32_t seed = 1;
     double stopAfterSeconds = 0.0;       // > 0: no more frames this long after the first
     std::string deviceName = "OQ7105SIM000001";
+    // > 0: keep a copy of the first this many datagrams sent, for a test to compare
+    // with what a receiver kept. 0 (the default) keeps nothing and costs nothing.
+    size_t capturePackets = 0;
 };
 
 class SimFrameStream : public WhileThread
@@ -46,12 +50,16 @@ public:
     uint64_t refusedFrames() const { return m_refused.load(); }
     // True once the stream has stopped for good (stopAfterSeconds elapsed).
     bool hasStopped() const { return m_stopped.load(); }
+    // The datagrams kept (FrameStreamOptions::capturePackets), back to back in
+    // sending order, packetSize bytes each.
+    std::vector<uint8_t> capturedPackets() const;
 
 protected:
     void run() override;
 
 private:
     void pause(double seconds);
+    void capture(const uint8_t* packet, size_t size);
 
     SimDeviceState& m_state;
     const FrameStreamOptions m_options;
@@ -61,6 +69,9 @@ private:
     std::atomic<uint64_t> m_packets{0};
     std::atomic<uint64_t> m_refused{0};
     std::atomic<bool> m_stopped{false};
+    mutable std::mutex m_captureLock;
+    std::vector<uint8_t> m_captured;
+    size_t m_capturedCount = 0;
 };
 
 } // namespace sim
