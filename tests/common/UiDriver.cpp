@@ -277,3 +277,105 @@ bool UiDriver::cancelFileDialog()
         return fail(QStringLiteral("the file dialog stayed open after its cancel button was clicked"));
     return true;
 }
+
+QObject* UiDriver::waitForPopup(const QString& objectName, int timeoutMs)
+{
+    if (!m_window) {
+        fail(QStringLiteral("the window is gone"));
+        return nullptr;
+    }
+    QObject* popup = nullptr;
+    const bool open = QTest::qWaitFor(
+        [&] {
+            popup = nullptr;
+            const QList<QObject*> all = m_window->findChildren<QObject*>(objectName);
+            for (QObject* o : all)
+                if (o->inherits("QQuickPopup") && o->property("opened").toBool())
+                    popup = o;
+            return popup != nullptr;
+        },
+        timeoutMs);
+    if (!open) {
+        fail(QStringLiteral("no popup named \"%1\" is open").arg(objectName));
+        return nullptr;
+    }
+    return popup;
+}
+
+// The visible button under `under` whose text, or the text of its content item
+// (a delegate that draws its own label), is `text`.
+QQuickItem* UiDriver::buttonShowing(QQuickItem* under, const QString& text) const
+{
+    QQuickItem* found = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (found)
+            return;
+        if (i->inherits("QQuickAbstractButton") && reallyVisible(i)) {
+            QString shown = i->property("text").toString();
+            if (shown.isEmpty())
+                if (auto* content = i->property("contentItem").value<QQuickItem*>())
+                    shown = content->property("text").toString();
+            if (shown == text) {
+                found = i;
+                return;
+            }
+        }
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    if (under)
+        walk(under);
+    return found;
+}
+
+bool UiDriver::clickPopupButton(const QString& popupName, const QString& text)
+{
+    QObject* popup = waitForPopup(popupName);
+    if (!popup)
+        return false;
+    auto* content = popup->property("contentItem").value<QQuickItem*>();
+    QQuickItem* button = buttonShowing(content, text);
+    if (!button)
+        return fail(QStringLiteral("the popup \"%1\" shows no button \"%2\"").arg(popupName, text));
+    if (!click(button))
+        return false;
+    if (!QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000))
+        return fail(QStringLiteral("the popup \"%1\" stayed open after its button \"%2\" was clicked").arg(popupName, text));
+    return true;
+}
+
+bool UiDriver::chooseInCombo(const QString& objectName, const QString& text)
+{
+    QQuickItem* combo = find(objectName);
+    if (!combo)
+        return fail(QStringLiteral("no combo box named \"%1\" in the window").arg(objectName));
+    if (!combo->inherits("QQuickComboBox"))
+        return fail(QStringLiteral("\"%1\" is not a combo box").arg(objectName));
+    int index = -1;
+    QMetaObject::invokeMethod(combo, "find", Q_RETURN_ARG(int, index), Q_ARG(QString, text));
+    if (index < 0)
+        return fail(QStringLiteral("the combo box \"%1\" has no entry \"%2\"").arg(objectName, text));
+    auto* popup = combo->property("popup").value<QObject*>();
+    if (!popup)
+        return fail(QStringLiteral("the combo box \"%1\" has no list").arg(objectName));
+    if (!click(combo))
+        return false;
+    if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 5000))
+        return fail(QStringLiteral("the list of \"%1\" did not open when clicked").arg(objectName));
+    auto* list = popup->property("contentItem").value<QQuickItem*>();
+    // Bringing the entry into view stands for the operator's scrolling of a long list.
+    if (list && list->inherits("QQuickListView"))
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4 /* ListView.Contain */));
+    QQuickItem* entry = nullptr;
+    QTest::qWaitFor([&] { return (entry = buttonShowing(list, text)) != nullptr; }, 2000);
+    if (!entry)
+        return fail(QStringLiteral("the list of \"%1\" shows no entry \"%2\"").arg(objectName, text));
+    if (!click(entry))
+        return false;
+    if (!QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000))
+        return fail(QStringLiteral("the list of \"%1\" stayed open after \"%2\" was clicked").arg(objectName, text));
+    if (combo->property("currentText").toString() != text)
+        return fail(QStringLiteral("chose \"%1\" in \"%2\" but it shows \"%3\"")
+                        .arg(text, objectName, combo->property("currentText").toString()));
+    return true;
+}

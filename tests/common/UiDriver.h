@@ -44,6 +44,16 @@ public:
     QString fileDialogTitle();
     QString fileDialogAcceptText();
 
+    // The popup (Popup, Dialog) with this object name once it is open, waiting up
+    // to `timeoutMs`; nullptr (and error()) when it is not.
+    QObject* waitForPopup(const QString& objectName, int timeoutMs = 5000);
+    // Clicks the button showing `text` in the open popup with this object name.
+    // True once the popup closed.
+    bool clickPopupButton(const QString& popupName, const QString& text);
+    // Opens the combo box with a click and clicks its entry showing `text` in the
+    // list that drops down. True once the list closed with that entry chosen.
+    bool chooseInCombo(const QString& objectName, const QString& text);
+
     const QString& error() const { return m_error; }
 
 private:
@@ -51,6 +61,7 @@ private:
     QQuickItem* fileDialogChild(QQuickItem* dialog, const char* objectName) const;
     QQuickItem* dialogButton(QQuickItem* dialog, int role) const;
     QObject* dialogImpl(QQuickItem* dialog) const;
+    QQuickItem* buttonShowing(QQuickItem* under, const QString& text) const;
 
     QPointer<QQuickWindow> m_window;
     QString m_error;

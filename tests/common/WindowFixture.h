@@ -152,8 +152,14 @@ inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPor
         return false;
     if (!QTest::qWaitFor([&] { return w.find("ipField")->property("text").toString() == QLatin1String("127.0.0.1"); }, 5000))
         return false;
-    if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn && warn->property("visible").toBool())
-        QMetaObject::invokeMethod(warn, "close");
+    // The search's "no network" notice (loopback only) is closed with its OK button.
+    if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn && warn->property("visible").toBool()) {
+        UiDriver ui(w.window);
+        if (!ui.clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK"))) {
+            qWarning("%s", qPrintable(ui.error()));
+            return false;
+        }
+    }
     click(w.window, w.find("connectSonarButton"));
     if (!QTest::qWaitFor([&] { return info->isConnectedDev(); }, 10000))
         return false;

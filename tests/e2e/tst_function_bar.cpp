@@ -133,8 +133,7 @@ private slots:
         // Connect again: the search starts and the panel shows; a second click stops it.
         OQ_UI(ui, click(QStringLiteral("connectButton")));
         QTRY_VERIFY(visible("c_connectToSonar"));
-        if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn && warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));   // "no network"
         OQ_UI(ui, click(QStringLiteral("connectButton")));
         QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
 

@@ -147,11 +147,12 @@ private slots:
         QTRY_COMPARE(item(root, "ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
 
         // With loopback only, the search reports "no network" in the modal warning
-        // dialog (the operator closes it) yet still finds the sonar on loopback.
-        QObject* warn = root->findChild<QObject*>(QStringLiteral("c_warnMsgDialog"));
-        if (warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
-        QTRY_VERIFY(!warn->property("visible").toBool());
+        // dialog (the operator closes it with OK) yet still finds the sonar on loopback.
+        UiDriver ui(window);
+        QObject* warn = ui.waitForPopup(QStringLiteral("c_warnMsgDialog"));
+        QVERIFY2(warn, qPrintable(ui.error()));
+        QCOMPARE(warn->property("m_text").toString(), QStringLiteral("无网络"));
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));
 
         // --- connect
         click(window, item(root, "connectSonarButton"));
@@ -191,7 +192,6 @@ private slots:
         QVERIFY(record->isEnabled());
         QVERIFY(!item(root, "loadButton")->isEnabled());
         const QString dbPath = dataDir.filePath(QStringLiteral("line1.DB"));
-        UiDriver ui(window);
         OQ_UI(ui, click(QStringLiteral("recordButton")));
         // A save dialog, proposing a name of the sonar, the date and the time.
         QVERIFY(ui.waitForFileDialog());

@@ -88,8 +88,8 @@ private slots:
         InformationCenter* info = m_w.mw->informationCenter();
         QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().size() >= 1, 10000);
         QTRY_COMPARE(item("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        if (QObject* warn = m_w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
+        UiDriver ui(m_w.window);
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));   // "no network"
         click(m_w.window, item("connectSonarButton"));
         QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
         QTRY_VERIFY(item("maxDistSetButton")->isEnabled());
@@ -194,10 +194,11 @@ private slots:
 
     void comboSettings()
     {
-        QVERIFY(QMetaObject::invokeMethod(item("sigModeBox"), "activated", Q_ARG(int, 3)));
+        UiDriver ui(m_w.window);
+        OQ_UI(ui, chooseInCombo(QStringLiteral("sigModeBox"), QStringLiteral("CHIRP 3.2ms")));
         QTRY_COMPARE(int(m_sonar->state().settings().sigMode), 3);
         QTRY_VERIFY(m_w.anyTipContains(QStringLiteral("信号模式：CHIRP 3.2ms--命令发送成功")));
-        QVERIFY(QMetaObject::invokeMethod(item("dynImproveBox"), "activated", Q_ARG(int, 1)));
+        OQ_UI(ui, chooseInCombo(QStringLiteral("dynImproveBox"), QStringLiteral("true")));
         QTRY_COMPARE(int(m_sonar->state().settings().dynImprove), 1);
         QTRY_VERIFY(m_w.anyTipContains(QStringLiteral("动态改善：1--命令发送成功")));
     }
@@ -228,7 +229,8 @@ private slots:
         QTRY_VERIFY(warn->property("visible").toBool());
         QCOMPARE(warn->property("m_text").toString(), QStringLiteral("ip 地址格式错误,例如：192.168.1.100"));
         QCOMPARE(warn->property("title").toString(), QStringLiteral("警告"));
-        QMetaObject::invokeMethod(warn, "close");
+        UiDriver ui(m_w.window);
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));
 
         type(item("hostIpField"), QStringLiteral("127.0.0.1"));
         type(item("hostPortField"), port);

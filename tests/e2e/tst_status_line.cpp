@@ -51,8 +51,8 @@ private slots:
         InformationCenter* info = m_w.mw->informationCenter();
         QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().size() >= 1, 10000);
         QTRY_COMPARE(item("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        if (QObject* warn = m_w.find<QObject>("c_warnMsgDialog"); warn->property("visible").toBool())
-            QMetaObject::invokeMethod(warn, "close");
+        UiDriver ui(m_w.window);
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));   // "no network"
         click(m_w.window, item("connectSonarButton"));
         QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
         QCOMPARE(linkState(), QStringLiteral("off"));
