@@ -94,9 +94,13 @@ void WaterfallPixels::prepareColumns(int width, long long trackColumn, double sa
     }
     m_groupStep = 0;
     m_groups.clear();
+    m_quadStep = 0;
+    m_quads.clear();
 #ifdef OQ_WIDE_KERNEL
     if (kHasVbmi && step >= 1 && step <= 32)
         prepareGroups(step);
+    else if (kHasAvx2 && step >= 1 && step <= 7)
+        prepareQuads(step);
 #else
     (void)step;
 #endif
@@ -187,6 +191,139 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanWide(uint8_t* out, 
     return x;
 }
 
+#endif
+
+// Column quads: 4 aligned columns, two per 128-bit lane. The samples k .. k + 1 of
+// a lane's two columns lie in one 16-byte window of the row, so a byte shuffle
+// fetches them; the byte indices are the same for every image row and are worked
+// out once per rendering. Each index sits in the low byte of a 64-bit lane whose
+// other bytes the shuffle zeroes: OR-ed with the upper bytes of 2^52, the lane is
+// the double 2^52 + sample.
+void WaterfallPixels::prepareQuads(int step)
+{
+    const int quads = m_width / 4;
+    m_quadStep = step;
+    m_quads.assign(static_cast<size_t>(quads), Quad{});
+    for (int g = 0; g < quads; ++g) {
+        Quad& quad = m_quads[static_cast<size_t>(g)];
+        const int* k = m_k.data() + 4 * g;
+        bool usable = true;
+        int top = 0;
+        for (int lane = 0; lane < 2 && usable; ++lane) {
+            const int a = k[2 * lane];
+            const int b = k[2 * lane + 1];
+            const int low = std::min(a, b);
+            const int high = std::max(a, b);
+            // Sample high + 1 must fit the window too: its last byte is index 15 at most.
+            if (low < 0 || static_cast<long long>(high + 1 - low) * step > 15
+                || static_cast<long long>(low) * step > INT_MAX - 16) {
+                usable = false;
+                break;
+            }
+            top = std::max(top, high + 1);
+            quad.offset[lane] = low * step;
+            for (int i = 0; i < 2; ++i) {
+                uint8_t* lane64 = quad.index + 16 * lane + 8 * i;
+                lane64[0] = static_cast<uint8_t>((k[2 * lane + i] - low) * step);
+                std::memset(lane64 + 1, 0x80, 7);
+            }
+        }
+        quad.usable = usable;
+        quad.kTop = top;
+    }
+}
+
+#ifdef OQ_WIDE_KERNEL
+namespace {
+// The 4 values of a quad between rows P and Q (weight w), truncated to integers,
+// in the order of interpolate(). Differences and sums of whole numbers below 2^52
+// are exact, so the values are the plain formula's to the bit.
+__attribute__((target("avx2"))) inline __m128i quadIndices(const uint8_t* p, const uint8_t* q, const int* offset,
+                                                           __m256i index0, __m256i step, const double* u,
+                                                           __m256d weight)
+{
+    const __m256i magicBits = _mm256_set1_epi64x(0x4330000000000000LL);
+    const __m256d magic = _mm256_castsi256_pd(magicBits);
+    const __m256i index1 = _mm256_add_epi8(index0, step);
+    const __m256i wp = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[1])), 1);
+    const __m256i wq = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + offset[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + offset[1])), 1);
+    const __m256d p0 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wp, index0), magicBits));
+    const __m256d p1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wp, index1), magicBits));
+    const __m256d q0 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index0), magicBits));
+    const __m256d q1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index1), magicBits));
+    const __m256d a0 = _mm256_add_pd(_mm256_sub_pd(p0, magic), _mm256_mul_pd(_mm256_sub_pd(q0, p0), weight));
+    const __m256d a1 = _mm256_add_pd(_mm256_sub_pd(p1, magic), _mm256_mul_pd(_mm256_sub_pd(q1, p1), weight));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), _mm256_loadu_pd(u))));
+}
+} // namespace
+
+__attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* out, int x0, int x1,
+                                                                   const SampleChannel& p,
+                                                                   const SampleChannel& q, double w) const
+{
+    const int first = (x0 + 3) / 4;
+    const int end = std::min(x1 / 4, static_cast<int>(m_quads.size()));
+    if (first >= end || p.count <= 0 || q.count <= 0)
+        return x0;
+    drawSpanFallback(out, x0, 4 * first, p, q, w);
+    const int lastSample = std::min(p.count, q.count) - 1;
+    const __m256d weight = _mm256_set1_pd(w);
+    const __m256i step = _mm256_set1_epi64x(m_quadStep);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const double* u = m_u.data();
+    auto fits = [this, lastSample](int g) {
+        const Quad& quad = m_quads[static_cast<size_t>(g)];
+        return quad.usable && quad.kTop <= lastSample;
+    };
+    int g = first;
+    while (g < end) {
+        if (!fits(g)) {
+            // Spread too wide, or it reaches a row's last sample: the gather kernel
+            // (which clamps per column) takes the whole run.
+            int h = g + 1;
+            while (h < end && !fits(h))
+                ++h;
+            drawSpanFallback(out, 4 * g, 4 * h, p, q, w);
+            g = h;
+            continue;
+        }
+        const Quad& a = m_quads[static_cast<size_t>(g)];
+        const __m128i first4 = quadIndices(p.base, q.base, a.offset,
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step,
+                                           u + 4 * g, weight);
+        if (g + 1 < end && fits(g + 1)) {
+            const Quad& b = m_quads[static_cast<size_t>(g + 1)];
+            const __m128i next4 = quadIndices(p.base, q.base, b.offset,
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(b.index)), step,
+                                              u + 4 * g + 4, weight);
+            const __m256i index = _mm256_and_si256(_mm256_set_m128i(next4, first4), low);
+            const __m256i pal = _mm256_i32gather_epi32(m_sideTable32, index, 4);
+            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(pal), _mm256_extracti128_si256(pal, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * g), _mm_packus_epi16(words, words));
+            g += 2;
+        } else {
+            const __m128i pal = _mm_i32gather_epi32(m_sideTable32, _mm_and_si128(first4, _mm256_castsi256_si128(low)), 4);
+            const __m128i words = _mm_packus_epi32(pal, pal);
+            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(out + 4 * g, &bytes, 4);
+            ++g;
+        }
+    }
+    return 4 * end;
+}
+#else
+int WaterfallPixels::drawSpanQuads(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                   double) const
+{
+    return x0;
+}
+#endif
+
+#ifdef OQ_WIDE_KERNEL
 // Column groups: 8 aligned columns whose samples k .. k + 1 all lie in one 128-byte
 // window of a row (at `kLow` * step). Their byte indices into the window are the
 // same for every image row, so they are worked out once per rendering. Each index
@@ -519,6 +656,9 @@ void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel
     if (kHasVbmi && m_groupStep > 0 && p.step == static_cast<size_t>(m_groupStep)
         && q.step == static_cast<size_t>(m_groupStep))
         x0 = drawSpanGroups(out, x0, x1, p, q, w);
+    else if (kHasAvx2 && m_quadStep > 0 && p.step == static_cast<size_t>(m_quadStep)
+             && q.step == static_cast<size_t>(m_quadStep))
+        x0 = drawSpanQuads(out, x0, x1, p, q, w);
 #endif
     drawSpanFallback(out, x0, x1, p, q, w);
 }

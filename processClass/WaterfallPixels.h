@@ -106,6 +106,12 @@ private:
     int drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                        double w) const;
     void prepareGroups(int step);
+    // AVX2 form of the column groups: aligned quads of 4 columns for rows of
+    // `m_quadStep` bytes per sample, byte shuffles instead of gathers; same results.
+    // Returns the first column it left.
+    int drawSpanQuads(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                      double w) const;
+    void prepareQuads(int step);
     // Vector form of drawDownscanColumn, 8 rows at a time (AVX-512); returns the first row it left.
     int drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                          const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
@@ -120,6 +126,15 @@ private:
         int kTop = 0;                    // the largest sample read
         bool usable = false;
         bool narrow = false;             // every index below 64: one register holds the window
+    };
+
+    // Columns 4g .. 4g + 3: the first two read one 16-byte window of a row (at byte
+    // offset[0]), the other two another (at offset[1]), one window per 128-bit lane.
+    struct Quad {
+        alignas(32) uint8_t index[32];  // per 64-bit lane: byte of sample k in its window, then zeroing bytes
+        int offset[2] = {0, 0};         // window starts, in bytes from the channel's sample 0
+        int kTop = 0;                   // the largest sample read
+        bool usable = false;
     };
 
     alignas(64) uint8_t m_sideTable[256] = {};
@@ -143,4 +158,6 @@ private:
     std::vector<double> m_u;    // per column: fraction towards k + 1
     int m_groupStep = 0;
     std::vector<Group> m_groups;
+    int m_quadStep = 0;
+    std::vector<Quad> m_quads;
 };
