@@ -99,8 +99,10 @@ void WaterfallPixels::prepareColumns(int width, long long trackColumn, double sa
 #ifdef OQ_WIDE_KERNEL
     if (kHasVbmi && step >= 1 && step <= 32)
         prepareGroups(step);
-    else if (kHasAvx2 && step >= 1 && step <= 7)
-        prepareQuads(step);
+    else if (kHasAvx2 && step >= 1 && step <= 7) {
+        m_quadStep = step;
+        prepareQuads(m_k.data(), m_width, step, m_quads);
+    }
 #else
     (void)step;
 #endif
@@ -199,14 +201,13 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanWide(uint8_t* out, 
 // out once per rendering. Each index sits in the low byte of a 64-bit lane whose
 // other bytes the shuffle zeroes: OR-ed with the upper bytes of 2^52, the lane is
 // the double 2^52 + sample.
-void WaterfallPixels::prepareQuads(int step)
+void WaterfallPixels::prepareQuads(const int* k0, int n, int step, std::vector<Quad>& quads)
 {
-    const int quads = m_width / 4;
-    m_quadStep = step;
-    m_quads.assign(static_cast<size_t>(quads), Quad{});
-    for (int g = 0; g < quads; ++g) {
-        Quad& quad = m_quads[static_cast<size_t>(g)];
-        const int* k = m_k.data() + 4 * g;
+    const int count = n / 4;
+    quads.assign(static_cast<size_t>(count), Quad{});
+    for (int g = 0; g < count; ++g) {
+        Quad& quad = quads[static_cast<size_t>(g)];
+        const int* k = k0 + 4 * g;
         bool usable = true;
         int top = 0;
         for (int lane = 0; lane < 2 && usable; ++lane) {
@@ -233,12 +234,33 @@ void WaterfallPixels::prepareQuads(int step)
     }
 }
 
+void WaterfallPixels::prepareDownscanRows(const double* rowPos, const int* rowK, int height, int step)
+{
+    m_rowQuadStep = 0;
+    m_rowQuadK = rowK;
+    m_rowQuads.clear();
+#ifdef OQ_WIDE_KERNEL
+    if (!kHasAvx2 || step < 1 || step > 7 || height < 4)
+        return;
+    m_rowQuadStep = step;
+    m_rowU.resize(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        m_rowU[static_cast<size_t>(y)] = rowPos[y] - rowK[y];
+    prepareQuads(rowK, height, step, m_rowQuads);
+#else
+    (void)rowPos;
+    (void)rowK;
+    (void)height;
+    (void)step;
+#endif
+}
+
 #ifdef OQ_WIDE_KERNEL
 namespace {
-// The 4 values of a quad between rows P and Q (weight w), truncated to integers,
-// in the order of interpolate(). Differences and sums of whole numbers below 2^52
-// are exact, so the values are the plain formula's to the bit.
-__attribute__((target("avx2"))) inline __m128i quadIndices(const uint8_t* p, const uint8_t* q, const int* offset,
+// The 4 values of a quad between rows P and Q (weight w) in the order of
+// interpolate(). Differences and sums of whole numbers below 2^52 are exact, so the
+// values are the plain formula's to the bit.
+__attribute__((target("avx2"))) inline __m256d quadValues(const uint8_t* p, const uint8_t* q, const int* offset,
                                                            __m256i index0, __m256i step, const double* u,
                                                            __m256d weight)
 {
@@ -257,8 +279,21 @@ __attribute__((target("avx2"))) inline __m128i quadIndices(const uint8_t* p, con
     const __m256d q1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index1), magicBits));
     const __m256d a0 = _mm256_add_pd(_mm256_sub_pd(p0, magic), _mm256_mul_pd(_mm256_sub_pd(q0, p0), weight));
     const __m256d a1 = _mm256_add_pd(_mm256_sub_pd(p1, magic), _mm256_mul_pd(_mm256_sub_pd(q1, p1), weight));
-    return _mm256_cvttpd_epi32(_mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), _mm256_loadu_pd(u))));
+    return _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), _mm256_loadu_pd(u)));
 }
+
+// The same values truncated to integers.
+__attribute__((target("avx2"))) inline __m128i quadIndices(const uint8_t* p, const uint8_t* q, const int* offset,
+                                                           __m256i index0, __m256i step, const double* u,
+                                                           __m256d weight)
+{
+    return _mm256_cvttpd_epi32(quadValues(p, q, offset, index0, step, u, weight));
+}
+
+// Per 4-bit mask: 1 in each byte whose bit is set.
+constexpr uint32_t kByteOnes[16] = {
+    0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
+    0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
 } // namespace
 
 __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* out, int x0, int x1,
@@ -273,12 +308,14 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* out,
     const int lastSample = std::min(p.count, q.count) - 1;
     const __m256d weight = _mm256_set1_pd(w);
     const __m256i step = _mm256_set1_epi64x(m_quadStep);
-    const __m256i low = _mm256_set1_epi32(0xFF);
-    const double* u = m_u.data();
-    auto fits = [this, lastSample](int g) {
-        const Quad& quad = m_quads[static_cast<size_t>(g)];
-        return quad.usable && quad.kTop <= lastSample;
-    };
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const double* const u = m_u.data();
+    const uint8_t* const table = m_sideTable;
+    const Quad* const quads = m_quads.data();
+    const uint8_t* const baseP = p.base;
+    const uint8_t* const baseQ = q.base;
+    alignas(16) uint8_t index[16];
+    auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
     int g = first;
     while (g < end) {
         if (!fits(g)) {
@@ -291,27 +328,116 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* out,
             g = h;
             continue;
         }
-        const Quad& a = m_quads[static_cast<size_t>(g)];
-        const __m128i first4 = quadIndices(p.base, q.base, a.offset,
+        const Quad& a = quads[g];
+        const __m128i first4 = quadIndices(baseP, baseQ, a.offset,
                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step,
                                            u + 4 * g, weight);
         if (g + 1 < end && fits(g + 1)) {
-            const Quad& b = m_quads[static_cast<size_t>(g + 1)];
-            const __m128i next4 = quadIndices(p.base, q.base, b.offset,
+            const Quad& b = quads[g + 1];
+            const __m128i next4 = quadIndices(baseP, baseQ, b.offset,
                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(b.index)), step,
                                               u + 4 * g + 4, weight);
-            const __m256i index = _mm256_and_si256(_mm256_set_m128i(next4, first4), low);
-            const __m256i pal = _mm256_i32gather_epi32(m_sideTable32, index, 4);
-            const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(pal), _mm256_extracti128_si256(pal, 1));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * g), _mm_packus_epi16(words, words));
+            // Palette entries by scalar look-ups: cheaper than a vector gather here.
+            const __m128i words = _mm_packus_epi32(_mm_and_si128(first4, low), _mm_and_si128(next4, low));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
+            uint8_t* const o = out + 4 * g;
+            o[0] = table[index[0]];
+            o[1] = table[index[1]];
+            o[2] = table[index[2]];
+            o[3] = table[index[3]];
+            o[4] = table[index[4]];
+            o[5] = table[index[5]];
+            o[6] = table[index[6]];
+            o[7] = table[index[7]];
             g += 2;
         } else {
-            const __m128i pal = _mm_i32gather_epi32(m_sideTable32, _mm_and_si128(first4, _mm256_castsi256_si128(low)), 4);
-            const __m128i words = _mm_packus_epi32(pal, pal);
-            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-            std::memcpy(out + 4 * g, &bytes, 4);
+            const __m128i words = _mm_packus_epi32(_mm_and_si128(first4, low), _mm_and_si128(first4, low));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
+            uint8_t* const o = out + 4 * g;
+            o[0] = table[index[0]];
+            o[1] = table[index[1]];
+            o[2] = table[index[2]];
+            o[3] = table[index[3]];
             ++g;
         }
+    }
+    return 4 * end;
+}
+
+// Downscan rows 4 at a time: the values as the column quads of the sidescan (one
+// pair of depth rows per 128-bit lane), then the curve by the coarse table as in
+// drawDownscanAvx2. Rows whose quad cannot be used go to that kernel.
+__attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* column, size_t stride, int y0,
+                                                                       int y1, const double* rowPos,
+                                                                       const int* rowK, const SampleChannel& p,
+                                                                       const SampleChannel& q, double w) const
+{
+    const int first = (y0 + 3) / 4;
+    const int end = std::min(y1 / 4, static_cast<int>(m_rowQuads.size()));
+    if (!m_downMonotone || first >= end || p.count <= 0 || q.count <= 0)
+        return y0;
+    auto plain = [&](int ya, int yb) {
+        ya = drawDownscanAvx2(column, stride, ya, yb, rowPos, rowK, p, q, w);
+        for (int y = ya; y < yb; ++y) {
+            const int k = rowK[y];
+            column[static_cast<size_t>(y) * stride] =
+                static_cast<uint8_t>(downscanIndex(interpolate(p, q, k, rowPos[y] - k, w)));
+        }
+    };
+    plain(y0, 4 * first);
+    const int lastSample = std::min(p.count, q.count) - 1;
+    const __m256d weight = _mm256_set1_pd(w);
+    const __m256i step = _mm256_set1_epi64x(m_rowQuadStep);
+    const __m256d sixteen = _mm256_set1_pd(16.0);
+    const __m128i lastCoarse = _mm_set1_epi32(4095);
+    const uint8_t* const coarse = m_downCoarse;
+    const double* const threshold = m_downThreshold;
+    const double* u = m_rowU.data();
+    const Quad* const quads = m_rowQuads.data();
+    const uint8_t* const baseP = p.base;
+    const uint8_t* const baseQ = q.base;
+    auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
+    alignas(32) double value[4];
+    alignas(16) int32_t cell[4];
+    int g = first;
+    while (g < end) {
+        if (!fits(g)) {
+            int h = g + 1;
+            while (h < end && !fits(h))
+                ++h;
+            plain(4 * g, 4 * h);
+            g = h;
+            continue;
+        }
+        const Quad& a = quads[g];
+        const __m256d v = quadValues(baseP, baseQ, a.offset,
+                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step,
+                                     u + 4 * g, weight);
+        // Samples are bytes, so v lies in [0, 255]: the coarse table applies. The
+        // look-ups are scalar (vector gathers cost more than they save here).
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell),
+                        _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
+        _mm256_store_pd(value, v);
+        uint32_t bytes = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int lo = coarse[cell[i]];
+            const int hi = coarse[cell[i] + 1];
+            // One step at most: lo, or lo + 1 once v reaches that index's threshold.
+            const int r = hi - lo <= 1 ? lo + static_cast<int>((hi > lo) & (value[i] >= threshold[lo + 1]))
+                                       : downscanIndex(value[i]);
+            bytes |= static_cast<uint32_t>(r) << (8 * i);
+        }
+        uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
+        if (stride == 1) {
+            std::memcpy(out, &bytes, 4);
+            ++g;
+            continue;
+        }
+        out[0] = static_cast<uint8_t>(bytes);
+        out[stride] = static_cast<uint8_t>(bytes >> 8);
+        out[2 * stride] = static_cast<uint8_t>(bytes >> 16);
+        out[3 * stride] = static_cast<uint8_t>(bytes >> 24);
+        ++g;
     }
     return 4 * end;
 }
@@ -320,6 +446,12 @@ int WaterfallPixels::drawSpanQuads(uint8_t*, int x0, int, const SampleChannel&, 
                                    double) const
 {
     return x0;
+}
+
+int WaterfallPixels::drawDownscanQuads(uint8_t*, size_t, int y0, int, const double*, const int*,
+                                       const SampleChannel&, const SampleChannel&, double) const
+{
+    return y0;
 }
 #endif
 
@@ -637,7 +769,10 @@ void WaterfallPixels::drawDownscanColumn(uint8_t* column, size_t stride, int y0,
                                          double w) const
 {
 #ifdef OQ_WIDE_KERNEL
-    if (kHasVbmi)
+    if (kHasAvx2 && m_rowQuadStep > 0 && rowK == m_rowQuadK && p.step == static_cast<size_t>(m_rowQuadStep)
+        && q.step == static_cast<size_t>(m_rowQuadStep))
+        y0 = drawDownscanQuads(column, stride, y0, y1, rowPos, rowK, p, q, w);
+    else if (kHasVbmi)
         y0 = drawDownscanWide(column, stride, y0, y1, rowPos, rowK, p, q, w);
     else if (kHasAvx2)
         y0 = drawDownscanAvx2(column, stride, y0, y1, rowPos, rowK, p, q, w);

@@ -77,6 +77,11 @@ public:
     void drawDownscanColumn(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                             const int* rowK, const SampleChannel& p, const SampleChannel& q,
                             double w) const;
+    // Optional, once per rendering before drawDownscanColumn: the depth rows of the
+    // image (rowPos, rowK as there, `height` of them) for columns whose rows have
+    // `step` bytes per sample, so the vector kernel can prepare its shuffles once.
+    // drawDownscanColumn must then be given these same arrays.
+    void prepareDownscanRows(const double* rowPos, const int* rowK, int height, int step);
 
     // Column layout of the sidescan image: the track line at `trackColumn`, port
     // (channel 0) to its left at distance trackColumn - 1 - x, starboard (channel 1)
@@ -111,7 +116,12 @@ private:
     // Returns the first column it left.
     int drawSpanQuads(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                       double w) const;
-    void prepareQuads(int step);
+    struct Quad;
+    // Quads over positions k[0 .. n - 1] (columns or downscan rows) for rows of `step` bytes per sample.
+    static void prepareQuads(const int* k, int n, int step, std::vector<Quad>& quads);
+    // Downscan rows by quads, the same shuffles; returns the first row it left.
+    int drawDownscanQuads(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                          const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
     // Vector form of drawDownscanColumn, 8 rows at a time (AVX-512); returns the first row it left.
     int drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                          const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
@@ -160,4 +170,9 @@ private:
     std::vector<Group> m_groups;
     int m_quadStep = 0;
     std::vector<Quad> m_quads;
+    // Downscan row quads (rowK of prepareDownscanRows), with each row's fraction.
+    int m_rowQuadStep = 0;
+    const int* m_rowQuadK = nullptr;  // the rowK they were prepared for
+    std::vector<Quad> m_rowQuads;
+    std::vector<double> m_rowU;
 };
