@@ -488,10 +488,28 @@ public:
                         (static_cast<size_t>(height) - drawnRows) * static_cast<size_t>(width));
 
         const WaterfallPixels& px = pixels;
-        auto draw = [&px, width](const SideRow* first, const SideRow* last) {
-            for (const SideRow* j = first; j != last; ++j) {
-                std::memset(j->out, 0, static_cast<size_t>(width));
-                px.drawSidescanRow(j->out, j->portP, j->portQ, j->starP, j->starQ, j->w, j->usable);
+        // Image rows between the same two rows (at this scale there are about two
+        // image rows per ping) are drawn together: their samples are fetched once.
+        auto samePair = [](const SideRow& a, const SideRow& b) {
+            auto same = [](const SampleChannel& x, const SampleChannel& y) {
+                return x.base == y.base && x.step == y.step && x.count == y.count;
+            };
+            return a.usable == b.usable && same(a.portP, b.portP) && same(a.portQ, b.portQ)
+                   && same(a.starP, b.starP) && same(a.starQ, b.starQ);
+        };
+        auto draw = [&px, width, samePair](const SideRow* first, const SideRow* last) {
+            constexpr int kShared = WaterfallPixels::kMaxSharedRows;
+            uint8_t* out[kShared];
+            double w[kShared];
+            for (const SideRow* j = first; j != last;) {
+                int n = 0;
+                for (const SideRow* k = j; k != last && n < kShared && samePair(*j, *k); ++k, ++n) {
+                    out[n] = k->out;
+                    w[n] = k->w;
+                    std::memset(k->out, 0, static_cast<size_t>(width));
+                }
+                px.drawSidescanRows(out, w, n, j->portP, j->portQ, j->starP, j->starQ, j->usable);
+                j += n;
             }
         };
         const SideRow* begin = jobs.data();

@@ -257,12 +257,15 @@ void WaterfallPixels::prepareDownscanRows(const double* rowPos, const int* rowK,
 
 #ifdef OQ_WIDE_KERNEL
 namespace {
-// The 4 values of a quad between rows P and Q (weight w) in the order of
-// interpolate(). Differences and sums of whole numbers below 2^52 are exact, so the
-// values are the plain formula's to the bit.
-__attribute__((target("avx2"))) inline __m256d quadValues(const uint8_t* p, const uint8_t* q, const int* offset,
-                                                           __m256i index0, __m256i step, const double* u,
-                                                           __m256d weight)
+// The samples of a quad in two rows P and Q as doubles, fetched once for all image
+// rows between P and Q: p0, p1 the samples k, k + 1 of P, d0, d1 the differences
+// Q - P there. Differences of whole numbers below 2^52 are exact.
+struct QuadSamples {
+    __m256d p0, p1, d0, d1;
+};
+
+__attribute__((target("avx2"))) inline QuadSamples quadSamples(const uint8_t* p, const uint8_t* q,
+                                                               const int* offset, __m256i index0, __m256i step)
 {
     const __m256i magicBits = _mm256_set1_epi64x(0x4330000000000000LL);
     const __m256d magic = _mm256_castsi256_pd(magicBits);
@@ -277,17 +280,16 @@ __attribute__((target("avx2"))) inline __m256d quadValues(const uint8_t* p, cons
     const __m256d p1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wp, index1), magicBits));
     const __m256d q0 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index0), magicBits));
     const __m256d q1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index1), magicBits));
-    const __m256d a0 = _mm256_add_pd(_mm256_sub_pd(p0, magic), _mm256_mul_pd(_mm256_sub_pd(q0, p0), weight));
-    const __m256d a1 = _mm256_add_pd(_mm256_sub_pd(p1, magic), _mm256_mul_pd(_mm256_sub_pd(q1, p1), weight));
-    return _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), _mm256_loadu_pd(u)));
+    return QuadSamples{_mm256_sub_pd(p0, magic), _mm256_sub_pd(p1, magic), _mm256_sub_pd(q0, p0),
+                       _mm256_sub_pd(q1, p1)};
 }
 
-// The same values truncated to integers.
-__attribute__((target("avx2"))) inline __m128i quadIndices(const uint8_t* p, const uint8_t* q, const int* offset,
-                                                           __m256i index0, __m256i step, const double* u,
-                                                           __m256d weight)
+// The 4 values at weight w in the order of interpolate(), so the plain formula's to the bit.
+__attribute__((target("avx2"))) inline __m256d quadValues(const QuadSamples& s, __m256d weight, __m256d u)
 {
-    return _mm256_cvttpd_epi32(quadValues(p, q, offset, index0, step, u, weight));
+    const __m256d a0 = _mm256_add_pd(s.p0, _mm256_mul_pd(s.d0, weight));
+    const __m256d a1 = _mm256_add_pd(s.p1, _mm256_mul_pd(s.d1, weight));
+    return _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), u));
 }
 
 // Per 4-bit mask: 1 in each byte whose bit is set.
@@ -296,17 +298,23 @@ constexpr uint32_t kByteOnes[16] = {
     0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
 } // namespace
 
-__attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* out, int x0, int x1,
-                                                                   const SampleChannel& p,
-                                                                   const SampleChannel& q, double w) const
+__attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* const* out, int x0, int x1,
+                                                                   const SampleChannel& p, const SampleChannel& q,
+                                                                   const double* w, int n) const
 {
     const int first = (x0 + 3) / 4;
     const int end = std::min(x1 / 4, static_cast<int>(m_quads.size()));
     if (first >= end || p.count <= 0 || q.count <= 0)
         return x0;
-    drawSpanFallback(out, x0, 4 * first, p, q, w);
+    for (int r = 0; r < n; ++r)
+        drawSpanFallback(out[r], x0, 4 * first, p, q, w[r]);
     const int lastSample = std::min(p.count, q.count) - 1;
-    const __m256d weight = _mm256_set1_pd(w);
+    __m256d weight[kMaxSharedRows];
+    uint8_t* rowOut[kMaxSharedRows];
+    for (int r = 0; r < n; ++r) {
+        weight[r] = _mm256_set1_pd(w[r]);
+        rowOut[r] = out[r];
+    }
     const __m256i step = _mm256_set1_epi64x(m_quadStep);
     const __m128i low = _mm_set1_epi32(0xFF);
     const double* const u = m_u.data();
@@ -324,40 +332,49 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* out,
             int h = g + 1;
             while (h < end && !fits(h))
                 ++h;
-            drawSpanFallback(out, 4 * g, 4 * h, p, q, w);
+            for (int r = 0; r < n; ++r)
+                drawSpanFallback(rowOut[r], 4 * g, 4 * h, p, q, w[r]);
             g = h;
             continue;
         }
         const Quad& a = quads[g];
-        const __m128i first4 = quadIndices(baseP, baseQ, a.offset,
-                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step,
-                                           u + 4 * g, weight);
+        const QuadSamples sa = quadSamples(baseP, baseQ, a.offset,
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step);
+        const __m256d ua = _mm256_loadu_pd(u + 4 * g);
         if (g + 1 < end && fits(g + 1)) {
             const Quad& b = quads[g + 1];
-            const __m128i next4 = quadIndices(baseP, baseQ, b.offset,
-                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(b.index)), step,
-                                              u + 4 * g + 4, weight);
-            // Palette entries by scalar look-ups: cheaper than a vector gather here.
-            const __m128i words = _mm_packus_epi32(_mm_and_si128(first4, low), _mm_and_si128(next4, low));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
-            uint8_t* const o = out + 4 * g;
-            o[0] = table[index[0]];
-            o[1] = table[index[1]];
-            o[2] = table[index[2]];
-            o[3] = table[index[3]];
-            o[4] = table[index[4]];
-            o[5] = table[index[5]];
-            o[6] = table[index[6]];
-            o[7] = table[index[7]];
+            const QuadSamples sb = quadSamples(baseP, baseQ, b.offset,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(b.index)), step);
+            const __m256d ub = _mm256_loadu_pd(u + 4 * g + 4);
+            for (int r = 0; r < n; ++r) {
+                const __m128i first4 = _mm256_cvttpd_epi32(quadValues(sa, weight[r], ua));
+                const __m128i next4 = _mm256_cvttpd_epi32(quadValues(sb, weight[r], ub));
+                // The low byte of each truncated value indexes the palette; scalar
+                // look-ups, cheaper here than a vector gather.
+                const __m128i words = _mm_packus_epi32(_mm_and_si128(first4, low), _mm_and_si128(next4, low));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
+                uint8_t* const o = rowOut[r] + 4 * g;
+                o[0] = table[index[0]];
+                o[1] = table[index[1]];
+                o[2] = table[index[2]];
+                o[3] = table[index[3]];
+                o[4] = table[index[4]];
+                o[5] = table[index[5]];
+                o[6] = table[index[6]];
+                o[7] = table[index[7]];
+            }
             g += 2;
         } else {
-            const __m128i words = _mm_packus_epi32(_mm_and_si128(first4, low), _mm_and_si128(first4, low));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
-            uint8_t* const o = out + 4 * g;
-            o[0] = table[index[0]];
-            o[1] = table[index[1]];
-            o[2] = table[index[2]];
-            o[3] = table[index[3]];
+            for (int r = 0; r < n; ++r) {
+                const __m128i first4 = _mm_and_si128(_mm256_cvttpd_epi32(quadValues(sa, weight[r], ua)), low);
+                const __m128i words = _mm_packus_epi32(first4, first4);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
+                uint8_t* const o = rowOut[r] + 4 * g;
+                o[0] = table[index[0]];
+                o[1] = table[index[1]];
+                o[2] = table[index[2]];
+                o[3] = table[index[3]];
+            }
             ++g;
         }
     }
@@ -410,9 +427,9 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
             continue;
         }
         const Quad& a = quads[g];
-        const __m256d v = quadValues(baseP, baseQ, a.offset,
-                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step,
-                                     u + 4 * g, weight);
+        const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
+                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step),
+                                     weight, _mm256_loadu_pd(u + 4 * g));
         // Samples are bytes, so v lies in [0, 255]: the coarse table applies. The
         // look-ups are scalar (vector gathers cost more than they save here).
         _mm_store_si128(reinterpret_cast<__m128i*>(cell),
@@ -442,8 +459,8 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     return 4 * end;
 }
 #else
-int WaterfallPixels::drawSpanQuads(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
-                                   double) const
+int WaterfallPixels::drawSpanQuads(uint8_t* const*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                   const double*, int) const
 {
     return x0;
 }
@@ -495,12 +512,17 @@ WaterfallPixels::prepareGroups(int step)
 }
 
 namespace {
-// Value of the 8 pixels of a group between rows P and Q, in double precision and
-// in the order of interpolate(). `narrow`: the group's samples lie in the first 64
-// bytes of the window, so one single-register permute per row and sample suffices.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m512d
-groupValues(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index0, const uint8_t* index1,
-            bool narrow, const double* u, __m512d weight)
+// The samples of a group in rows P and Q as doubles (as QuadSamples), fetched once
+// for all image rows between P and Q. `narrow`: the group's samples lie in the
+// first 64 bytes of the window, so one single-register permute per row and sample
+// suffices.
+struct GroupSamples {
+    __m512d p0, p1, d0, d1;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline GroupSamples
+groupSamples(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index0, const uint8_t* index1,
+             bool narrow)
 {
     constexpr __mmask64 kLowBytes = 0x0101010101010101ULL;
     const __m512d magic = _mm512_set1_pd(4503599627370496.0);  // 2^52
@@ -526,19 +548,18 @@ groupValues(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index
         q1 = _mm512_castsi512_pd(_mm512_mask2_permutex2var_epi8(wq0, i1, kLowBytes, wq1));
     }
     // Sums and differences of whole numbers below 2^52 are exact.
-    const __m512d a0 = _mm512_add_pd(_mm512_sub_pd(p0, magic), _mm512_mul_pd(_mm512_sub_pd(q0, p0), weight));
-    const __m512d a1 = _mm512_add_pd(_mm512_sub_pd(p1, magic), _mm512_mul_pd(_mm512_sub_pd(q1, p1), weight));
-    return _mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), _mm512_loadu_pd(u)));
+    return GroupSamples{_mm512_sub_pd(p0, magic), _mm512_sub_pd(p1, magic), _mm512_sub_pd(q0, p0),
+                        _mm512_sub_pd(q1, p1)};
 }
 
-// The 8 values of a group, truncated to integers (their low bytes index the palette).
+// The 8 values at weight w in the order of interpolate(), truncated to integers
+// (their low bytes index the palette).
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m256i
-groupIndices(const SampleChannel& p, const SampleChannel& q, int kLow, const uint8_t* index0,
-             const uint8_t* index1, bool narrow, const double* u, __m512d weight)
+groupIndices(const GroupSamples& s, __m512d weight, __m512d u)
 {
-    return _mm512_cvttpd_epi32(groupValues(p.base + static_cast<size_t>(kLow) * p.step,
-                                           q.base + static_cast<size_t>(kLow) * q.step, index0, index1,
-                                           narrow, u, weight));
+    const __m512d a0 = _mm512_add_pd(s.p0, _mm512_mul_pd(s.d0, weight));
+    const __m512d a1 = _mm512_add_pd(s.p1, _mm512_mul_pd(s.d1, weight));
+    return _mm512_cvttpd_epi32(_mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), u)));
 }
 
 // Palette entries of 64 indices (bytes) from a 256-byte table held in four registers.
@@ -552,41 +573,63 @@ paletteLookup(__m512i index, const __m512i table[4])
 } // namespace
 
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) int
-WaterfallPixels::drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p,
-                                const SampleChannel& q, double w) const
+WaterfallPixels::drawSpanGroups(uint8_t* const* out, int x0, int x1, const SampleChannel& p,
+                                const SampleChannel& q, const double* w, int n) const
 {
     const int first = (x0 + 7) / 8;
     const int end = std::min(x1 / 8, static_cast<int>(m_groups.size()));
     if (first >= end || p.count <= 0 || q.count <= 0)
         return x0;
-    drawSpanFallback(out, x0, 8 * first, p, q, w);
+    for (int r = 0; r < n; ++r)
+        drawSpanFallback(out[r], x0, 8 * first, p, q, w[r]);
     const int lastSample = std::min(p.count, q.count) - 1;
-    const __m512d weight = _mm512_set1_pd(w);
+    __m512d weight[kMaxSharedRows];
+    uint8_t* rowOut[kMaxSharedRows];
+    for (int r = 0; r < n; ++r) {
+        weight[r] = _mm512_set1_pd(w[r]);
+        rowOut[r] = out[r];
+    }
     const __m512i table[4] = {_mm512_load_si512(m_sideTable), _mm512_load_si512(m_sideTable + 64),
                               _mm512_load_si512(m_sideTable + 128), _mm512_load_si512(m_sideTable + 192)};
-    auto fits = [lastSample](const Group& g) { return g.usable && g.kTop <= lastSample; };
-    const double* u = m_u.data();
+    const Group* const groups = m_groups.data();
+    auto fits = [groups, lastSample](int g) { return groups[g].usable && groups[g].kTop <= lastSample; };
+    const double* const u = m_u.data();
+    const uint8_t* const baseP = p.base;
+    const uint8_t* const baseQ = q.base;
+    const size_t stepP = p.step;
+    const size_t stepQ = q.step;
+    auto samples = [&](const Group& a) {
+        return groupSamples(baseP + static_cast<size_t>(a.kLow) * stepP, baseQ + static_cast<size_t>(a.kLow) * stepQ,
+                            a.index0, a.index1, a.narrow);
+    };
     int g = first;
     while (g < end) {
-        const Group& a = m_groups[static_cast<size_t>(g)];
-        if (!fits(a)) {
+        if (!fits(g)) {
             // Spread too wide, or it reaches a row's last sample: clamp per column.
-            drawSpanFallback(out, 8 * g, 8 * g + 8, p, q, w);
+            for (int r = 0; r < n; ++r)
+                drawSpanFallback(rowOut[r], 8 * g, 8 * g + 8, p, q, w[r]);
             ++g;
             continue;
         }
-        const __m256i first8 = groupIndices(p, q, a.kLow, a.index0, a.index1, a.narrow, u + 8 * g, weight);
-        if (g + 1 < end && fits(m_groups[static_cast<size_t>(g + 1)])) {
+        const GroupSamples sa = samples(groups[g]);
+        const __m512d ua = _mm512_loadu_pd(u + 8 * g);
+        if (g + 1 < end && fits(g + 1)) {
             // Two groups: the low byte of each truncated value indexes the table.
-            const Group& b = m_groups[static_cast<size_t>(g + 1)];
-            const __m256i next8 = groupIndices(p, q, b.kLow, b.index0, b.index1, b.narrow, u + 8 * g + 8, weight);
-            const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(first8), next8, 1);
-            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
+            const GroupSamples sb = samples(groups[g + 1]);
+            const __m512d ub = _mm512_loadu_pd(u + 8 * g + 8);
+            for (int r = 0; r < n; ++r) {
+                const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(groupIndices(sa, weight[r], ua)),
+                                                        groupIndices(sb, weight[r], ub), 1);
+                const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rowOut[r] + 8 * g), _mm512_castsi512_si128(colour));
+            }
             g += 2;
         } else {
-            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm256_cvtepi32_epi8(first8)), table);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
+            for (int r = 0; r < n; ++r) {
+                const __m512i colour = paletteLookup(
+                    _mm512_zextsi128_si512(_mm256_cvtepi32_epi8(groupIndices(sa, weight[r], ua))), table);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rowOut[r] + 8 * g), _mm512_castsi512_si128(colour));
+            }
             ++g;
         }
     }
@@ -599,8 +642,8 @@ int WaterfallPixels::drawSpanWide(uint8_t*, int x0, int, const SampleChannel&, c
     return x0;
 }
 
-int WaterfallPixels::drawSpanGroups(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
-                                    double) const
+int WaterfallPixels::drawSpanGroups(uint8_t* const*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                    const double*, int) const
 {
     return x0;
 }
@@ -784,18 +827,19 @@ void WaterfallPixels::drawDownscanColumn(uint8_t* column, size_t stride, int y0,
     }
 }
 
-void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p,
-                               const SampleChannel& q, double w) const
+void WaterfallPixels::drawSpan(uint8_t* const* out, int x0, int x1, const SampleChannel& p,
+                               const SampleChannel& q, const double* w, int n) const
 {
 #ifdef OQ_WIDE_KERNEL
     if (kHasVbmi && m_groupStep > 0 && p.step == static_cast<size_t>(m_groupStep)
         && q.step == static_cast<size_t>(m_groupStep))
-        x0 = drawSpanGroups(out, x0, x1, p, q, w);
+        x0 = drawSpanGroups(out, x0, x1, p, q, w, n);
     else if (kHasAvx2 && m_quadStep > 0 && p.step == static_cast<size_t>(m_quadStep)
              && q.step == static_cast<size_t>(m_quadStep))
-        x0 = drawSpanQuads(out, x0, x1, p, q, w);
+        x0 = drawSpanQuads(out, x0, x1, p, q, w, n);
 #endif
-    drawSpanFallback(out, x0, x1, p, q, w);
+    for (int r = 0; r < n; ++r)
+        drawSpanFallback(out[r], x0, x1, p, q, w[r]);
 }
 
 void WaterfallPixels::drawSpanFallback(uint8_t* out, int x0, int x1, const SampleChannel& p,
@@ -811,10 +855,11 @@ void WaterfallPixels::drawSpanFallback(uint8_t* out, int x0, int x1, const Sampl
     }
 }
 
-void WaterfallPixels::drawSidescanRow(uint8_t* out, const SampleChannel& portP,
-                                      const SampleChannel& portQ, const SampleChannel& starP,
-                                      const SampleChannel& starQ, double w, int usable) const
+void WaterfallPixels::drawSidescanRows(uint8_t* const* out, const double* w, int n,
+                                       const SampleChannel& portP, const SampleChannel& portQ,
+                                       const SampleChannel& starP, const SampleChannel& starQ, int usable) const
 {
+    n = std::max(0, std::min(n, kMaxSharedRows));
     const long long width = m_width;
     const long long c = m_track;
     // Port: distances 0 .. nLeft - 1 lie at columns c - 1 down to c - nLeft.
@@ -823,7 +868,7 @@ void WaterfallPixels::drawSidescanRow(uint8_t* out, const SampleChannel& portP,
         const long long x0 = std::max(0LL, c - nLeft);
         const long long x1 = std::min(c, width);
         if (x0 < x1)
-            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), portP, portQ, w);
+            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), portP, portQ, w, n);
     }
     // Starboard: distances 0 .. nRight - 1 lie at columns c .. c + nRight - 1.
     if (c < width) {
@@ -831,6 +876,6 @@ void WaterfallPixels::drawSidescanRow(uint8_t* out, const SampleChannel& portP,
         const long long x0 = std::max(0LL, c);
         const long long x1 = std::min(width, c + nRight);
         if (x0 < x1)
-            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), starP, starQ, w);
+            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), starP, starQ, w, n);
     }
 }

@@ -93,13 +93,22 @@ public:
     // left untouched (the caller zeroed the row).
     void drawSidescanRow(uint8_t* out, const SampleChannel& portP, const SampleChannel& portQ,
                          const SampleChannel& starP, const SampleChannel& starQ, double w,
-                         int usable) const;
+                         int usable) const
+    {
+        drawSidescanRows(&out, &w, 1, portP, portQ, starP, starQ, usable);
+    }
+    // The same for n (1 .. kMaxSharedRows) image rows between the same two rows,
+    // row r with weight w[r] into out[r]: the samples are fetched once for all.
+    static constexpr int kMaxSharedRows = 4;
+    void drawSidescanRows(uint8_t* const* out, const double* w, int n, const SampleChannel& portP,
+                          const SampleChannel& portQ, const SampleChannel& starP,
+                          const SampleChannel& starQ, int usable) const;
 
 private:
     // Number of distances d = 0, 1, ... with d * spp below `usable`, at most `limit`.
     long long validDistances(int usable, long long limit) const;
-    void drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
-                  double w) const;
+    void drawSpan(uint8_t* const* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                  const double* w, int n) const;
     // drawSpan without the column groups: the 8-column gather kernel, then one column at a time.
     void drawSpanFallback(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                           double w) const;
@@ -108,14 +117,14 @@ private:
                      double w) const;
     // Aligned groups of 8 columns with byte permutes (AVX-512 VBMI) for rows of
     // `m_groupStep` bytes per sample; same results. Returns the first column it left.
-    int drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
-                       double w) const;
+    int drawSpanGroups(uint8_t* const* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                       const double* w, int n) const;
     void prepareGroups(int step);
     // AVX2 form of the column groups: aligned quads of 4 columns for rows of
     // `m_quadStep` bytes per sample, byte shuffles instead of gathers; same results.
     // Returns the first column it left.
-    int drawSpanQuads(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
-                      double w) const;
+    int drawSpanQuads(uint8_t* const* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                      const double* w, int n) const;
     struct Quad;
     // Quads over positions k[0 .. n - 1] (columns or downscan rows) for rows of `step` bytes per sample.
     static void prepareQuads(const int* k, int n, int step, std::vector<Quad>& quads);
