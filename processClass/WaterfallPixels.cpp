@@ -414,8 +414,11 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     const uint8_t* const baseP = p.base;
     const uint8_t* const baseQ = q.base;
     auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
-    alignas(32) double value[4];
-    alignas(16) int32_t cell[4];
+    // In chunks of rows: first the values of all rows (vector work only), then the
+    // curve row by row (short, independent scalar steps), so neither waits on the other.
+    constexpr int kChunk = 64;  // quads
+    alignas(32) double value[4 * kChunk];
+    alignas(32) int32_t cell[4 * kChunk];
     int g = first;
     while (g < end) {
         if (!fits(g)) {
@@ -426,35 +429,29 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
             g = h;
             continue;
         }
-        const Quad& a = quads[g];
-        const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
-                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step),
-                                     weight, _mm256_loadu_pd(u + 4 * g));
-        // Samples are bytes, so v lies in [0, 255]: the coarse table applies. The
-        // look-ups are scalar (vector gathers cost more than they save here).
-        _mm_store_si128(reinterpret_cast<__m128i*>(cell),
-                        _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
-        _mm256_store_pd(value, v);
-        uint32_t bytes = 0;
-        for (int i = 0; i < 4; ++i) {
+        int h = g;
+        for (; h < end && h - g < kChunk && fits(h); ++h) {
+            const Quad& a = quads[h];
+            const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
+                                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)),
+                                                     step),
+                                         weight, _mm256_loadu_pd(u + 4 * h));
+            // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
+            _mm256_store_pd(value + 4 * (h - g), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (h - g)),
+                            _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
+        }
+        uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
+        const int rows = 4 * (h - g);
+        for (int i = 0; i < rows; ++i, out += stride) {
             const int lo = coarse[cell[i]];
             const int hi = coarse[cell[i] + 1];
             // One step at most: lo, or lo + 1 once v reaches that index's threshold.
-            const int r = hi - lo <= 1 ? lo + static_cast<int>((hi > lo) & (value[i] >= threshold[lo + 1]))
-                                       : downscanIndex(value[i]);
-            bytes |= static_cast<uint32_t>(r) << (8 * i);
+            *out = static_cast<uint8_t>(hi - lo <= 1
+                                            ? lo + static_cast<int>((hi > lo) & (value[i] >= threshold[lo + 1]))
+                                            : downscanIndex(value[i]));
         }
-        uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
-        if (stride == 1) {
-            std::memcpy(out, &bytes, 4);
-            ++g;
-            continue;
-        }
-        out[0] = static_cast<uint8_t>(bytes);
-        out[stride] = static_cast<uint8_t>(bytes >> 8);
-        out[2 * stride] = static_cast<uint8_t>(bytes >> 16);
-        out[3 * stride] = static_cast<uint8_t>(bytes >> 24);
-        ++g;
+        g = h;
     }
     return 4 * end;
 }
