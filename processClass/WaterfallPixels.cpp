@@ -74,6 +74,14 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     for (int m = 1; m <= 255; ++m)
         m_downThreshold[m] = 255.0 * std::pow(m / (gain * 255.0), 1.0 / gamma);
     m_downThreshold[256] = HUGE_VAL;
+    m_downCell.resize(4096);
+    m_downCellStep.resize(4096);
+    for (int j = 0; j < 4096; ++j) {
+        const int lo = m_downCoarse[j];
+        const int spread = m_downCoarse[j + 1] - lo;
+        m_downCell[static_cast<size_t>(j)] = static_cast<uint16_t>(spread > 1 ? 256 + lo : lo);
+        m_downCellStep[static_cast<size_t>(j)] = spread == 1 ? m_downThreshold[lo + 1] : HUGE_VAL;
+    }
 }
 
 void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel, int step)
@@ -407,8 +415,8 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     const __m256i step = _mm256_set1_epi64x(m_rowQuadStep);
     const __m256d sixteen = _mm256_set1_pd(16.0);
     const __m128i lastCoarse = _mm_set1_epi32(4095);
-    const uint8_t* const coarse = m_downCoarse;
-    const double* const threshold = m_downThreshold;
+    const uint16_t* const cellIndex = m_downCell.data();
+    const double* const cellStep = m_downCellStep.data();
     const double* u = m_rowU.data();
     const Quad* const quads = m_rowQuads.data();
     const uint8_t* const baseP = p.base;
@@ -444,12 +452,9 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
         const int rows = 4 * (h - g);
         for (int i = 0; i < rows; ++i, out += stride) {
-            const int lo = coarse[cell[i]];
-            const int hi = coarse[cell[i] + 1];
-            // One step at most: lo, or lo + 1 once v reaches that index's threshold.
-            *out = static_cast<uint8_t>(hi - lo <= 1
-                                            ? lo + static_cast<int>((hi > lo) & (value[i] >= threshold[lo + 1]))
-                                            : downscanIndex(value[i]));
+            // One step at most: the interval's index, or one more once v reaches the step.
+            const int r = cellIndex[cell[i]] + static_cast<int>(value[i] >= cellStep[cell[i]]);
+            *out = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i]));
         }
         g = h;
     }

@@ -169,6 +169,11 @@ private:
     double m_downGamma = 1.0;
     uint8_t m_downCoarse[4100] = {};   // index at s = j / 16 (j <= 4096; slack for 4-byte gathers)
     double m_downThreshold[257] = {};  // smallest s reaching index m (approximately)
+    // Per coarse interval j (s in [j / 16, (j + 1) / 16)): the index at its start,
+    // plus 256 where it spans more than one step, and the s where it steps up once
+    // (infinite if it does not). downscanIndex() in two loads for the vector kernel.
+    std::vector<uint16_t> m_downCell;
+    std::vector<double> m_downCellStep;
 
     int m_width = 0;
     long long m_track = 0;
