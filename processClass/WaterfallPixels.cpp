@@ -390,8 +390,9 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* cons
 }
 
 // Downscan rows 4 at a time: the values as the column quads of the sidescan (one
-// pair of depth rows per 128-bit lane), then the curve by the coarse table as in
-// drawDownscanAvx2. Rows whose quad cannot be used go to that kernel.
+// pair of depth rows per 128-bit lane; the quads are the same for every column),
+// then the curve by the per-interval tables, which give downscanIndex()'s answer.
+// Rows whose quad cannot be used go to drawDownscanAvx2 and the plain formula.
 __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* column, size_t stride, int y0,
                                                                        int y1, const double* rowPos,
                                                                        const int* rowK, const SampleChannel& p,
