@@ -452,10 +452,33 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
         }
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
         const int rows = 4 * (h - g);
-        for (int i = 0; i < rows; ++i, out += stride) {
-            // One step at most: the interval's index, or one more once v reaches the step.
-            const int r = cellIndex[cell[i]] + static_cast<int>(value[i] >= cellStep[cell[i]]);
-            *out = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i]));
+        // One step at most: the interval's index, or one more once v reaches the step;
+        // 256 and more marks an interval spanning several steps.
+        auto index = [&](int i) {
+            return cellIndex[cell[i]] + static_cast<int>(value[i] >= cellStep[cell[i]]);
+        };
+        if (stride == 1) {
+            for (int i = 0; i < rows; i += 4) {
+                const int r0 = index(i);
+                const int r1 = index(i + 1);
+                const int r2 = index(i + 2);
+                const int r3 = index(i + 3);
+                if ((r0 | r1 | r2 | r3) < 256) {
+                    const uint32_t bytes = static_cast<uint32_t>(r0) | static_cast<uint32_t>(r1) << 8
+                                           | static_cast<uint32_t>(r2) << 16 | static_cast<uint32_t>(r3) << 24;
+                    std::memcpy(out + i, &bytes, 4);
+                } else {
+                    for (int k = 0; k < 4; ++k) {
+                        const int r = index(i + k);
+                        out[i + k] = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i + k]));
+                    }
+                }
+            }
+        } else {
+            for (int i = 0; i < rows; ++i, out += stride) {
+                const int r = index(i);
+                *out = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i]));
+            }
         }
         g = h;
     }
