@@ -438,16 +438,19 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
             g = h;
             continue;
         }
-        int h = g;
-        for (; h < end && h - g < kChunk && fits(h); ++h) {
-            const Quad& a = quads[h];
+        int h = g + 1;
+        const int stop = std::min(end, g + kChunk);
+        while (h < stop && fits(h))
+            ++h;
+        for (int i = g; i < h; ++i) {
+            const Quad& a = quads[i];
             const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
                                                      _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)),
                                                      step),
-                                         weight, _mm256_loadu_pd(u + 4 * h));
+                                         weight, _mm256_loadu_pd(u + 4 * i));
             // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
-            _mm256_store_pd(value + 4 * (h - g), v);
-            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (h - g)),
+            _mm256_store_pd(value + 4 * (i - g), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)),
                             _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
         }
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
