@@ -345,11 +345,15 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* cons
             g = h;
             continue;
         }
-        const Quad& a = quads[g];
-        const QuadSamples sa = quadSamples(baseP, baseQ, a.offset,
-                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step);
-        const __m256d ua = _mm256_loadu_pd(u + 4 * g);
-        if (g + 1 < end && fits(g + 1)) {
+        // The run of usable quads from g, found first: the vector loop has no checks.
+        int h = g + 1;
+        while (h < end && fits(h))
+            ++h;
+        for (; g + 2 <= h; g += 2) {
+            const Quad& a = quads[g];
+            const QuadSamples sa = quadSamples(baseP, baseQ, a.offset,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step);
+            const __m256d ua = _mm256_loadu_pd(u + 4 * g);
             const Quad& b = quads[g + 1];
             const QuadSamples sb = quadSamples(baseP, baseQ, b.offset,
                                                _mm256_load_si256(reinterpret_cast<const __m256i*>(b.index)), step);
@@ -371,8 +375,12 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* cons
                 o[6] = table[index[6]];
                 o[7] = table[index[7]];
             }
-            g += 2;
-        } else {
+        }
+        if (g < h) {
+            const Quad& a = quads[g];
+            const QuadSamples sa = quadSamples(baseP, baseQ, a.offset,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step);
+            const __m256d ua = _mm256_loadu_pd(u + 4 * g);
             for (int r = 0; r < n; ++r) {
                 const __m128i first4 = _mm_and_si128(_mm256_cvttpd_epi32(quadValues(sa, weight[r], ua)), low);
                 const __m128i words = _mm_packus_epi32(first4, first4);
