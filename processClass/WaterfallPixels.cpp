@@ -648,10 +648,14 @@ WaterfallPixels::drawSpanGroups(uint8_t* const* out, int x0, int x1, const Sampl
             ++g;
             continue;
         }
-        const GroupSamples sa = samples(groups[g]);
-        const __m512d ua = _mm512_loadu_pd(u + 8 * g);
-        if (g + 1 < end && fits(g + 1)) {
+        // The run of usable groups from g, found first: the vector loop has no checks.
+        int h = g + 1;
+        while (h < end && fits(h))
+            ++h;
+        for (; g + 2 <= h; g += 2) {
             // Two groups: the low byte of each truncated value indexes the table.
+            const GroupSamples sa = samples(groups[g]);
+            const __m512d ua = _mm512_loadu_pd(u + 8 * g);
             const GroupSamples sb = samples(groups[g + 1]);
             const __m512d ub = _mm512_loadu_pd(u + 8 * g + 8);
             for (int r = 0; r < n; ++r) {
@@ -660,8 +664,10 @@ WaterfallPixels::drawSpanGroups(uint8_t* const* out, int x0, int x1, const Sampl
                 const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(rowOut[r] + 8 * g), _mm512_castsi512_si128(colour));
             }
-            g += 2;
-        } else {
+        }
+        if (g < h) {
+            const GroupSamples sa = samples(groups[g]);
+            const __m512d ua = _mm512_loadu_pd(u + 8 * g);
             for (int r = 0; r < n; ++r) {
                 const __m512i colour = paletteLookup(
                     _mm512_zextsi128_si512(_mm256_cvtepi32_epi8(groupIndices(sa, weight[r], ua))), table);
