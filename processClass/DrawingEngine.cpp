@@ -9,6 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int kN = DrawingEngine::kRingSize;
@@ -18,6 +21,62 @@ constexpr size_t kStorePadding = 128;
 
 // Asked once: the answer may cost a system call, and renderings run 25 times a second.
 const bool kSeveralCores = std::thread::hardware_concurrency() > 1;
+
+// Columns xa .. xb - 1 of a column-major image (column x at src + x * height) into
+// a row-major one (row y at dst + y * width): 16 x 16 blocks by byte unpacks.
+void transposeColumns(const uint8_t* src, int height, uint8_t* dst, int width, int xa, int xb)
+{
+    const size_t h = static_cast<size_t>(height);
+    const size_t wd = static_cast<size_t>(width);
+    int x = xa;
+#ifdef __SSE2__
+    for (; x + 16 <= xb; x += 16) {
+        int y = 0;
+        for (; y + 16 <= height; y += 16) {
+            __m128i a[16];
+            __m128i b[16];
+            for (int i = 0; i < 16; ++i)
+                a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + static_cast<size_t>(x + i) * h + y));
+            // Bytes of columns 2i, 2i + 1 paired; then 4, 8 and 16 columns together.
+            for (int i = 0; i < 8; ++i) {
+                b[i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+                b[i + 8] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+            }
+            for (int half = 0; half < 16; half += 8) {
+                for (int i = 0; i < 4; ++i) {
+                    a[half + i] = _mm_unpacklo_epi16(b[half + 2 * i], b[half + 2 * i + 1]);
+                    a[half + i + 4] = _mm_unpackhi_epi16(b[half + 2 * i], b[half + 2 * i + 1]);
+                }
+            }
+            for (int base = 0; base < 16; base += 4) {
+                b[base] = _mm_unpacklo_epi32(a[base], a[base + 1]);
+                b[base + 1] = _mm_unpackhi_epi32(a[base], a[base + 1]);
+                b[base + 2] = _mm_unpacklo_epi32(a[base + 2], a[base + 3]);
+                b[base + 3] = _mm_unpackhi_epi32(a[base + 2], a[base + 3]);
+            }
+            // b[base], b[base + 1]: rows base .. base + 3 of columns 0..7, two rows in
+            // each; b[base + 2], b[base + 3]: the same of columns 8..15.
+            for (int base = 0; base < 16; base += 4) {
+                const int row = base;  // rows base .. base + 3
+                const __m128i r0 = _mm_unpacklo_epi64(b[base], b[base + 2]);
+                const __m128i r1 = _mm_unpackhi_epi64(b[base], b[base + 2]);
+                const __m128i r2 = _mm_unpacklo_epi64(b[base + 1], b[base + 3]);
+                const __m128i r3 = _mm_unpackhi_epi64(b[base + 1], b[base + 3]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(y + row) * wd + x), r0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(y + row + 1) * wd + x), r1);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(y + row + 2) * wd + x), r2);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(y + row + 3) * wd + x), r3);
+            }
+        }
+        for (; y < height; ++y)
+            for (int i = 0; i < 16; ++i)
+                dst[static_cast<size_t>(y) * wd + x + i] = src[static_cast<size_t>(x + i) * h + y];
+    }
+#endif
+    for (; x < xb; ++x)
+        for (int y = 0; y < height; ++y)
+            dst[static_cast<size_t>(y) * wd + x] = src[static_cast<size_t>(x) * h + y];
+}
 
 inline int prevIndex(int i) { return i == 0 ? kN - 1 : i - 1; }
 inline int nextIndex(int i) { return i == kN - 1 ? 0 : i + 1; }
@@ -429,10 +488,28 @@ public:
                         (static_cast<size_t>(height) - drawnRows) * static_cast<size_t>(width));
 
         const WaterfallPixels& px = pixels;
-        auto draw = [&px, width](const SideRow* first, const SideRow* last) {
-            for (const SideRow* j = first; j != last; ++j) {
-                std::memset(j->out, 0, static_cast<size_t>(width));
-                px.drawSidescanRow(j->out, j->portP, j->portQ, j->starP, j->starQ, j->w, j->usable);
+        // Image rows between the same two rows (at this scale there are about two
+        // image rows per ping) are drawn together: their samples are fetched once.
+        auto samePair = [](const SideRow& a, const SideRow& b) {
+            auto same = [](const SampleChannel& x, const SampleChannel& y) {
+                return x.base == y.base && x.step == y.step && x.count == y.count;
+            };
+            return a.usable == b.usable && same(a.portP, b.portP) && same(a.portQ, b.portQ)
+                   && same(a.starP, b.starP) && same(a.starQ, b.starQ);
+        };
+        auto draw = [&px, width, samePair](const SideRow* first, const SideRow* last) {
+            constexpr int kShared = WaterfallPixels::kMaxSharedRows;
+            uint8_t* out[kShared];
+            double w[kShared];
+            for (const SideRow* j = first; j != last;) {
+                int n = 0;
+                for (const SideRow* k = j; k != last && n < kShared && samePair(*j, *k); ++k, ++n) {
+                    out[n] = k->out;
+                    w[n] = k->w;
+                    std::memset(k->out, 0, static_cast<size_t>(width));
+                }
+                px.drawSidescanRows(out, w, n, j->portP, j->portQ, j->starP, j->starQ, j->usable);
+                j += n;
             }
         };
         const SideRow* begin = jobs.data();
@@ -450,8 +527,9 @@ public:
     }
 
     // firstDepthRow: R0 of positioned views (0 in the waterfall).
+    // split: a large image may be drawn by the calling thread and a helper.
     void downscan(RenderParams& params, int topIndex, double along, long long firstDepthRow,
-                  bool positioned, WaterfallPixels& pixels) const
+                  bool positioned, WaterfallPixels& pixels, bool split) const
     {
         const int width = params.downscanWidth;
         const int height = params.downscanHeight;
@@ -505,6 +583,12 @@ public:
         for (int y = firstRow + 1; y < height && ordered; ++y)
             ordered = rowPos[static_cast<size_t>(y)] >= rowPos[static_cast<size_t>(y - 1)];
         if (ordered) {
+            pixels.prepareDownscanRows(rowPos.data(), rowK.data(), height,
+                                       static_cast<int>(std::min<uint32_t>(top.rowStride, 64)));
+            // Each column's run, worked out first (in positioned views it depends on
+            // the columns before), so the columns may then be drawn in any order.
+            thread_local std::vector<int> runEnd;
+            runEnd.assign(static_cast<size_t>(width), firstRow);
             int limitRow = height;
             for (int x = 0; x < width; ++x) {
                 const Column& c = columns[static_cast<size_t>(x)];
@@ -516,8 +600,42 @@ public:
                 const int end = positioned ? std::min(past, limitRow) : past;
                 if (positioned)
                     limitRow = end;
-                pixels.drawDownscanColumn(params.downscanBuffer + x, static_cast<size_t>(width), firstRow,
-                                          std::max(firstRow, end), rowPos.data(), rowK.data(), c.p, c.q, c.w);
+                runEnd[static_cast<size_t>(x)] = std::max(firstRow, end);
+            }
+            // Columns go to a column-major scratch image first, where each column's
+            // pixels are contiguous (the kernels store whole words and stay in cache),
+            // and are then turned into the image's rows in blocks. Pointers, not the
+            // thread_local vectors, go to the helper thread.
+            thread_local std::vector<uint8_t> scratch;
+            scratch.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            uint8_t* const columnMajor = scratch.data();
+            uint8_t* const image = params.downscanBuffer;
+            const Column* const cols = columns.data();
+            const int* const ends = runEnd.data();
+            const double* const pos = rowPos.data();
+            const int* const ks = rowK.data();
+            const WaterfallPixels& px = pixels;
+            auto draw = [=, &px](int xa, int xb) {
+                for (int x = xa; x < xb; ++x) {
+                    uint8_t* column = columnMajor + static_cast<size_t>(x) * static_cast<size_t>(height);
+                    const int end = ends[x];
+                    std::memset(column, 0, static_cast<size_t>(firstRow));
+                    if (end > firstRow)
+                        px.drawDownscanColumn(column, 1, firstRow, end, pos, ks, cols[x].p, cols[x].q, cols[x].w);
+                    std::memset(column + end, 0, static_cast<size_t>(height - end));
+                }
+                transposeColumns(columnMajor, height, image, width, xa, xb);
+            };
+            // A large image is drawn in two halves of whole 64-column blocks (no
+            // cache line of the image is written by both threads).
+            const int middle = (width / 2) & ~63;
+            if (split && kSeveralCores && middle > 0
+                && static_cast<long long>(width) * height >= kParallelColumnPixels) {
+                std::thread helper(draw, 0, middle);
+                draw(middle, width);
+                helper.join();
+            } else {
+                draw(0, width);
             }
             return;
         }
@@ -549,6 +667,7 @@ public:
 
 private:
     static constexpr long long kParallelPixels = 512 * 1024;
+    static constexpr long long kParallelColumnPixels = 128 * 1024;
 
     struct SideRow {
         uint8_t* out = nullptr;
@@ -653,7 +772,7 @@ void drawImages(bool side, bool down, long long downscanPixelCount, Side&& drawS
     if (side && down && downscanPixelCount >= kParallelDownscanPixels && kSeveralCores) {
         // The calling thread's tables are lent to the workers while it waits.
         std::thread sideWorker([&] { drawSide(sideTables, false); });
-        std::thread downWorker([&] { drawDown(downTables); });
+        std::thread downWorker([&] { drawDown(downTables, false); });
         sideWorker.join();
         downWorker.join();
         return;
@@ -661,7 +780,7 @@ void drawImages(bool side, bool down, long long downscanPixelCount, Side&& drawS
     if (side)
         drawSide(sideTables, true);
     if (down)
-        drawDown(downTables);
+        drawDown(downTables, true);
 }
 
 } // namespace
@@ -729,7 +848,7 @@ void DrawingEngine::renderWaterfall(RenderParams& params)
             view.trackColumn = width / 2;
             r.sidescan(params, view, pixels, split);
         },
-        [&](WaterfallPixels& pixels) { r.downscan(params, r.newest(), along, 0, false, pixels); });
+        [&](WaterfallPixels& pixels, bool split) { r.downscan(params, r.newest(), along, 0, false, pixels, split); });
 }
 
 void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcross,
@@ -783,5 +902,5 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
             view.panAcross = panAcross;
             r.sidescan(params, view, pixels, split);
         },
-        [&](WaterfallPixels& pixels) { r.downscan(params, top, along, firstRow, true, pixels); });
+        [&](WaterfallPixels& pixels, bool split) { r.downscan(params, top, along, firstRow, true, pixels, split); });
 }

@@ -74,6 +74,14 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     for (int m = 1; m <= 255; ++m)
         m_downThreshold[m] = 255.0 * std::pow(m / (gain * 255.0), 1.0 / gamma);
     m_downThreshold[256] = HUGE_VAL;
+    m_downCell.resize(4096);
+    m_downCellStep.resize(4096);
+    for (int j = 0; j < 4096; ++j) {
+        const int lo = m_downCoarse[j];
+        const int spread = m_downCoarse[j + 1] - lo;
+        m_downCell[static_cast<size_t>(j)] = static_cast<uint16_t>(spread > 1 ? 256 + lo : lo);
+        m_downCellStep[static_cast<size_t>(j)] = spread == 1 ? m_downThreshold[lo + 1] : HUGE_VAL;
+    }
 }
 
 void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel, int step)
@@ -94,9 +102,15 @@ void WaterfallPixels::prepareColumns(int width, long long trackColumn, double sa
     }
     m_groupStep = 0;
     m_groups.clear();
+    m_quadStep = 0;
+    m_quads.clear();
 #ifdef OQ_WIDE_KERNEL
     if (kHasVbmi && step >= 1 && step <= 32)
         prepareGroups(step);
+    else if (kHasAvx2 && step >= 1 && step <= 7) {
+        m_quadStep = step;
+        prepareQuads(m_k.data(), m_width, step, m_quads);
+    }
 #else
     (void)step;
 #endif
@@ -187,6 +201,315 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanWide(uint8_t* out, 
     return x;
 }
 
+#endif
+
+// Column quads: 4 aligned columns, two per 128-bit lane. The samples k .. k + 1 of
+// a lane's two columns lie in one 16-byte window of the row, so a byte shuffle
+// fetches them; the byte indices are the same for every image row and are worked
+// out once per rendering. Each index sits in the low byte of a 64-bit lane whose
+// other bytes the shuffle zeroes: OR-ed with the upper bytes of 2^52, the lane is
+// the double 2^52 + sample.
+void WaterfallPixels::prepareQuads(const int* k0, int n, int step, std::vector<Quad>& quads)
+{
+    const int count = n / 4;
+    quads.assign(static_cast<size_t>(count), Quad{});
+    for (int g = 0; g < count; ++g) {
+        Quad& quad = quads[static_cast<size_t>(g)];
+        const int* k = k0 + 4 * g;
+        bool usable = true;
+        int top = 0;
+        for (int lane = 0; lane < 2 && usable; ++lane) {
+            const int a = k[2 * lane];
+            const int b = k[2 * lane + 1];
+            const int low = std::min(a, b);
+            const int high = std::max(a, b);
+            // Sample high + 1 must fit the window too: its last byte is index 15 at most.
+            if (low < 0 || static_cast<long long>(high + 1 - low) * step > 15
+                || static_cast<long long>(low) * step > INT_MAX - 16) {
+                usable = false;
+                break;
+            }
+            top = std::max(top, high + 1);
+            quad.offset[lane] = low * step;
+            for (int i = 0; i < 2; ++i) {
+                uint8_t* lane64 = quad.index + 16 * lane + 8 * i;
+                lane64[0] = static_cast<uint8_t>((k[2 * lane + i] - low) * step);
+                std::memset(lane64 + 1, 0x80, 7);
+            }
+        }
+        quad.usable = usable;
+        quad.kTop = top;
+    }
+}
+
+void WaterfallPixels::prepareDownscanRows(const double* rowPos, const int* rowK, int height, int step)
+{
+    m_rowQuadStep = 0;
+    m_rowQuadK = rowK;
+    m_rowQuads.clear();
+#ifdef OQ_WIDE_KERNEL
+    if (!kHasAvx2 || step < 1 || step > 7 || height < 4)
+        return;
+    m_rowQuadStep = step;
+    m_rowU.resize(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        m_rowU[static_cast<size_t>(y)] = rowPos[y] - rowK[y];
+    prepareQuads(rowK, height, step, m_rowQuads);
+#else
+    (void)rowPos;
+    (void)rowK;
+    (void)height;
+    (void)step;
+#endif
+}
+
+#ifdef OQ_WIDE_KERNEL
+namespace {
+// The samples of a quad in two rows P and Q as doubles, fetched once for all image
+// rows between P and Q: p0, p1 the samples k, k + 1 of P, d0, d1 the differences
+// Q - P there. Differences of whole numbers below 2^52 are exact.
+struct QuadSamples {
+    __m256d p0, p1, d0, d1;
+};
+
+__attribute__((target("avx2"))) inline QuadSamples quadSamples(const uint8_t* p, const uint8_t* q,
+                                                               const int* offset, __m256i index0, __m256i step)
+{
+    const __m256i magicBits = _mm256_set1_epi64x(0x4330000000000000LL);
+    const __m256d magic = _mm256_castsi256_pd(magicBits);
+    const __m256i index1 = _mm256_add_epi8(index0, step);
+    const __m256i wp = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset[1])), 1);
+    const __m256i wq = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + offset[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + offset[1])), 1);
+    const __m256d p0 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wp, index0), magicBits));
+    const __m256d p1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wp, index1), magicBits));
+    const __m256d q0 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index0), magicBits));
+    const __m256d q1 = _mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(wq, index1), magicBits));
+    return QuadSamples{_mm256_sub_pd(p0, magic), _mm256_sub_pd(p1, magic), _mm256_sub_pd(q0, p0),
+                       _mm256_sub_pd(q1, p1)};
+}
+
+// The 4 values at weight w in the order of interpolate(), so the plain formula's to the bit.
+__attribute__((target("avx2"))) inline __m256d quadValues(const QuadSamples& s, __m256d weight, __m256d u)
+{
+    const __m256d a0 = _mm256_add_pd(s.p0, _mm256_mul_pd(s.d0, weight));
+    const __m256d a1 = _mm256_add_pd(s.p1, _mm256_mul_pd(s.d1, weight));
+    return _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), u));
+}
+
+// Per 4-bit mask: 1 in each byte whose bit is set.
+constexpr uint32_t kByteOnes[16] = {
+    0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
+    0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
+} // namespace
+
+__attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* const* out, int x0, int x1,
+                                                                   const SampleChannel& p, const SampleChannel& q,
+                                                                   const double* w, int n) const
+{
+    const int first = (x0 + 3) / 4;
+    const int end = std::min(x1 / 4, static_cast<int>(m_quads.size()));
+    if (first >= end || p.count <= 0 || q.count <= 0)
+        return x0;
+    for (int r = 0; r < n; ++r)
+        drawSpanFallback(out[r], x0, 4 * first, p, q, w[r]);
+    const int lastSample = std::min(p.count, q.count) - 1;
+    __m256d weight[kMaxSharedRows];
+    uint8_t* rowOut[kMaxSharedRows];
+    for (int r = 0; r < n; ++r) {
+        weight[r] = _mm256_set1_pd(w[r]);
+        rowOut[r] = out[r];
+    }
+    const __m256i step = _mm256_set1_epi64x(m_quadStep);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const double* const u = m_u.data();
+    const uint8_t* const table = m_sideTable;
+    const Quad* const quads = m_quads.data();
+    const uint8_t* const baseP = p.base;
+    const uint8_t* const baseQ = q.base;
+    alignas(16) uint8_t index[16];
+    auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
+    int g = first;
+    while (g < end) {
+        if (!fits(g)) {
+            // Spread too wide, or it reaches a row's last sample: the gather kernel
+            // (which clamps per column) takes the whole run.
+            int h = g + 1;
+            while (h < end && !fits(h))
+                ++h;
+            for (int r = 0; r < n; ++r)
+                drawSpanFallback(rowOut[r], 4 * g, 4 * h, p, q, w[r]);
+            g = h;
+            continue;
+        }
+        // The run of usable quads from g, found first: the vector loop has no checks.
+        int h = g + 1;
+        while (h < end && fits(h))
+            ++h;
+        for (; g + 2 <= h; g += 2) {
+            const Quad& a = quads[g];
+            const QuadSamples sa = quadSamples(baseP, baseQ, a.offset,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step);
+            const __m256d ua = _mm256_loadu_pd(u + 4 * g);
+            const Quad& b = quads[g + 1];
+            const QuadSamples sb = quadSamples(baseP, baseQ, b.offset,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(b.index)), step);
+            const __m256d ub = _mm256_loadu_pd(u + 4 * g + 4);
+            for (int r = 0; r < n; ++r) {
+                const __m128i first4 = _mm256_cvttpd_epi32(quadValues(sa, weight[r], ua));
+                const __m128i next4 = _mm256_cvttpd_epi32(quadValues(sb, weight[r], ub));
+                // The low byte of each truncated value indexes the palette; scalar
+                // look-ups, cheaper here than a vector gather.
+                const __m128i words = _mm_packus_epi32(_mm_and_si128(first4, low), _mm_and_si128(next4, low));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
+                uint8_t* const o = rowOut[r] + 4 * g;
+                o[0] = table[index[0]];
+                o[1] = table[index[1]];
+                o[2] = table[index[2]];
+                o[3] = table[index[3]];
+                o[4] = table[index[4]];
+                o[5] = table[index[5]];
+                o[6] = table[index[6]];
+                o[7] = table[index[7]];
+            }
+        }
+        if (g < h) {
+            const Quad& a = quads[g];
+            const QuadSamples sa = quadSamples(baseP, baseQ, a.offset,
+                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)), step);
+            const __m256d ua = _mm256_loadu_pd(u + 4 * g);
+            for (int r = 0; r < n; ++r) {
+                const __m128i first4 = _mm_and_si128(_mm256_cvttpd_epi32(quadValues(sa, weight[r], ua)), low);
+                const __m128i words = _mm_packus_epi32(first4, first4);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(words, words));
+                uint8_t* const o = rowOut[r] + 4 * g;
+                o[0] = table[index[0]];
+                o[1] = table[index[1]];
+                o[2] = table[index[2]];
+                o[3] = table[index[3]];
+            }
+            ++g;
+        }
+    }
+    return 4 * end;
+}
+
+// Downscan rows 4 at a time: the values as the column quads of the sidescan (one
+// pair of depth rows per 128-bit lane; the quads are the same for every column),
+// then the curve by the per-interval tables, which give downscanIndex()'s answer.
+// Rows whose quad cannot be used go to drawDownscanAvx2 and the plain formula.
+__attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* column, size_t stride, int y0,
+                                                                       int y1, const double* rowPos,
+                                                                       const int* rowK, const SampleChannel& p,
+                                                                       const SampleChannel& q, double w) const
+{
+    const int first = (y0 + 3) / 4;
+    const int end = std::min(y1 / 4, static_cast<int>(m_rowQuads.size()));
+    if (!m_downMonotone || first >= end || p.count <= 0 || q.count <= 0)
+        return y0;
+    auto plain = [&](int ya, int yb) {
+        ya = drawDownscanAvx2(column, stride, ya, yb, rowPos, rowK, p, q, w);
+        for (int y = ya; y < yb; ++y) {
+            const int k = rowK[y];
+            column[static_cast<size_t>(y) * stride] =
+                static_cast<uint8_t>(downscanIndex(interpolate(p, q, k, rowPos[y] - k, w)));
+        }
+    };
+    plain(y0, 4 * first);
+    const int lastSample = std::min(p.count, q.count) - 1;
+    const __m256d weight = _mm256_set1_pd(w);
+    const __m256i step = _mm256_set1_epi64x(m_rowQuadStep);
+    const __m256d sixteen = _mm256_set1_pd(16.0);
+    const __m128i lastCoarse = _mm_set1_epi32(4095);
+    const uint16_t* const cellIndex = m_downCell.data();
+    const double* const cellStep = m_downCellStep.data();
+    const double* u = m_rowU.data();
+    const Quad* const quads = m_rowQuads.data();
+    const uint8_t* const baseP = p.base;
+    const uint8_t* const baseQ = q.base;
+    auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
+    // In chunks of rows: first the values of all rows (vector work only), then the
+    // curve row by row (short, independent scalar steps), so neither waits on the other.
+    constexpr int kChunk = 64;  // quads
+    alignas(32) double value[4 * kChunk];
+    alignas(32) int32_t cell[4 * kChunk];
+    int g = first;
+    while (g < end) {
+        if (!fits(g)) {
+            int h = g + 1;
+            while (h < end && !fits(h))
+                ++h;
+            plain(4 * g, 4 * h);
+            g = h;
+            continue;
+        }
+        int h = g + 1;
+        const int stop = std::min(end, g + kChunk);
+        while (h < stop && fits(h))
+            ++h;
+        for (int i = g; i < h; ++i) {
+            const Quad& a = quads[i];
+            const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
+                                                     _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)),
+                                                     step),
+                                         weight, _mm256_loadu_pd(u + 4 * i));
+            // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
+            _mm256_store_pd(value + 4 * (i - g), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)),
+                            _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
+        }
+        uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
+        const int rows = 4 * (h - g);
+        // One step at most: the interval's index, or one more once v reaches the step;
+        // 256 and more marks an interval spanning several steps.
+        auto index = [&](int i) {
+            return cellIndex[cell[i]] + static_cast<int>(value[i] >= cellStep[cell[i]]);
+        };
+        if (stride == 1) {
+            for (int i = 0; i < rows; i += 4) {
+                const int r0 = index(i);
+                const int r1 = index(i + 1);
+                const int r2 = index(i + 2);
+                const int r3 = index(i + 3);
+                if ((r0 | r1 | r2 | r3) < 256) {
+                    const uint32_t bytes = static_cast<uint32_t>(r0) | static_cast<uint32_t>(r1) << 8
+                                           | static_cast<uint32_t>(r2) << 16 | static_cast<uint32_t>(r3) << 24;
+                    std::memcpy(out + i, &bytes, 4);
+                } else {
+                    for (int k = 0; k < 4; ++k) {
+                        const int r = index(i + k);
+                        out[i + k] = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i + k]));
+                    }
+                }
+            }
+        } else {
+            for (int i = 0; i < rows; ++i, out += stride) {
+                const int r = index(i);
+                *out = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i]));
+            }
+        }
+        g = h;
+    }
+    return 4 * end;
+}
+#else
+int WaterfallPixels::drawSpanQuads(uint8_t* const*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                   const double*, int) const
+{
+    return x0;
+}
+
+int WaterfallPixels::drawDownscanQuads(uint8_t*, size_t, int y0, int, const double*, const int*,
+                                       const SampleChannel&, const SampleChannel&, double) const
+{
+    return y0;
+}
+#endif
+
+#ifdef OQ_WIDE_KERNEL
 // Column groups: 8 aligned columns whose samples k .. k + 1 all lie in one 128-byte
 // window of a row (at `kLow` * step). Their byte indices into the window are the
 // same for every image row, so they are worked out once per rendering. Each index
@@ -226,12 +549,17 @@ WaterfallPixels::prepareGroups(int step)
 }
 
 namespace {
-// Value of the 8 pixels of a group between rows P and Q, in double precision and
-// in the order of interpolate(). `narrow`: the group's samples lie in the first 64
-// bytes of the window, so one single-register permute per row and sample suffices.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m512d
-groupValues(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index0, const uint8_t* index1,
-            bool narrow, const double* u, __m512d weight)
+// The samples of a group in rows P and Q as doubles (as QuadSamples), fetched once
+// for all image rows between P and Q. `narrow`: the group's samples lie in the
+// first 64 bytes of the window, so one single-register permute per row and sample
+// suffices.
+struct GroupSamples {
+    __m512d p0, p1, d0, d1;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline GroupSamples
+groupSamples(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index0, const uint8_t* index1,
+             bool narrow)
 {
     constexpr __mmask64 kLowBytes = 0x0101010101010101ULL;
     const __m512d magic = _mm512_set1_pd(4503599627370496.0);  // 2^52
@@ -257,19 +585,18 @@ groupValues(const uint8_t* windowP, const uint8_t* windowQ, const uint8_t* index
         q1 = _mm512_castsi512_pd(_mm512_mask2_permutex2var_epi8(wq0, i1, kLowBytes, wq1));
     }
     // Sums and differences of whole numbers below 2^52 are exact.
-    const __m512d a0 = _mm512_add_pd(_mm512_sub_pd(p0, magic), _mm512_mul_pd(_mm512_sub_pd(q0, p0), weight));
-    const __m512d a1 = _mm512_add_pd(_mm512_sub_pd(p1, magic), _mm512_mul_pd(_mm512_sub_pd(q1, p1), weight));
-    return _mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), _mm512_loadu_pd(u)));
+    return GroupSamples{_mm512_sub_pd(p0, magic), _mm512_sub_pd(p1, magic), _mm512_sub_pd(q0, p0),
+                        _mm512_sub_pd(q1, p1)};
 }
 
-// The 8 values of a group, truncated to integers (their low bytes index the palette).
+// The 8 values at weight w in the order of interpolate(), truncated to integers
+// (their low bytes index the palette).
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) inline __m256i
-groupIndices(const SampleChannel& p, const SampleChannel& q, int kLow, const uint8_t* index0,
-             const uint8_t* index1, bool narrow, const double* u, __m512d weight)
+groupIndices(const GroupSamples& s, __m512d weight, __m512d u)
 {
-    return _mm512_cvttpd_epi32(groupValues(p.base + static_cast<size_t>(kLow) * p.step,
-                                           q.base + static_cast<size_t>(kLow) * q.step, index0, index1,
-                                           narrow, u, weight));
+    const __m512d a0 = _mm512_add_pd(s.p0, _mm512_mul_pd(s.d0, weight));
+    const __m512d a1 = _mm512_add_pd(s.p1, _mm512_mul_pd(s.d1, weight));
+    return _mm512_cvttpd_epi32(_mm512_add_pd(a0, _mm512_mul_pd(_mm512_sub_pd(a1, a0), u)));
 }
 
 // Palette entries of 64 indices (bytes) from a 256-byte table held in four registers.
@@ -283,41 +610,69 @@ paletteLookup(__m512i index, const __m512i table[4])
 } // namespace
 
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2"))) int
-WaterfallPixels::drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p,
-                                const SampleChannel& q, double w) const
+WaterfallPixels::drawSpanGroups(uint8_t* const* out, int x0, int x1, const SampleChannel& p,
+                                const SampleChannel& q, const double* w, int n) const
 {
     const int first = (x0 + 7) / 8;
     const int end = std::min(x1 / 8, static_cast<int>(m_groups.size()));
     if (first >= end || p.count <= 0 || q.count <= 0)
         return x0;
-    drawSpanFallback(out, x0, 8 * first, p, q, w);
+    for (int r = 0; r < n; ++r)
+        drawSpanFallback(out[r], x0, 8 * first, p, q, w[r]);
     const int lastSample = std::min(p.count, q.count) - 1;
-    const __m512d weight = _mm512_set1_pd(w);
+    __m512d weight[kMaxSharedRows];
+    uint8_t* rowOut[kMaxSharedRows];
+    for (int r = 0; r < n; ++r) {
+        weight[r] = _mm512_set1_pd(w[r]);
+        rowOut[r] = out[r];
+    }
     const __m512i table[4] = {_mm512_load_si512(m_sideTable), _mm512_load_si512(m_sideTable + 64),
                               _mm512_load_si512(m_sideTable + 128), _mm512_load_si512(m_sideTable + 192)};
-    auto fits = [lastSample](const Group& g) { return g.usable && g.kTop <= lastSample; };
-    const double* u = m_u.data();
+    const Group* const groups = m_groups.data();
+    auto fits = [groups, lastSample](int g) { return groups[g].usable && groups[g].kTop <= lastSample; };
+    const double* const u = m_u.data();
+    const uint8_t* const baseP = p.base;
+    const uint8_t* const baseQ = q.base;
+    const size_t stepP = p.step;
+    const size_t stepQ = q.step;
+    auto samples = [&](const Group& a) {
+        return groupSamples(baseP + static_cast<size_t>(a.kLow) * stepP, baseQ + static_cast<size_t>(a.kLow) * stepQ,
+                            a.index0, a.index1, a.narrow);
+    };
     int g = first;
     while (g < end) {
-        const Group& a = m_groups[static_cast<size_t>(g)];
-        if (!fits(a)) {
+        if (!fits(g)) {
             // Spread too wide, or it reaches a row's last sample: clamp per column.
-            drawSpanFallback(out, 8 * g, 8 * g + 8, p, q, w);
+            for (int r = 0; r < n; ++r)
+                drawSpanFallback(rowOut[r], 8 * g, 8 * g + 8, p, q, w[r]);
             ++g;
             continue;
         }
-        const __m256i first8 = groupIndices(p, q, a.kLow, a.index0, a.index1, a.narrow, u + 8 * g, weight);
-        if (g + 1 < end && fits(m_groups[static_cast<size_t>(g + 1)])) {
+        // The run of usable groups from g, found first: the vector loop has no checks.
+        int h = g + 1;
+        while (h < end && fits(h))
+            ++h;
+        for (; g + 2 <= h; g += 2) {
             // Two groups: the low byte of each truncated value indexes the table.
-            const Group& b = m_groups[static_cast<size_t>(g + 1)];
-            const __m256i next8 = groupIndices(p, q, b.kLow, b.index0, b.index1, b.narrow, u + 8 * g + 8, weight);
-            const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(first8), next8, 1);
-            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
-            g += 2;
-        } else {
-            const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm256_cvtepi32_epi8(first8)), table);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * g), _mm512_castsi512_si128(colour));
+            const GroupSamples sa = samples(groups[g]);
+            const __m512d ua = _mm512_loadu_pd(u + 8 * g);
+            const GroupSamples sb = samples(groups[g + 1]);
+            const __m512d ub = _mm512_loadu_pd(u + 8 * g + 8);
+            for (int r = 0; r < n; ++r) {
+                const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(groupIndices(sa, weight[r], ua)),
+                                                        groupIndices(sb, weight[r], ub), 1);
+                const __m512i colour = paletteLookup(_mm512_zextsi128_si512(_mm512_cvtepi32_epi8(both)), table);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rowOut[r] + 8 * g), _mm512_castsi512_si128(colour));
+            }
+        }
+        if (g < h) {
+            const GroupSamples sa = samples(groups[g]);
+            const __m512d ua = _mm512_loadu_pd(u + 8 * g);
+            for (int r = 0; r < n; ++r) {
+                const __m512i colour = paletteLookup(
+                    _mm512_zextsi128_si512(_mm256_cvtepi32_epi8(groupIndices(sa, weight[r], ua))), table);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rowOut[r] + 8 * g), _mm512_castsi512_si128(colour));
+            }
             ++g;
         }
     }
@@ -330,8 +685,8 @@ int WaterfallPixels::drawSpanWide(uint8_t*, int x0, int, const SampleChannel&, c
     return x0;
 }
 
-int WaterfallPixels::drawSpanGroups(uint8_t*, int x0, int, const SampleChannel&, const SampleChannel&,
-                                    double) const
+int WaterfallPixels::drawSpanGroups(uint8_t* const*, int x0, int, const SampleChannel&, const SampleChannel&,
+                                    const double*, int) const
 {
     return x0;
 }
@@ -500,7 +855,10 @@ void WaterfallPixels::drawDownscanColumn(uint8_t* column, size_t stride, int y0,
                                          double w) const
 {
 #ifdef OQ_WIDE_KERNEL
-    if (kHasVbmi)
+    if (kHasAvx2 && m_rowQuadStep > 0 && rowK == m_rowQuadK && p.step == static_cast<size_t>(m_rowQuadStep)
+        && q.step == static_cast<size_t>(m_rowQuadStep))
+        y0 = drawDownscanQuads(column, stride, y0, y1, rowPos, rowK, p, q, w);
+    else if (kHasVbmi)
         y0 = drawDownscanWide(column, stride, y0, y1, rowPos, rowK, p, q, w);
     else if (kHasAvx2)
         y0 = drawDownscanAvx2(column, stride, y0, y1, rowPos, rowK, p, q, w);
@@ -512,15 +870,19 @@ void WaterfallPixels::drawDownscanColumn(uint8_t* column, size_t stride, int y0,
     }
 }
 
-void WaterfallPixels::drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p,
-                               const SampleChannel& q, double w) const
+void WaterfallPixels::drawSpan(uint8_t* const* out, int x0, int x1, const SampleChannel& p,
+                               const SampleChannel& q, const double* w, int n) const
 {
 #ifdef OQ_WIDE_KERNEL
     if (kHasVbmi && m_groupStep > 0 && p.step == static_cast<size_t>(m_groupStep)
         && q.step == static_cast<size_t>(m_groupStep))
-        x0 = drawSpanGroups(out, x0, x1, p, q, w);
+        x0 = drawSpanGroups(out, x0, x1, p, q, w, n);
+    else if (kHasAvx2 && m_quadStep > 0 && p.step == static_cast<size_t>(m_quadStep)
+             && q.step == static_cast<size_t>(m_quadStep))
+        x0 = drawSpanQuads(out, x0, x1, p, q, w, n);
 #endif
-    drawSpanFallback(out, x0, x1, p, q, w);
+    for (int r = 0; r < n; ++r)
+        drawSpanFallback(out[r], x0, x1, p, q, w[r]);
 }
 
 void WaterfallPixels::drawSpanFallback(uint8_t* out, int x0, int x1, const SampleChannel& p,
@@ -536,10 +898,11 @@ void WaterfallPixels::drawSpanFallback(uint8_t* out, int x0, int x1, const Sampl
     }
 }
 
-void WaterfallPixels::drawSidescanRow(uint8_t* out, const SampleChannel& portP,
-                                      const SampleChannel& portQ, const SampleChannel& starP,
-                                      const SampleChannel& starQ, double w, int usable) const
+void WaterfallPixels::drawSidescanRows(uint8_t* const* out, const double* w, int n,
+                                       const SampleChannel& portP, const SampleChannel& portQ,
+                                       const SampleChannel& starP, const SampleChannel& starQ, int usable) const
 {
+    n = std::max(0, std::min(n, kMaxSharedRows));
     const long long width = m_width;
     const long long c = m_track;
     // Port: distances 0 .. nLeft - 1 lie at columns c - 1 down to c - nLeft.
@@ -548,7 +911,7 @@ void WaterfallPixels::drawSidescanRow(uint8_t* out, const SampleChannel& portP,
         const long long x0 = std::max(0LL, c - nLeft);
         const long long x1 = std::min(c, width);
         if (x0 < x1)
-            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), portP, portQ, w);
+            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), portP, portQ, w, n);
     }
     // Starboard: distances 0 .. nRight - 1 lie at columns c .. c + nRight - 1.
     if (c < width) {
@@ -556,6 +919,6 @@ void WaterfallPixels::drawSidescanRow(uint8_t* out, const SampleChannel& portP,
         const long long x0 = std::max(0LL, c);
         const long long x1 = std::min(width, c + nRight);
         if (x0 < x1)
-            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), starP, starQ, w);
+            drawSpan(out, static_cast<int>(x0), static_cast<int>(x1), starP, starQ, w, n);
     }
 }

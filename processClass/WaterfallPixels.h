@@ -77,6 +77,11 @@ public:
     void drawDownscanColumn(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                             const int* rowK, const SampleChannel& p, const SampleChannel& q,
                             double w) const;
+    // Optional, once per rendering before drawDownscanColumn: the depth rows of the
+    // image (rowPos, rowK as there, `height` of them) for columns whose rows have
+    // `step` bytes per sample, so the vector kernel can prepare its shuffles once.
+    // drawDownscanColumn must then be given these same arrays.
+    void prepareDownscanRows(const double* rowPos, const int* rowK, int height, int step);
 
     // Column layout of the sidescan image: the track line at `trackColumn`, port
     // (channel 0) to its left at distance trackColumn - 1 - x, starboard (channel 1)
@@ -88,13 +93,22 @@ public:
     // left untouched (the caller zeroed the row).
     void drawSidescanRow(uint8_t* out, const SampleChannel& portP, const SampleChannel& portQ,
                          const SampleChannel& starP, const SampleChannel& starQ, double w,
-                         int usable) const;
+                         int usable) const
+    {
+        drawSidescanRows(&out, &w, 1, portP, portQ, starP, starQ, usable);
+    }
+    // The same for n (1 .. kMaxSharedRows) image rows between the same two rows,
+    // row r with weight w[r] into out[r]: the samples are fetched once for all.
+    static constexpr int kMaxSharedRows = 4;
+    void drawSidescanRows(uint8_t* const* out, const double* w, int n, const SampleChannel& portP,
+                          const SampleChannel& portQ, const SampleChannel& starP,
+                          const SampleChannel& starQ, int usable) const;
 
 private:
     // Number of distances d = 0, 1, ... with d * spp below `usable`, at most `limit`.
     long long validDistances(int usable, long long limit) const;
-    void drawSpan(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
-                  double w) const;
+    void drawSpan(uint8_t* const* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                  const double* w, int n) const;
     // drawSpan without the column groups: the 8-column gather kernel, then one column at a time.
     void drawSpanFallback(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
                           double w) const;
@@ -103,9 +117,20 @@ private:
                      double w) const;
     // Aligned groups of 8 columns with byte permutes (AVX-512 VBMI) for rows of
     // `m_groupStep` bytes per sample; same results. Returns the first column it left.
-    int drawSpanGroups(uint8_t* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
-                       double w) const;
+    int drawSpanGroups(uint8_t* const* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                       const double* w, int n) const;
     void prepareGroups(int step);
+    // AVX2 form of the column groups: aligned quads of 4 columns for rows of
+    // `m_quadStep` bytes per sample, byte shuffles instead of gathers; same results.
+    // Returns the first column it left.
+    int drawSpanQuads(uint8_t* const* out, int x0, int x1, const SampleChannel& p, const SampleChannel& q,
+                      const double* w, int n) const;
+    struct Quad;
+    // Quads over positions k[0 .. n - 1] (columns or downscan rows) for rows of `step` bytes per sample.
+    static void prepareQuads(const int* k, int n, int step, std::vector<Quad>& quads);
+    // Downscan rows by quads, the same shuffles; returns the first row it left.
+    int drawDownscanQuads(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
+                          const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
     // Vector form of drawDownscanColumn, 8 rows at a time (AVX-512); returns the first row it left.
     int drawDownscanWide(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                          const int* rowK, const SampleChannel& p, const SampleChannel& q, double w) const;
@@ -122,6 +147,15 @@ private:
         bool narrow = false;             // every index below 64: one register holds the window
     };
 
+    // Columns 4g .. 4g + 3: the first two read one 16-byte window of a row (at byte
+    // offset[0]), the other two another (at offset[1]), one window per 128-bit lane.
+    struct Quad {
+        alignas(32) uint8_t index[32];  // per 64-bit lane: byte of sample k in its window, then zeroing bytes
+        int offset[2] = {0, 0};         // window starts, in bytes from the channel's sample 0
+        int kTop = 0;                   // the largest sample read
+        bool usable = false;
+    };
+
     alignas(64) uint8_t m_sideTable[256] = {};
     int32_t m_sideTable32[256] = {};  // the same, widened for vector gathers
 
@@ -135,6 +169,11 @@ private:
     double m_downGamma = 1.0;
     uint8_t m_downCoarse[4100] = {};   // index at s = j / 16 (j <= 4096; slack for 4-byte gathers)
     double m_downThreshold[257] = {};  // smallest s reaching index m (approximately)
+    // Per coarse interval j (s in [j / 16, (j + 1) / 16)): the index at its start,
+    // plus 256 where it spans more than one step, and the s where it steps up once
+    // (infinite if it does not). downscanIndex() in two loads for the vector kernel.
+    std::vector<uint16_t> m_downCell;
+    std::vector<double> m_downCellStep;
 
     int m_width = 0;
     long long m_track = 0;
@@ -143,4 +182,11 @@ private:
     std::vector<double> m_u;    // per column: fraction towards k + 1
     int m_groupStep = 0;
     std::vector<Group> m_groups;
+    int m_quadStep = 0;
+    std::vector<Quad> m_quads;
+    // Downscan row quads (rowK of prepareDownscanRows), with each row's fraction.
+    int m_rowQuadStep = 0;
+    const int* m_rowQuadK = nullptr;  // the rowK they were prepared for
+    std::vector<Quad> m_rowQuads;
+    std::vector<double> m_rowU;
 };

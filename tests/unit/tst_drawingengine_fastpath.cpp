@@ -115,7 +115,7 @@ private slots:
             QTest::newRow(qPrintable(QString("history %1").arg(seed))) << seed;
     }
     // 45 views per history, 540 per path: mostly small images (cheap for the plain
-    // renderer), every fifteenth large enough to be drawn by two threads.
+    // renderer), every fifteenth large enough for both images to be drawn by two threads.
     void matchesPlainRenderer()
     {
         QFETCH(uint32_t, seed);
@@ -133,8 +133,9 @@ private slots:
             const bool large = v % 15 == 7;
             const int sw = large ? 1100 + int(rng() % 400) : 16 + int(rng() % 300);
             const int sh = large ? 480 + int(rng() % 200) : 8 + int(rng() % 150);
-            const int dw = 8 + int(rng() % 120);
-            const int dh = 8 + int(rng() % 150);
+            // Large views carry a large downscan too, drawn in two halves of columns.
+            const int dw = large ? 640 + int(rng() % 100) : 8 + int(rng() % 120);
+            const int dh = large ? 220 + int(rng() % 100) : 8 + int(rng() % 150);
             fast.resize(sw, sh, dw, dh);
             plain.resize(sw, sh, dw, dh);
             // Every third view keeps gamma 1 (the default), the others vary it.
