@@ -9,6 +9,7 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcShowImage, "oq.showimage")
+Q_LOGGING_CATEGORY(lcFrames, "oq.frames", QtWarningMsg)
 
 ShowImage::ShowImage(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
@@ -238,6 +239,8 @@ void ShowImage::paint(QPainter* painter)
 
     for (const PoiMarker& m : m_markers)
         drawMarker(painter, m);
+    if (m_sonarType == Sidescan)
+        qCDebug(lcFrames) << "sidescan painted";
 }
 
 void ShowImage::drawMarker(QPainter* painter, const PoiMarker& m) const

@@ -1,11 +1,20 @@
 #pragma once
 // Paints one rendered sonar image (sidescan or downscan) from the shared render
 // record through the selected palette, with point-of-interest markers on top.
+// The record's buffers are the front frame: the rendering thread never writes
+// them (it draws into the display manager's back buffers), and they change only
+// on the UI thread, between paints.
 
 #include "showClass/ColorTable.h"
 #include "showClass/PoiMarker.h"
 
+#include <QLoggingCategory>
 #include <QQuickPaintedItem>
+
+// Display trace: one line per display tick, per frame put on screen and per
+// sidescan paint. Off unless enabled ("oq.frames.debug=true" in QT_LOGGING_RULES);
+// when off, each costs a flag test.
+Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 
 class DrawingEngine;
 struct RenderParams;
