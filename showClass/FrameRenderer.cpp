@@ -32,6 +32,12 @@ bool FrameRenderer::start(const Job& job)
     return true;
 }
 
+bool FrameRenderer::done() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_done;
+}
+
 bool FrameRenderer::take(Job& out)
 {
     if (!m_out)

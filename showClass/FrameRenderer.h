@@ -47,6 +47,8 @@ public:
     bool busy() const { return m_out; }
     // Starts rendering `job`; false (nothing started) while an earlier job is out.
     bool start(const Job& job);
+    // True once the job started last has been rendered (before take()).
+    bool done() const;
     // The finished job, once `finished` was signalled; false while it still renders.
     bool take(Job& out);
 
@@ -58,7 +60,7 @@ private:
     void run();
 
     DrawingEngine* const m_engine;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_wake;
     Job m_job;               // guarded by m_lock outside a rendering
     bool m_queued = false;   // a job waits for the thread

@@ -118,6 +118,8 @@ public:
     // True while a requested view is still being rendered (or waits to be): what
     // the items show then lags the latest request.
     bool isRenderPending() const;
+    // True when a rendered frame waits for the UI thread to swap it in.
+    bool isFrameWaiting() const { return m_renderer && m_renderer->busy() && m_renderer->done(); }
     // Frames swapped to the front so far (a counter for tests and the benchmarks).
     quint64 framesShown() const { return m_framesShown; }
     // Total frames shown by every display manager of the process, readable from

@@ -342,9 +342,18 @@ private slots:
         QVERIFY(lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight));
         rig.manager.fupdate();   // rendered from the full history...
         QVERIFY(rig.manager.isRenderPending());
+        // (events are not run meanwhile, so the frame cannot be swapped in yet)
+        for (int i = 0; i < 5000 && !rig.manager.isFrameWaiting(); ++i)
+            QThread::msleep(1);
+        QVERIFY(rig.manager.isFrameWaiting());
         rig.manager.fClearScanDataBuf();   // ...and cleared before its frame is in
         QVERIFY(!lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight));
+        int litFrames = 0;
+        connect(&rig.manager, &ScanDisplayManager::frameShown, this, [&] {
+            litFrames += lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight);
+        });
         QVERIFY(rig.settle());
+        QCOMPARE(litFrames, 0);
         QVERIFY(!lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight));
         QVERIFY(!lit(rig.params.downscanBuffer, rig.params.downscanWidth, rig.params.downscanHeight));
     }
