@@ -2,6 +2,33 @@
 
 #include "processClass/DrawingEngine.h"
 
+namespace {
+
+// `out` becomes the w x h image `src` shows through `colours`; a null image when
+// there is nothing to colour. Reuses out's pixels when the size fits.
+void colourImage(const uint8_t* src, int w, int h, bool enabled, const QList<QRgb>& colours, QImage& out)
+{
+    if (!enabled || !src || w <= 0 || h <= 0 || colours.isEmpty()) {
+        out = QImage();
+        return;
+    }
+    QRgb lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = (i < colours.size() ? colours[i] : 0u) | 0xff000000u;
+    if (out.width() != w || out.height() != h || out.format() != QImage::Format_RGB32)
+        out = QImage(w, h, QImage::Format_RGB32);
+    if (out.isNull())
+        return;   // no memory for it: the item paints the 8-bit image instead
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src + size_t(y) * size_t(w);
+        auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            d[x] = lut[s[x]];
+    }
+}
+
+} // namespace
+
 FrameRenderer::FrameRenderer(DrawingEngine* engine, QObject* parent)
     : QObject(parent), m_engine(engine), m_thread([this] { run(); })
 {
@@ -69,6 +96,11 @@ void FrameRenderer::run()
                 m_engine->renderAt(job.params, job.view.topPath, job.view.panAcross, job.view.downscanPan,
                                    job.view.scale);
         }
+        const RenderParams& p = job.params;
+        colourImage(p.sidescanBuffer, p.sidescanWidth, p.sidescanHeight, p.sidescanEnabled, job.sideColours,
+                    job.sideImage);
+        colourImage(p.downscanBuffer, p.downscanWidth, p.downscanHeight, p.downscanEnabled, job.downColours,
+                    job.downImage);
         lock.lock();
         m_done = true;
         lock.unlock();

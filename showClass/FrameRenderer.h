@@ -13,7 +13,10 @@
 
 #include "processClass/RenderParams.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRgb>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -37,6 +40,12 @@ public:
         RenderParams params;   // in: view settings and back buffers; out: the rendered view
         View view;
         uint64_t generation = 0;   // the caller's data generation when the job started
+        // The palettes the items paint with: after rendering, the thread colours each
+        // image through its palette (out: RGB32 images), so that painting is a plain
+        // copy. The images are handed back and forth to be reused frame after frame.
+        QList<QRgb> sideColours, downColours;
+        int sideColourName = -1, downColourName = -1;
+        QImage sideImage, downImage;
     };
 
     explicit FrameRenderer(DrawingEngine* engine, QObject* parent = nullptr);

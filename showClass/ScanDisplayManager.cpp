@@ -378,6 +378,16 @@ void ScanDisplayManager::startPending()
     job.params.downscanBuffer = m_backDown;
     job.params.downscanWidth = m_backDownW;
     job.params.downscanHeight = m_backDownH;
+    if (m_side) {
+        job.sideColourName = int(m_side->colorTable());
+        job.sideColours = ColorTable::table(job.sideColourName);
+    }
+    if (m_down) {
+        job.downColourName = int(m_down->colorTable());
+        job.downColours = ColorTable::table(job.downColourName);
+    }
+    job.sideImage = std::move(m_backSideImage);
+    job.downImage = std::move(m_backDownImage);
     m_renderer->start(job);
 }
 
@@ -391,6 +401,8 @@ void ScanDisplayManager::onRenderFinished()
     }
     if (job.generation != m_generation) {
         // Rendered from data that a clear has since dropped: never shown.
+        m_backSideImage = std::move(job.sideImage);
+        m_backDownImage = std::move(job.downImage);
         startPending();
         return;
     }
@@ -408,6 +420,15 @@ void ScanDisplayManager::onRenderFinished()
     m_backDown = oldDown;
     m_backDownW = oldDown ? oldDownW : 0;
     m_backDownH = oldDown ? oldDownH : 0;
+    m_backSideImage = std::move(m_frontSideImage);
+    m_backDownImage = std::move(m_frontDownImage);
+    m_frontSideImage = std::move(job.sideImage);
+    m_frontDownImage = std::move(job.downImage);
+    // The items drop their hold on the old front here, so the thread can reuse it.
+    if (m_side)
+        m_side->setColouredFrame(m_frontSideImage, job.sideColourName);
+    if (m_down)
+        m_down->setColouredFrame(m_frontDownImage, job.downColourName);
     m_shownPan = job.view.waterfall ? 0.0 : job.view.panAcross;
     if (!m_hasPending)
         m_latestShown = true;
@@ -441,6 +462,10 @@ void ScanDisplayManager::blankFront()
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     m_params->footprintTopLongitude = m_params->footprintTopLatitude = kNone;
     m_params->bottomLongitude = m_params->bottomLatitude = kNone;
+    for (ShowImage* item : {m_side, m_down}) {
+        if (item)
+            item->setColouredFrame(QImage(), -1);
+    }
 }
 
 void ScanDisplayManager::refreshTick()

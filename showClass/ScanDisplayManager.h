@@ -221,6 +221,9 @@ private:
     int m_backSideW = 0, m_backSideH = 0;
     uint8_t* m_backDown = nullptr;
     int m_backDownW = 0, m_backDownH = 0;
+    // Coloured copies of the images (see FrameRenderer::Job): the front pair is
+    // also held by the items; the back pair goes out with each job.
+    QImage m_frontSideImage, m_frontDownImage, m_backSideImage, m_backDownImage;
     FrameRenderer::View m_pendingView;   // waits for the thread
     bool m_hasPending = false;
     FrameRenderer::View m_latestView;    // last requested

@@ -8,6 +8,7 @@
 #include "showClass/ColorTable.h"
 #include "showClass/PoiMarker.h"
 
+#include <QImage>
 #include <QLoggingCategory>
 #include <QQuickPaintedItem>
 
@@ -41,6 +42,10 @@ public:
     // Forgets the engine and the render record (their owner is about to delete them).
     void detachEngine();
     void setMarkers(const PoiMarkerList& markers) { m_markers = markers; }
+    // The front image already coloured through palette `colourName` (RGB32, same
+    // size as the record's buffer), or a null image. Painting uses it while the
+    // palette is the item's; otherwise it colours the 8-bit buffer itself.
+    void setColouredFrame(const QImage& image, int colourName);
     const PoiMarkerList& markers() const { return m_markers; }
     ColorTable::colorName colorTable() const { return m_colorTable; }
 
@@ -66,6 +71,8 @@ private:
     void onHeightChanged();
 
     PoiMarkerList m_markers;
+    QImage m_coloured;
+    int m_colouredName = -1;
     double m_panH = 0.0;
     double m_panV = 0.0;
     double m_zoom = 0.0;

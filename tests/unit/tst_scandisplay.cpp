@@ -440,6 +440,37 @@ private slots:
         QCOMPARE(rig.params.downscanDisplayDistance, 30.0f);
     }
 
+    // The images coloured on the rendering thread paint exactly what the 8-bit
+    // images through the item's palette paint; a palette change shows at once.
+    void colouredFramePaintsLikeThePalette()
+    {
+        Rig rig(300, 200);
+        rig.window->show();
+        rig.position();
+        rig.manager.fupdate();
+        QVERIFY(rig.settle());
+        const auto grab = [&] {
+            rig.side->update();
+            rig.down->update();
+            return rig.window->grabWindow();
+        };
+        const QImage coloured = grab();
+        rig.side->setColouredFrame(QImage(), -1);
+        rig.down->setColouredFrame(QImage(), -1);
+        QCOMPARE(grab(), coloured);
+
+        rig.manager.fupdate();   // coloured copies again, through the default palette
+        QVERIFY(rig.settle());
+        rig.side->fSetColorTable(ColorTable::Gray);
+        const QImage gray = grab();
+        QVERIFY(gray != coloured);
+        // The seabed 3 m to port of the track, through each palette.
+        const int seabed = rig.params.sidescanBuffer[size_t(100) * 300 + 90];
+        QVERIFY(seabed != 0);
+        QCOMPARE(gray.pixel(90, 100) | 0xff000000u, ColorTable::table(ColorTable::Gray).at(seabed) | 0xff000000u);
+        QCOMPARE(coloured.pixel(90, 100) | 0xff000000u, ColorTable::table(ColorTable::Orange).at(seabed) | 0xff000000u);
+    }
+
     void paintsNothingWhenItCannot()
     {
         QQuickWindow window;
