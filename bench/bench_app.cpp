@@ -1,7 +1,9 @@
 // The whole application as an operator meets it, against the simulated sonar on
 // loopback: time from process start to the window's first frame and to the first
 // painted sonar frame, resident memory idle and while streaming, and main-thread
-// CPU time per 40 ms display tick while streaming in a 1920 x 1080 window.
+// CPU time per display tick while streaming in a 1920 x 1080 window. The ticks
+// and paints are counted from the application's display trace (the "oq.frames"
+// logging category, switched on for the streaming runs only).
 // Run inside a network namespace (the application searches by broadcast):
 //   unshare -n bash -c 'ip link set lo up; ./build/bench/bench_app'
 // The 10-minute memory figure: --benchmark_filter=BM_StreamingMemory/600
@@ -28,7 +30,7 @@ struct App
     QByteArray log;
     QElapsedTimer clock;
 
-    explicit App(const QStringList& args, QSize window = QSize(1200, 800))
+    explicit App(const QStringList& args, QSize window = QSize(1200, 800), bool trace = false)
     {
         // A clean settings folder with the window size the figure is for.
         QFile ini(settings.filePath("OrlenquisterSideScan.ini"));
@@ -43,6 +45,8 @@ struct App
         if (!env.contains("QT_QPA_PLATFORM"))
             env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_QUICK_BACKEND", "software");
+        if (trace)
+            env.insert("QT_LOGGING_RULES", "oq.frames.debug=true");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         clock.start();
@@ -137,8 +141,9 @@ void BM_StartToFirstSonarFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstSonarFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Streams for `seconds`, then reports resident memory and the main thread's CPU
-// time per 40 ms tick over the last 20 s.
+// Streams for `seconds`, then reports resident memory, and over the last 20 s the
+// main thread's CPU time per display tick really run, the ticks per second and the
+// sidescan paints per second.
 void BM_StreamingMemory(benchmark::State& state)
 {
     const int seconds = int(state.range(0));
@@ -149,7 +154,7 @@ void BM_StreamingMemory(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        App app(kLive, QSize(1920, 1080));
+        App app(kLive, QSize(1920, 1080), true);
         if (app.waitFor(QStringLiteral("首帧声纳图像显示")) < 0) {
             state.SkipWithError("no sonar frame was painted");
             return;
@@ -158,13 +163,20 @@ void BM_StreamingMemory(benchmark::State& state)
         const int settle = std::max(0, seconds - 20);
         app.pump(settle * 1000);
         const double cpu0 = app.mainThreadCpu();
+        const qsizetype logFrom = app.log.size();
         QElapsedTimer window;
         window.start();
         app.pump(20000);
         const double cpu1 = app.mainThreadCpu();
-        const double ticks = window.elapsed() / 40.0;
+        const double seconds20 = window.elapsed() / 1000.0;
+        const QByteArray traced = app.log.mid(logFrom);
+        const double ticks = traced.count("display tick");
+        const double painted = traced.count("sidescan painted");
         state.counters["rss_streaming_MiB"] = app.rssMiB();
-        state.counters["main_thread_ms_per_tick"] = (cpu1 - cpu0) * 1000.0 / ticks;
+        state.counters["main_thread_ms_per_tick"] = ticks > 0 ? (cpu1 - cpu0) * 1000.0 / ticks : -1.0;
+        state.counters["ticks_per_s"] = ticks / seconds20;
+        state.counters["paints_per_s"] = painted / seconds20;
+        state.counters["frames_shown_per_s"] = traced.count("frame shown") / seconds20;
         state.SetIterationTime(window.elapsed() / 1000.0);
     }
 }

@@ -1,6 +1,7 @@
-// Main-thread cost of one 40 ms display tick: waterfall rendering of a 1920 x 1080
-// sidescan and a 640 x 1080 downscan image plus painting both items, in an
-// offscreen window with the software scene graph.
+// Main-thread cost of one 40 ms display tick with a 1920 x 1080 sidescan and a
+// 640 x 1080 downscan image, in an offscreen window with the software scene graph.
+// The images are rendered on the display manager's rendering thread; the main
+// thread takes the finished frame, asks for the next one and paints.
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ./build/bench/bench_display
 #include "processClass/DrawingEngine.h"
 #include "processClass/RenderParams.h"
@@ -8,9 +9,12 @@
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QThread>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -84,16 +88,50 @@ struct Scene
 
 Scene* scene = nullptr;
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One real tick as the main thread lives it, every 40 ms: deliver what is queued
+// (the frame finished since the last tick is swapped to the front), ask for the
+// next frame (a waterfall tick), paint both items. The iteration time is that
+// work's WALL time on the main thread, any wait included; the rest of the 40 ms
+// is left idle, as in the application, while the rendering thread draws. The
+// counters give the main thread's CPU time per tick and the frames shown per tick.
 void BM_DisplayTick(benchmark::State& state)
 {
+    QCoreApplication::sendPostedEvents();
+    const quint64 shown0 = scene->manager.framesShown();
+    double cpu = 0.0;
+    long long ticks = 0;
     for (auto _ : state) {
-        scene->manager.fupdate();                       // render both images, request repaints
-        const QImage frame = scene->window.grabWindow(); // paint both items (synchronous)
+        QElapsedTimer tick;
+        tick.start();
+        const double cpu0 = threadCpuMs();
+        // Posted events only (the manager's own 40 ms timer is not run: the loop is the tick).
+        QCoreApplication::sendPostedEvents();             // a finished frame goes to the front
+        scene->manager.fupdate();                         // the next one is drawn meanwhile
+        const QImage frame = scene->window.grabWindow();  // paint both items (synchronous)
         benchmark::DoNotOptimize(frame.constBits());
+        const qint64 ns = tick.nsecsElapsed();
+        cpu += threadCpuMs() - cpu0;
+        ++ticks;
+        state.SetIterationTime(ns / 1e9);
+        const qint64 rest = ScanDisplayManager::kRefreshMs * 1000000LL - tick.nsecsElapsed();
+        if (rest > 0)
+            QThread::usleep(rest / 1000);
     }
+    state.counters["ui_cpu_ms_per_tick"] = ticks ? cpu / ticks : 0.0;
+    state.counters["frames_per_tick"] = ticks ? double(scene->manager.framesShown() - shown0) / ticks : 0.0;
 }
-BENCHMARK(BM_DisplayTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DisplayTick)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
+// Rendering both images on the calling thread (the rendering thread's work per
+// frame; its CPU column is only that thread's share: the two images are drawn by
+// two helpers while it waits).
 void BM_RenderOnly(benchmark::State& state)
 {
     for (auto _ : state)

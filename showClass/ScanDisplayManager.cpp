@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcScan, "oq.scan")
 
@@ -30,7 +31,22 @@ void reallocate(uint8_t*& buffer, int w, int h)
     buffer = (w > 0 && h > 0) ? new uint8_t[size_t(w) * size_t(h)]() : nullptr;
 }
 
+// Fields of the shared record that the UI changes at any time: a finished frame
+// brings everything else (the view it shows and its buffers), these stay.
+void keepSettings(RenderParams& to, const RenderParams& from)
+{
+    to.sidescanEnabled = from.sidescanEnabled;
+    to.sidescanGamma = from.sidescanGamma;
+    to.sidescanBrightnessStep = from.sidescanBrightnessStep;
+    to.downscanEnabled = from.downscanEnabled;
+    to.downscanGamma = from.downscanGamma;
+    to.downscanDisplayDistance = from.downscanDisplayDistance;
+    to.downscanBrightnessStep = from.downscanBrightnessStep;
+}
+
 } // namespace
+
+std::atomic<quint64> ScanDisplayManager::s_framesShown{0};
 
 ScanDisplayManager::ScanDisplayManager(QObject* parent) : QObject(parent)
 {
@@ -41,7 +57,19 @@ ScanDisplayManager::ScanDisplayManager(QObject* parent) : QObject(parent)
     m_timer.start();
 }
 
-ScanDisplayManager::~ScanDisplayManager() = default;
+ScanDisplayManager::~ScanDisplayManager()
+{
+    m_renderer.reset();   // waits for a running rendering into the back buffers
+    freeBackBuffers();
+}
+
+void ScanDisplayManager::freeBackBuffers()
+{
+    delete[] m_backSide;
+    delete[] m_backDown;
+    m_backSide = m_backDown = nullptr;
+    m_backSideW = m_backSideH = m_backDownW = m_backDownH = 0;
+}
 
 void ScanDisplayManager::offsetPosition(double lat, double lon, double headingDeg, double across, double along,
                                         double& outLat, double& outLon)
@@ -56,12 +84,23 @@ void ScanDisplayManager::offsetPosition(double lat, double lon, double headingDe
 
 void ScanDisplayManager::setEngine(DrawingEngine* engine)
 {
+    m_renderer.reset();
+    m_hasPending = false;
+    m_latestShown = true;
     m_engine = engine;
+    if (engine) {
+        m_renderer = std::make_unique<FrameRenderer>(engine);
+        connect(m_renderer.get(), &FrameRenderer::finished, this, &ScanDisplayManager::onRenderFinished,
+                Qt::QueuedConnection);
+    }
 }
 
 void ScanDisplayManager::detachEngine()
 {
     fStopWaterfallUpdate();
+    m_renderer.reset();   // a rendering still running ends before the engine goes
+    m_hasPending = false;
+    m_latestShown = true;
     m_engine = nullptr;
     m_params = nullptr;
     for (ShowImage* item : {m_side, m_down}) {
@@ -89,6 +128,7 @@ void ScanDisplayManager::setSidescanItem(ShowImage* item)
     if (!item)
         return;
     item->setSonarType(ShowImage::Sidescan);
+    m_sideWidthSeen = int(item->width());
     if (m_params) {
         m_params->sidescanWidth = int(item->width());
         m_params->sidescanHeight = int(item->height());
@@ -261,8 +301,13 @@ bool ScanDisplayManager::needRecord() const
 
 void ScanDisplayManager::renderPositioned(double topPath, double pan, double downPan, double scale)
 {
-    if (m_engine && m_params)
-        m_engine->renderAt(*m_params, topPath, pan, downPan, scale);
+    FrameRenderer::View view;
+    view.waterfall = false;
+    view.topPath = topPath;
+    view.panAcross = pan;
+    view.downscanPan = downPan;
+    view.scale = scale;
+    requestRender(view);
 }
 
 void ScanDisplayManager::render()
@@ -270,9 +315,157 @@ void ScanDisplayManager::render()
     if (!m_engine || !m_params)
         return;
     if (m_isWaterfallRefresh)
-        m_engine->renderWaterfall(*m_params);
+        requestRender(FrameRenderer::View{});
     else
-        renderPositioned(m_pathOff, m_scanPanH, m_downPanV, m_params->sidescanScale);
+        renderPositioned(m_pathOff, m_scanPanH, m_downPanV, baseScale());
+}
+
+bool ScanDisplayManager::isRenderPending() const
+{
+    return m_hasPending || (m_renderer && m_renderer->busy());
+}
+
+double ScanDisplayManager::baseTopPath() const
+{
+    return (!m_latestShown && !m_latestView.waterfall) ? m_latestView.topPath : m_params->topPath;
+}
+
+double ScanDisplayManager::baseScale() const
+{
+    return (!m_latestShown && !m_latestView.waterfall) ? m_latestView.scale : double(m_params->sidescanScale);
+}
+
+void ScanDisplayManager::requestRender(const FrameRenderer::View& view)
+{
+    if (!m_renderer || !m_params)
+        return;
+    m_pendingView = view;
+    m_hasPending = true;
+    m_latestView = view;
+    m_latestShown = false;
+    if (!m_renderer->busy())
+        startPending();
+}
+
+void ScanDisplayManager::startPending()
+{
+    if (!m_hasPending || !m_renderer || !m_params || m_renderer->busy())
+        return;
+    m_hasPending = false;
+    FrameRenderer::Job job;
+    job.params = *m_params;
+    job.view = m_pendingView;
+    job.generation = m_generation;
+    // The back buffers take the items' current sizes; the thread is idle, so they
+    // are the UI thread's to replace.
+    const int sw = m_side ? int(m_side->width()) : m_params->sidescanWidth;
+    const int sh = m_side ? int(m_side->height()) : m_params->sidescanHeight;
+    const int dw = m_down ? int(m_down->width()) : m_params->downscanWidth;
+    const int dh = m_down ? int(m_down->height()) : m_params->downscanHeight;
+    if (sw != m_backSideW || sh != m_backSideH) {
+        reallocate(m_backSide, sw, sh);
+        m_backSideW = m_backSide ? sw : 0;
+        m_backSideH = m_backSide ? sh : 0;
+    }
+    if (dw != m_backDownW || dh != m_backDownH) {
+        reallocate(m_backDown, dw, dh);
+        m_backDownW = m_backDown ? dw : 0;
+        m_backDownH = m_backDown ? dh : 0;
+    }
+    job.params.sidescanBuffer = m_backSide;
+    job.params.sidescanWidth = m_backSideW;
+    job.params.sidescanHeight = m_backSideH;
+    job.params.downscanBuffer = m_backDown;
+    job.params.downscanWidth = m_backDownW;
+    job.params.downscanHeight = m_backDownH;
+    if (m_side) {
+        job.sideColourName = int(m_side->colorTable());
+        job.sideColours = ColorTable::table(job.sideColourName);
+    }
+    if (m_down) {
+        job.downColourName = int(m_down->colorTable());
+        job.downColours = ColorTable::table(job.downColourName);
+    }
+    job.sideImage = std::move(m_backSideImage);
+    job.downImage = std::move(m_backDownImage);
+    m_renderer->start(job);
+}
+
+void ScanDisplayManager::onRenderFinished()
+{
+    FrameRenderer::Job job;
+    if (!m_renderer || !m_renderer->take(job))
+        return;
+    if (!m_params) {
+        return;
+    }
+    if (job.generation != m_generation) {
+        // Rendered from data that a clear has since dropped: never shown.
+        m_backSideImage = std::move(job.sideImage);
+        m_backDownImage = std::move(job.downImage);
+        startPending();
+        return;
+    }
+    // Swap: the finished images go to the front, the shown ones become the back.
+    uint8_t* const oldSide = m_params->sidescanBuffer;
+    const int oldSideW = m_params->sidescanWidth, oldSideH = m_params->sidescanHeight;
+    uint8_t* const oldDown = m_params->downscanBuffer;
+    const int oldDownW = m_params->downscanWidth, oldDownH = m_params->downscanHeight;
+    RenderParams shown = job.params;
+    keepSettings(shown, *m_params);
+    *m_params = shown;
+    m_backSide = oldSide;
+    m_backSideW = oldSide ? oldSideW : 0;
+    m_backSideH = oldSide ? oldSideH : 0;
+    m_backDown = oldDown;
+    m_backDownW = oldDown ? oldDownW : 0;
+    m_backDownH = oldDown ? oldDownH : 0;
+    m_backSideImage = std::move(m_frontSideImage);
+    m_backDownImage = std::move(m_frontDownImage);
+    m_frontSideImage = std::move(job.sideImage);
+    m_frontDownImage = std::move(job.downImage);
+    // The items drop their hold on the old front here, so the thread can reuse it.
+    if (m_side)
+        m_side->setColouredFrame(m_frontSideImage, job.sideColourName);
+    if (m_down)
+        m_down->setColouredFrame(m_frontDownImage, job.downColourName);
+    m_shownPan = job.view.waterfall ? 0.0 : job.view.panAcross;
+    if (!m_hasPending)
+        m_latestShown = true;
+
+    // Mirror the shown view into the properties. A waterfall frame that arrives
+    // after the operator took over leaves the positioned view's properties alone.
+    if (job.view.waterfall && m_isWaterfallRefresh) {
+        setScanPanH(0.0);
+        setPathOff(m_params->topPath);
+        setDownPanV(0.0);
+    }
+    setScanZoom(m_params->sidescanScale);
+    setDownHZoom(m_params->downscanAlongScale);
+    if (m_params->downscanHeight > 0)
+        setDownVZoom(double(m_params->downscanDisplayDistance) / m_params->downscanHeight);
+    refresh();
+    ++m_framesShown;
+    s_framesShown.fetch_add(1, std::memory_order_relaxed);
+    qCDebug(lcFrames) << "frame shown" << m_framesShown;
+    emit frameShown();
+    startPending();
+}
+
+void ScanDisplayManager::blankFront()
+{
+    // Only the UI thread touches the front buffers, so they are cleared in place.
+    if (m_params->sidescanBuffer)
+        std::fill_n(m_params->sidescanBuffer, size_t(m_params->sidescanWidth) * size_t(m_params->sidescanHeight), 0);
+    if (m_params->downscanBuffer)
+        std::fill_n(m_params->downscanBuffer, size_t(m_params->downscanWidth) * size_t(m_params->downscanHeight), 0);
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    m_params->footprintTopLongitude = m_params->footprintTopLatitude = kNone;
+    m_params->bottomLongitude = m_params->bottomLatitude = kNone;
+    for (ShowImage* item : {m_side, m_down}) {
+        if (item)
+            item->setColouredFrame(QImage(), -1);
+    }
 }
 
 void ScanDisplayManager::refreshTick()
@@ -281,15 +474,8 @@ void ScanDisplayManager::refreshTick()
         qCDebug(lcScan) << "有未初始化的变量，不进行瀑布图的刷新";
         return;
     }
-    m_engine->renderWaterfall(*m_params);
-    setScanPanH(0.0);
-    setScanZoom(m_params->sidescanScale);
-    setPathOff(m_params->topPath);
-    setDownPanV(0.0);
-    setDownHZoom(m_params->downscanAlongScale);
-    if (m_params->downscanHeight > 0)
-        setDownVZoom(double(m_params->downscanDisplayDistance) / m_params->downscanHeight);
-    refresh();
+    qCDebug(lcFrames) << "display tick";
+    requestRender(FrameRenderer::View{});
 }
 
 void ScanDisplayManager::refresh()
@@ -312,7 +498,7 @@ void ScanDisplayManager::updateVisibleArea()
     }
     // The footprint runs between the newest and oldest drawn rows with a position.
     double topLat = 0, topLon = 0;
-    offsetPosition(m_params->footprintTopLatitude, m_params->footprintTopLongitude, m_params->topHeading, m_scanPanH,
+    offsetPosition(m_params->footprintTopLatitude, m_params->footprintTopLongitude, m_params->topHeading, m_shownPan,
                    0.0, topLat, topLon);
     QVariantMap area;
     area.insert(QStringLiteral("topLon"), topLon);
@@ -332,12 +518,8 @@ void ScanDisplayManager::updateVisibleArea()
 
 void ScanDisplayManager::resizeBuffers()
 {
-    m_params->sidescanWidth = int(m_side->width());
-    m_params->sidescanHeight = int(m_side->height());
-    reallocate(m_params->sidescanBuffer, m_params->sidescanWidth, m_params->sidescanHeight);
-    m_params->downscanWidth = int(m_down->width());
-    m_params->downscanHeight = int(m_down->height());
-    reallocate(m_params->downscanBuffer, m_params->downscanWidth, m_params->downscanHeight);
+    // The front images keep their size until a frame of the new size replaces
+    // them; the back buffers are sized when the next rendering starts.
     m_params->sidescanEnabled = true;
     m_params->downscanEnabled = true;
 }
@@ -357,27 +539,21 @@ void ScanDisplayManager::onItemResized(ShowImage* item, bool widthChanged)
         return;
     }
     const bool isSide = item == m_side;
-    const int oldSideWidth = m_params->sidescanWidth;
-    const double oldScale = m_params->sidescanScale;
+    const int oldSideWidth = m_sideWidthSeen;
+    const int newSideWidth = int(m_side->width());
+    m_sideWidthSeen = newSideWidth;
+    const double oldScale = baseScale();
     resizeBuffers();
     if (m_isWaterfallRefresh) {
         render();
     } else {
         double scale = oldScale;
         // Keep the across-track extent when the sidescan item gets wider or narrower.
-        if (isSide && widthChanged && m_params->sidescanWidth > 0 && oldSideWidth > 0)
-            scale = oldSideWidth * oldScale / m_params->sidescanWidth;
+        if (isSide && widthChanged && newSideWidth > 0 && oldSideWidth > 0)
+            scale = oldSideWidth * oldScale / newSideWidth;
         renderPositioned(m_pathOff, m_scanPanH, m_downPanV, scale);
     }
-    refresh();
-    if (isSide && widthChanged) {
-        setScanZoom(m_params->sidescanScale);
-        setDownHZoom(m_params->downscanAlongScale);
-    } else if ((!isSide && widthChanged) || (isSide && !widthChanged)) {
-        setDownHZoom(m_params->downscanAlongScale);
-    } else if (m_params->downscanHeight > 0) {
-        setDownVZoom(double(m_params->downscanDisplayDistance) / m_params->downscanHeight);
-    }
+    // The zoom properties follow when the frame of the new size is shown.
 }
 
 void ScanDisplayManager::stopWaterfall()
@@ -403,6 +579,11 @@ void ScanDisplayManager::fClearScanDataBuf()
 {
     if (m_engine) {
         m_engine->clear();
+        // A rendering still running read the old rows: its frame is dropped, and
+        // what is on screen goes blank now rather than when the next frame is in.
+        ++m_generation;
+        if (m_params)
+            blankFront();
         const auto [oldest, newest] = m_engine->pathOffLimits();
         setPathOffBegin(oldest);
         setPathOffEnd(newest);
@@ -438,7 +619,7 @@ void ScanDisplayManager::fupdate()
     }
     if (!m_params)
         return;
-    renderPositioned(m_pathOff, m_scanPanH, m_downPanV, m_params->sidescanScale);
+    renderPositioned(m_pathOff, m_scanPanH, m_downPanV, baseScale());
     refresh();
 }
 
@@ -447,9 +628,9 @@ void ScanDisplayManager::fScanPanH(bool inIsAdd)
     if (!needRecord())
         return;
     stopWaterfall();
-    const double step = m_params->sidescanWidth * double(m_params->sidescanScale) * 0.1;
+    const double step = m_params->sidescanWidth * baseScale() * 0.1;
     const double pan = std::clamp(m_scanPanH + (inIsAdd ? step : -step), -kPanLimit, kPanLimit);
-    renderPositioned(m_pathOff, pan, m_downPanV, m_params->sidescanScale);
+    renderPositioned(m_pathOff, pan, m_downPanV, baseScale());
     setScanPanH(pan);
     refresh();
 }
@@ -459,9 +640,9 @@ void ScanDisplayManager::fScanPanV(bool inIsAdd)
     if (!needRecord())
         return;
     stopWaterfall();
-    const double step = m_params->sidescanHeight * double(m_params->sidescanScale) * 0.1;
-    const double target = clampPath(m_params->topPath + (inIsAdd ? step : -step));
-    renderPositioned(target, m_scanPanH, m_downPanV, m_params->sidescanScale);
+    const double step = m_params->sidescanHeight * baseScale() * 0.1;
+    const double target = clampPath(baseTopPath() + (inIsAdd ? step : -step));
+    renderPositioned(target, m_scanPanH, m_downPanV, baseScale());
     setPathOff(target);
     refresh();
 }
@@ -471,17 +652,16 @@ void ScanDisplayManager::fScanZoom(bool inIsAdd, int inX, int inY)
     if (!needRecord())
         return;
     stopWaterfall();
-    const double z = m_params->sidescanScale;
+    const double z = baseScale();
     m_scanZoom = z;
     const double s = inIsAdd ? z * 0.9 : z * 1.1;
-    const double top = m_params->topPath - inY * (z - s);
+    const double top = baseTopPath() - inY * (z - s);
     const double pan = m_scanPanH - (inX - (m_side ? m_side->width() : 0.0) / 2.0) * (z - s);
     qCDebug(lcScan) << "缩放：" << z << "->" << s << "top:" << top << "pan:" << pan;
     renderPositioned(top, pan, m_downPanV, s);
     setScanPanH(pan);
     setScanZoom(s);
     setPathOff(top);
-    setDownHZoom(m_params->downscanAlongScale);
     refresh();
 }
 
@@ -490,8 +670,8 @@ void ScanDisplayManager::fSidePanByDrag(double indx, double indy)
     if (!needRecord())
         return;
     stopWaterfall();
-    const double scale = m_params->sidescanScale;
-    const double target = clampPath(m_params->topPath + scale * indy);
+    const double scale = baseScale();
+    const double target = clampPath(baseTopPath() + scale * indy);
     const double pan = std::clamp(m_scanPanH + scale * indx, -kPanLimit, kPanLimit);
     renderPositioned(target, pan, m_downPanV, scale);
     setScanPanH(pan);
@@ -505,8 +685,8 @@ void ScanDisplayManager::fDownPanH(bool inIsAdd)
         return;
     stopWaterfall();
     const double step = m_params->downscanHeight * double(m_params->downscanAlongScale) * 0.1;
-    const double target = clampPath(m_params->topPath + (inIsAdd ? step : -step));
-    renderPositioned(target, m_scanPanH, m_downPanV, m_params->sidescanScale);
+    const double target = clampPath(baseTopPath() + (inIsAdd ? step : -step));
+    renderPositioned(target, m_scanPanH, m_downPanV, baseScale());
     setPathOff(target);
     refresh();
 }
@@ -518,7 +698,7 @@ void ScanDisplayManager::fDownPanV(bool inIsAdd)
     stopWaterfall();
     const double step = double(m_params->downscanDisplayDistance) * 0.1;
     const double pan = std::clamp(m_downPanV + (inIsAdd ? step : -step), -kPanLimit, kPanLimit);
-    renderPositioned(m_pathOff, m_scanPanH, pan, m_params->sidescanScale);
+    renderPositioned(m_pathOff, m_scanPanH, pan, baseScale());
     setDownPanV(pan);
     refresh();
     qCDebug(lcScan) << "距离m_downPanV：" << m_downPanV;
@@ -541,22 +721,23 @@ void ScanDisplayManager::fdownPanByDrag(double indx, double indy)
     if (!needRecord())
         return;
     stopWaterfall();
-    const double target = clampPath(m_params->topPath + double(m_params->downscanAlongScale) * indx);
+    const double target = clampPath(baseTopPath() + double(m_params->downscanAlongScale) * indx);
     const double perPixel = m_params->downscanHeight > 0
                                 ? double(m_params->downscanDisplayDistance) / m_params->downscanHeight
                                 : 0.0;
     const double pan = std::clamp(m_downPanV + perPixel * indy, -kPanLimit, kPanLimit);
-    renderPositioned(target, m_scanPanH, pan, m_params->sidescanScale);
+    renderPositioned(target, m_scanPanH, pan, baseScale());
     setPathOff(target);
     setDownPanV(pan);
     refresh();
 }
 
+// Pixel of the front frame (what is on screen) at a point of the track.
 QPointF ScanDisplayManager::pointPixel(double across, double path) const
 {
     const double scale = m_params->sidescanScale;
-    const double w = m_side ? m_side->width() : m_params->sidescanWidth;
-    return QPointF((across + m_scanPanH) / scale + w / 2.0, (m_params->topPath - path) / scale);
+    const double w = m_params->sidescanWidth;
+    return QPointF((across + m_shownPan) / scale + w / 2.0, (m_params->topPath - path) / scale);
 }
 
 void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
@@ -566,12 +747,13 @@ void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
     m_select.image.clear();
     m_select.bound = 1;
     m_select.state = 1;
+    // The point is taken on the front frame: the image the operator clicked.
     const double scale = m_params->sidescanScale;
     m_select.viewTopPath = m_params->topPath;
-    m_select.viewPan = m_scanPanH;
+    m_select.viewPan = m_shownPan;
     m_select.viewScale = scale;
-    const double w = m_side ? m_side->width() : m_params->sidescanWidth;
-    const double a = (inX - w * 0.5) * scale - m_scanPanH;
+    const double w = m_params->sidescanWidth;
+    const double a = (inX - w * 0.5) * scale - m_shownPan;
     const double p = m_params->topPath - scale * inY;
     m_select.acrossTrack = a;
     m_select.pathOffset = p;

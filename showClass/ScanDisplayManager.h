@@ -1,10 +1,14 @@
 #pragma once
 // Decides what the two sonar image items show. Waterfall mode re-renders the
 // newest history every 40 ms; any pan, drag or zoom switches to positioned mode,
-// where the view stays where the operator put it. Also turns image clicks into a
+// where the view stays where the operator put it. Rendering runs on a thread of
+// its own (FrameRenderer) into back buffers while the items paint the front
+// ones; a finished rendering is swapped to the front on the UI thread, so the
+// screen lags the requests by one rendering and the UI thread never waits. Also turns image clicks into a
 // selected point of interest with a thumbnail, keeps the POI markers of the
 // sidescan item, and publishes the area the sidescan view covers on the map.
 
+#include "showClass/FrameRenderer.h"
 #include "showClass/PoiMarker.h"
 #include "showClass/PoiRecord.h"
 
@@ -13,6 +17,9 @@
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 class DrawingEngine;
 struct RenderParams;
@@ -108,6 +115,16 @@ public:
     void setShowPoiDistanceInView(double v);
 
     bool isTimerActive() const { return m_timer.isActive(); }
+    // True while a requested view is still being rendered (or waits to be): what
+    // the items show then lags the latest request.
+    bool isRenderPending() const;
+    // True when a rendered frame waits for the UI thread to swap it in.
+    bool isFrameWaiting() const { return m_renderer && m_renderer->busy() && m_renderer->done(); }
+    // Frames swapped to the front so far (a counter for tests and the benchmarks).
+    quint64 framesShown() const { return m_framesShown; }
+    // Total frames shown by every display manager of the process, readable from
+    // any thread (the application benchmark reads it through a trace line).
+    static quint64 totalFramesShown() { return s_framesShown.load(std::memory_order_relaxed); }
     const PoiRecord& selection() const { return m_select; }
     // Flat-earth move of (lat, lon) by `across` metres to the right and `along`
     // metres ahead on heading `headingDeg`.
@@ -160,6 +177,8 @@ signals:
     void showPoiViewHeightChanged();
     void showPoiDistanceInViewChanged();
     void sigDialogText(QString inTitle, QString inMsg);
+    // A rendered frame has been put on the front buffers (and the items updated).
+    void frameShown();
 
 private:
     bool ready() const { return m_engine && m_params && m_side && m_down; }
@@ -169,6 +188,18 @@ private:
     // Waterfall or positioned rendering of the current view.
     void render();
     void renderPositioned(double topPath, double pan, double downPan, double scale);
+    // Asks for a rendering of `view`; a request made while the thread renders
+    // replaces any earlier waiting one and starts when the running one ends.
+    void requestRender(const FrameRenderer::View& view);
+    void startPending();
+    void onRenderFinished();
+    // The view the next pan or zoom builds on: the latest positioned request while
+    // it is on its way, else what is shown.
+    double baseTopPath() const;
+    double baseScale() const;
+    // Puts the front images back to an empty view (a clear).
+    void blankFront();
+    void freeBackBuffers();
     void stopWaterfall();
     void onItemResized(ShowImage* item, bool widthChanged);
     void resizeBuffers();
@@ -180,7 +211,28 @@ private:
     void connectItem(ShowImage* item);
 
     DrawingEngine* m_engine = nullptr;
+    // The shared record describes the front frame: its buffers are what the items
+    // paint and its "out" fields the view they show.
     RenderParams* m_params = nullptr;
+    std::unique_ptr<FrameRenderer> m_renderer;
+    // Back buffers (owned here; the front ones belong to the record's owner). The
+    // rendering thread writes them between start and take only.
+    uint8_t* m_backSide = nullptr;
+    int m_backSideW = 0, m_backSideH = 0;
+    uint8_t* m_backDown = nullptr;
+    int m_backDownW = 0, m_backDownH = 0;
+    // Coloured copies of the images (see FrameRenderer::Job): the front pair is
+    // also held by the items; the back pair goes out with each job.
+    QImage m_frontSideImage, m_frontDownImage, m_backSideImage, m_backDownImage;
+    FrameRenderer::View m_pendingView;   // waits for the thread
+    bool m_hasPending = false;
+    FrameRenderer::View m_latestView;    // last requested
+    bool m_latestShown = true;           // the last request's frame is on the front
+    double m_shownPan = 0.0;
+    int m_sideWidthSeen = 0;             // sidescan item width at the last resize             // across-track pan of the front frame
+    uint64_t m_generation = 0;           // bumped by a clear: older renderings are dropped
+    quint64 m_framesShown = 0;
+    static std::atomic<quint64> s_framesShown;
     ShowImage* m_side = nullptr;
     ShowImage* m_down = nullptr;
     POIImageProvider* m_store = nullptr;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcShowImage, "oq.showimage")
+Q_LOGGING_CATEGORY(lcFrames, "oq.frames", QtWarningMsg)
 
 ShowImage::ShowImage(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
@@ -60,8 +61,15 @@ bool ShowImage::setRenderParams(RenderParams* params)
     return true;
 }
 
+void ShowImage::setColouredFrame(const QImage& image, int colourName)
+{
+    m_coloured = image;
+    m_colouredName = image.isNull() ? -1 : colourName;
+}
+
 void ShowImage::detachEngine()
 {
+    setColouredFrame(QImage(), -1);
     m_engine = nullptr;
     m_params = nullptr;
     update();
@@ -154,6 +162,7 @@ void ShowImage::fPanH(bool isAddOrSub)
                             ? m_params->downscanWidth * double(m_params->downscanAlongScale) * 0.1
                             : m_params->sidescanWidth * double(m_params->sidescanScale) * 0.1;
     m_panH += isAddOrSub ? step : -step;
+    setColouredFrame(QImage(), -1);   // the 8-bit image is redrawn below
     m_engine->renderAt(*m_params, m_panV, 0.0, m_panH, m_params->sidescanScale);
     update();
     qCDebug(lcShowImage) << "距离m_panH：" << m_panH;
@@ -167,6 +176,7 @@ void ShowImage::fPanV(bool isAddOrSub)
                             ? m_params->downscanHeight * double(m_params->downscanAlongScale) * 0.1
                             : m_params->sidescanHeight * double(m_params->sidescanScale) * 0.1;
     m_panV += isAddOrSub ? step : -step;
+    setColouredFrame(QImage(), -1);
     m_engine->renderAt(*m_params, m_panV, m_panH, 0.0, m_params->sidescanScale);
     update();
     qCDebug(lcShowImage) << "距离m_panV：" << m_panV;
@@ -182,6 +192,7 @@ void ShowImage::fZoom(bool isAddOrSub, int x, int y)
     m_panV -= (z - s) * y;
     m_zoom = s;
     qCDebug(lcShowImage) << "x:" << x << "zoom:" << m_zoom << "panH:" << m_panH << "panV:" << m_panV;
+    setColouredFrame(QImage(), -1);
     m_engine->renderAt(*m_params, m_panV, m_panH, 0.0, s);
     update();
 }
@@ -231,13 +242,21 @@ void ShowImage::paint(QPainter* painter)
         qCDebug(lcShowImage) << "图像数据指针为nullptr 或者宽高为0";
         return;
     }
-    // Wrap the engine's buffer (lines of exactly w bytes) without copying it.
-    QImage image(buffer, w, h, w, QImage::Format_Indexed8);
-    image.setColorTable(ColorTable::table(m_colorTable));
-    painter->drawImage(QPointF(0, 0), image);
+    if (!m_coloured.isNull() && m_colouredName == int(m_colorTable) && m_coloured.width() == w
+        && m_coloured.height() == h) {
+        // Coloured on the rendering thread: a plain copy.
+        painter->drawImage(QPointF(0, 0), m_coloured);
+    } else {
+        // Wrap the engine's buffer (lines of exactly w bytes) without copying it.
+        QImage image(buffer, w, h, w, QImage::Format_Indexed8);
+        image.setColorTable(ColorTable::table(m_colorTable));
+        painter->drawImage(QPointF(0, 0), image);
+    }
 
     for (const PoiMarker& m : m_markers)
         drawMarker(painter, m);
+    if (m_sonarType == Sidescan)
+        qCDebug(lcFrames) << "sidescan painted";
 }
 
 void ShowImage::drawMarker(QPainter* painter, const PoiMarker& m) const

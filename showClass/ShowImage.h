@@ -1,11 +1,21 @@
 #pragma once
 // Paints one rendered sonar image (sidescan or downscan) from the shared render
 // record through the selected palette, with point-of-interest markers on top.
+// The record's buffers are the front frame: the rendering thread never writes
+// them (it draws into the display manager's back buffers), and they change only
+// on the UI thread, between paints.
 
 #include "showClass/ColorTable.h"
 #include "showClass/PoiMarker.h"
 
+#include <QImage>
+#include <QLoggingCategory>
 #include <QQuickPaintedItem>
+
+// Display trace: one line per display tick, per frame put on screen and per
+// sidescan paint. Off unless enabled ("oq.frames.debug=true" in QT_LOGGING_RULES);
+// when off, each costs a flag test.
+Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 
 class DrawingEngine;
 struct RenderParams;
@@ -32,6 +42,10 @@ public:
     // Forgets the engine and the render record (their owner is about to delete them).
     void detachEngine();
     void setMarkers(const PoiMarkerList& markers) { m_markers = markers; }
+    // The front image already coloured through palette `colourName` (RGB32, same
+    // size as the record's buffer), or a null image. Painting uses it while the
+    // palette is the item's; otherwise it colours the 8-bit buffer itself.
+    void setColouredFrame(const QImage& image, int colourName);
     const PoiMarkerList& markers() const { return m_markers; }
     ColorTable::colorName colorTable() const { return m_colorTable; }
 
@@ -57,6 +71,8 @@ private:
     void onHeightChanged();
 
     PoiMarkerList m_markers;
+    QImage m_coloured;
+    int m_colouredName = -1;
     double m_panH = 0.0;
     double m_panV = 0.0;
     double m_zoom = 0.0;

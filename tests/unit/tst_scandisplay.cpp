@@ -1,5 +1,7 @@
 // Scan display manager and sonar image items over a small synthetic history:
-// pan, zoom, clamping, point selection and thumbnails, locating, markers painted.
+// pan, zoom, clamping, point selection and thumbnails, locating, markers painted,
+// and the hand-over of frames rendered on the rendering thread (what is shown is
+// the last finished frame; a frame begun before a clear never reaches the screen).
 #include "processClass/DrawingEngine.h"
 #include "processClass/RenderParams.h"
 #include "showClass/POIImageProvider.h"
@@ -9,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -80,13 +84,19 @@ struct Rig
         delete[] params.sidescanBuffer;
         delete[] params.downscanBuffer;
     }
-    // Positioned view with the newest row at the top at 0.05 m per pixel.
+    // Positioned view with the newest row at the top at 0.05 m per pixel, on screen.
     void position()
     {
         manager.fStopWaterfallUpdate();
         params.sidescanScale = 0.05f;
         manager.setPathOff(engine->pathOffLimits().second);
         manager.fupdate();
+        QVERIFY(settle());
+    }
+    // Waits (bounded) until the latest requested view is the one shown.
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !manager.isRenderPending(); }, 5000);
     }
 };
 
@@ -113,10 +123,13 @@ private slots:
         QVERIFY(rig.params.sidescanBuffer && rig.params.downscanBuffer);
         QCOMPARE(rig.side->sonarType(), ShowImage::Sidescan);
         QCOMPARE(rig.down->sonarType(), ShowImage::DownScan);
+        // A resize shows at the new size with the next frame.
         rig.side->setWidth(800);
+        QVERIFY(rig.settle());
         QCOMPARE(rig.params.sidescanWidth, 800);
         // A waterfall tick renders the newest history and mirrors the view.
         rig.manager.fupdate();
+        QVERIFY(rig.settle());
         QCOMPARE(rig.manager.pathOff(), rig.engine->pathOffLimits().second);
         QCOMPARE(rig.manager.scanZoom(), double(rig.params.sidescanScale));
     }
@@ -143,6 +156,7 @@ private slots:
         rig.manager.fScanPanH(true);
         const double pan = rig.manager.scanPanH();
         rig.manager.fScanZoom(true, 500, 0);
+        QVERIFY(rig.settle());
         QVERIFY(qAbs(rig.manager.scanPanH() - pan) < 1e-9);
         QVERIFY(qAbs(rig.manager.scanZoom() - 0.05 * 0.9) < 1e-7);
         QVERIFY(qAbs(rig.params.sidescanScale - 0.045f) < 1e-6f);
@@ -193,6 +207,7 @@ private slots:
         rig.manager.fAddSelectPoi(x, y);
         for (int i = 0; i < 20; ++i)
             rig.manager.fScanPanH(true);
+        QVERIFY(rig.settle());
         QCOMPARE(rig.manager.fGetSelectPoi(), QPointF(0, 0));
         QVERIFY(!rig.manager.isSelectPoiPoint());
     }
@@ -252,6 +267,7 @@ private slots:
         QCOMPARE(dialog.count(), 1);
 
         rig.manager.fLocateToPoi(goodId);
+        QVERIFY(rig.settle());
         QCOMPARE(rig.manager.pathOff(), 30.0);
         QCOMPARE(rig.manager.scanPanH(), 2.0);
         QVERIFY(qAbs(rig.params.topPath - 30.0) <= 0.1);
@@ -274,8 +290,101 @@ private slots:
         // A pan of 10 m moves the top position 10 m east (heading north).
         for (int i = 0; i < 2; ++i)
             rig.manager.fScanPanH(true);
+        QVERIFY(rig.settle());
         const double dLon = rig.manager.sideVisibleAreaOnMap().value("topLon").toDouble() - 120.0;
         QVERIFY(qAbs(dLon * M_PI / 180.0 * 6378137.0 * std::cos(rig.params.topLatitude * M_PI / 180.0) - 10.0) < 1e-6);
+    }
+
+    // ---- frames from the rendering thread ------------------------------------
+
+    // A click while a pan is still being rendered marks the point of the image on
+    // screen: the one without the pan.
+    void selectionFollowsTheShownFrame()
+    {
+        Rig rig;
+        rig.position();
+        const double top = rig.params.topPath;
+        const double x = 500 + 6.0 / 0.05;
+        const double y = (top - 21.0) / 0.05;
+        rig.manager.fScanPanH(true);   // 5 m; its frame is not in before the event loop runs
+        QVERIFY(rig.manager.isRenderPending());
+        rig.manager.fAddSelectPoi(x, y);
+        QVERIFY(qAbs(rig.manager.selection().acrossTrack - 6.0) < 1e-6);
+        QCOMPARE(rig.manager.selection().viewPan, 0.0);
+        // Once the panned frame is in, the same point sits 5 m / 0.05 m = 100 px to the right.
+        QVERIFY(rig.settle());
+        QVERIFY(qAbs(rig.manager.fGetSelectPoi().x() - (x + 100.0)) < 1e-6);
+    }
+
+    // Requests made faster than frames arrive build on each other, and only the
+    // last one decides the final view.
+    void quickRequestsAccumulate()
+    {
+        Rig rig;
+        rig.position();
+        const quint64 before = rig.manager.framesShown();
+        for (int i = 0; i < 4; ++i)
+            rig.manager.fScanZoom(true, 500, 0);
+        QVERIFY(rig.settle());
+        QVERIFY(qAbs(rig.params.sidescanScale - 0.05 * std::pow(0.9, 4)) < 1e-6);
+        QVERIFY(rig.manager.framesShown() - before <= 4);
+    }
+
+    // A frame begun before a clear is dropped: the screen goes blank at the clear
+    // and stays so, and the next frame is drawn from the cleared history.
+    void clearDropsTheFrameInFlight()
+    {
+        Rig rig;
+        rig.position();
+        const auto lit = [](const uint8_t* b, int w, int h) {
+            return std::any_of(b, b + size_t(w) * size_t(h), [](uint8_t v) { return v != 0; });
+        };
+        QVERIFY(lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight));
+        rig.manager.fupdate();   // rendered from the full history...
+        QVERIFY(rig.manager.isRenderPending());
+        // (events are not run meanwhile, so the frame cannot be swapped in yet)
+        for (int i = 0; i < 5000 && !rig.manager.isFrameWaiting(); ++i)
+            QThread::msleep(1);
+        QVERIFY(rig.manager.isFrameWaiting());
+        rig.manager.fClearScanDataBuf();   // ...and cleared before its frame is in
+        QVERIFY(!lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight));
+        int litFrames = 0;
+        connect(&rig.manager, &ScanDisplayManager::frameShown, this, [&] {
+            litFrames += lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight);
+        });
+        QVERIFY(rig.settle());
+        QCOMPARE(litFrames, 0);
+        QVERIFY(!lit(rig.params.sidescanBuffer, rig.params.sidescanWidth, rig.params.sidescanHeight));
+        QVERIFY(!lit(rig.params.downscanBuffer, rig.params.downscanWidth, rig.params.downscanHeight));
+    }
+
+    // The waterfall scrolls: rows added between ticks are at the top of the next frame.
+    void waterfallShowsNewRows()
+    {
+        Rig rig;
+        rig.manager.fupdate();
+        QVERIFY(rig.settle());
+        const double firstTop = rig.params.topPath;
+        QCOMPARE(firstTop, rig.engine->pathOffLimits().second);
+        std::vector<uint8_t> bytes(size_t(kSamples) * 3, 90);
+        for (int r = 0; r < 20; ++r) {
+            ScanRow row;
+            row.frameNumber = uint32_t(kRows + r);
+            row.rowStride = 3;
+            row.sampleCount = kSamples;
+            row.range = kSamples * kReso;
+            row.rangeResolution = kReso;
+            row.speed = 1.0;
+            row.pingPeriod = 0.1;
+            row.latitude = 30.0;
+            row.longitude = 120.0;
+            rig.engine->addRow(row, bytes.data(), bytes.size());
+        }
+        rig.manager.fupdate();
+        QVERIFY(rig.settle());
+        QVERIFY(rig.params.topPath > firstTop);
+        QCOMPARE(rig.params.topFrameNumber, uint32_t(kRows + 19));
+        QCOMPARE(rig.manager.pathOff(), rig.params.topPath);
     }
 
     void clearEmptiesEverything()
@@ -329,6 +438,37 @@ private slots:
         QCOMPARE(rig.params.downscanDisplayDistance, dist);
         rig.down->fSetDownscanDisplayDist(30);
         QCOMPARE(rig.params.downscanDisplayDistance, 30.0f);
+    }
+
+    // The images coloured on the rendering thread paint exactly what the 8-bit
+    // images through the item's palette paint; a palette change shows at once.
+    void colouredFramePaintsLikeThePalette()
+    {
+        Rig rig(300, 200);
+        rig.window->show();
+        rig.position();
+        rig.manager.fupdate();
+        QVERIFY(rig.settle());
+        const auto grab = [&] {
+            rig.side->update();
+            rig.down->update();
+            return rig.window->grabWindow();
+        };
+        const QImage coloured = grab();
+        rig.side->setColouredFrame(QImage(), -1);
+        rig.down->setColouredFrame(QImage(), -1);
+        QCOMPARE(grab(), coloured);
+
+        rig.manager.fupdate();   // coloured copies again, through the default palette
+        QVERIFY(rig.settle());
+        rig.side->fSetColorTable(ColorTable::Gray);
+        const QImage gray = grab();
+        QVERIFY(gray != coloured);
+        // The seabed 3 m to port of the track, through each palette.
+        const int seabed = rig.params.sidescanBuffer[size_t(100) * 300 + 90];
+        QVERIFY(seabed != 0);
+        QCOMPARE(gray.pixel(90, 100) | 0xff000000u, ColorTable::table(ColorTable::Gray).at(seabed) | 0xff000000u);
+        QCOMPARE(coloured.pixel(90, 100) | 0xff000000u, ColorTable::table(ColorTable::Orange).at(seabed) | 0xff000000u);
     }
 
     void paintsNothingWhenItCannot()
