@@ -74,13 +74,19 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     for (int m = 1; m <= 255; ++m)
         m_downThreshold[m] = 255.0 * std::pow(m / (gain * 255.0), 1.0 / gamma);
     m_downThreshold[256] = HUGE_VAL;
-    m_downCell.resize(4096);
-    m_downCellStep.resize(4096);
-    for (int j = 0; j < 4096; ++j) {
-        const int lo = m_downCoarse[j];
-        const int spread = m_downCoarse[j + 1] - lo;
-        m_downCell[static_cast<size_t>(j)] = static_cast<uint16_t>(spread > 1 ? 256 + lo : lo);
-        m_downCellStep[static_cast<size_t>(j)] = spread == 1 ? m_downThreshold[lo + 1] : HUGE_VAL;
+    // Fine intervals: the curve at both ends (exact, it rises with s), and inside the
+    // index at the interval's middle by the thresholds, kept between the two ends.
+    m_downFine.resize(kFineCells);
+    int atStart = intensityIndex(0.0, gain, gamma);
+    int m = 0;  // thresholds at or below the current middle
+    for (int j = 0; j < kFineCells; ++j) {
+        const int atEnd = intensityIndex(static_cast<double>(j + 1) / kFinePerUnit, gain, gamma);
+        const double middle = (j + 0.5) / kFinePerUnit;
+        while (m < 255 && m_downThreshold[m + 1] <= middle)
+            ++m;
+        m_downFine[static_cast<size_t>(j)] =
+            static_cast<uint16_t>(atEnd - atStart > 1 ? 256 : std::min(std::max(m, atStart), atEnd));
+        atStart = atEnd;
     }
 }
 
@@ -255,6 +261,22 @@ void WaterfallPixels::prepareDownscanRows(const double* rowPos, const int* rowK,
     for (int y = 0; y < height; ++y)
         m_rowU[static_cast<size_t>(y)] = rowPos[y] - rowK[y];
     prepareQuads(rowK, height, step, m_rowQuads);
+    const int count = static_cast<int>(m_rowQuads.size());
+    m_rowQuadRunEnd.resize(static_cast<size_t>(count));
+    m_rowQuadTop.resize(static_cast<size_t>(count));
+    int top = 0;
+    for (int g = 0; g < count; ++g) {
+        if (m_rowQuads[static_cast<size_t>(g)].usable)
+            top = std::max(top, m_rowQuads[static_cast<size_t>(g)].kTop);
+        m_rowQuadTop[static_cast<size_t>(g)] = top;
+    }
+    for (int g = count - 1; g >= 0; --g) {
+        const bool usable = m_rowQuads[static_cast<size_t>(g)].usable;
+        m_rowQuadRunEnd[static_cast<size_t>(g)] =
+            g + 1 < count && m_rowQuads[static_cast<size_t>(g + 1)].usable == usable
+                ? m_rowQuadRunEnd[static_cast<size_t>(g + 1)]
+                : g + 1;
+    }
 #else
     (void)rowPos;
     (void)rowK;
@@ -399,7 +421,8 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* cons
 
 // Downscan rows 4 at a time: the values as the column quads of the sidescan (one
 // pair of depth rows per 128-bit lane; the quads are the same for every column),
-// then the curve by the per-interval tables, which give downscanIndex()'s answer.
+// then the curve by one look-up per pixel in the fine table (within one step of the
+// curve; downscanIndex() where the curve is steeper than one step per interval).
 // Rows whose quad cannot be used go to drawDownscanAvx2 and the plain formula.
 __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* column, size_t stride, int y0,
                                                                        int y1, const double* rowPos,
@@ -422,52 +445,48 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     const int lastSample = std::min(p.count, q.count) - 1;
     const __m256d weight = _mm256_set1_pd(w);
     const __m256i step = _mm256_set1_epi64x(m_rowQuadStep);
-    const __m256d sixteen = _mm256_set1_pd(16.0);
-    const __m128i lastCoarse = _mm_set1_epi32(4095);
-    const uint16_t* const cellIndex = m_downCell.data();
-    const double* const cellStep = m_downCellStep.data();
+    const __m256d perUnit = _mm256_set1_pd(kFinePerUnit);
+    const __m128i lastCell = _mm_set1_epi32(kFineCells - 1);
+    const uint16_t* const fine = m_downFine.data();
     const double* u = m_rowU.data();
     const Quad* const quads = m_rowQuads.data();
     const uint8_t* const baseP = p.base;
     const uint8_t* const baseQ = q.base;
-    auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
+    // Usable quads from `limit` on read past the column's last sample (their tops rise).
+    const int limit = std::max(
+        first, std::min(end, static_cast<int>(std::upper_bound(m_rowQuadTop.begin() + first,
+                                                               m_rowQuadTop.begin() + end, lastSample)
+                                              - m_rowQuadTop.begin())));
+    const int* const runEnd = m_rowQuadRunEnd.data();
     // In chunks of rows: first the values of all rows (vector work only), then the
     // curve row by row (short, independent scalar steps), so neither waits on the other.
     constexpr int kChunk = 64;  // quads
     alignas(32) double value[4 * kChunk];
     alignas(32) int32_t cell[4 * kChunk];
     int g = first;
-    while (g < end) {
-        if (!fits(g)) {
-            int h = g + 1;
-            while (h < end && !fits(h))
-                ++h;
+    while (g < limit) {
+        if (!quads[g].usable) {
+            const int h = std::min(runEnd[g], limit);
             plain(4 * g, 4 * h);
             g = h;
             continue;
         }
-        int h = g + 1;
-        const int stop = std::min(end, g + kChunk);
-        while (h < stop && fits(h))
-            ++h;
+        const int h = std::min({runEnd[g], limit, g + kChunk});
         for (int i = g; i < h; ++i) {
             const Quad& a = quads[i];
             const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
                                                      _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)),
                                                      step),
                                          weight, _mm256_loadu_pd(u + 4 * i));
-            // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
+            // Samples are bytes, so v lies in [0, 255]: the fine table applies.
             _mm256_store_pd(value + 4 * (i - g), v);
             _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)),
-                            _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
+                            _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, perUnit)), lastCell));
         }
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
         const int rows = 4 * (h - g);
-        // One step at most: the interval's index, or one more once v reaches the step;
-        // 256 and more marks an interval spanning several steps.
-        auto index = [&](int i) {
-            return cellIndex[cell[i]] + static_cast<int>(value[i] >= cellStep[cell[i]]);
-        };
+        // 256 marks an interval spanning several steps: downscanIndex() decides there.
+        auto index = [&](int i) { return static_cast<int>(fine[cell[i]]); };
         if (stride == 1) {
             for (int i = 0; i < rows; i += 4) {
                 const int r0 = index(i);
@@ -493,6 +512,7 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
         }
         g = h;
     }
+    plain(4 * limit, 4 * end);
     return 4 * end;
 }
 #else
