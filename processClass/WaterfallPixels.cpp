@@ -79,15 +79,22 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     m_downFine.resize(kFineCells);
     int atStart = intensityIndex(0.0, gain, gamma);
     int m = 0;  // thresholds at or below the current middle
+    int steepFirst = kFineCells;
+    int steepEnd = 0;
     for (int j = 0; j < kFineCells; ++j) {
         const int atEnd = intensityIndex(static_cast<double>(j + 1) / kFinePerUnit, gain, gamma);
         const double middle = (j + 0.5) / kFinePerUnit;
         while (m < 255 && m_downThreshold[m + 1] <= middle)
             ++m;
-        m_downFine[static_cast<size_t>(j)] =
-            static_cast<uint16_t>(atEnd - atStart > 1 ? 256 : std::min(std::max(m, atStart), atEnd));
+        m_downFine[static_cast<size_t>(j)] = static_cast<uint8_t>(std::min(std::max(m, atStart), atEnd));
+        if (atEnd - atStart > 1) {
+            steepFirst = std::min(steepFirst, j);
+            steepEnd = j + 1;
+        }
         atStart = atEnd;
     }
+    m_steepFirst = steepFirst < steepEnd ? steepFirst : 0;
+    m_steepCount = steepFirst < steepEnd ? steepEnd - steepFirst : 0;
 }
 
 void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel, int step)
@@ -447,7 +454,9 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     const __m256i step = _mm256_set1_epi64x(m_rowQuadStep);
     const __m256d perUnit = _mm256_set1_pd(kFinePerUnit);
     const __m128i lastCell = _mm_set1_epi32(kFineCells - 1);
-    const uint16_t* const fine = m_downFine.data();
+    const uint8_t* const fine = m_downFine.data();
+    const bool anySteep = m_steepCount > 0;
+    const int steepLast = m_steepFirst + m_steepCount - 1;
     const double* u = m_rowU.data();
     const Quad* const quads = m_rowQuads.data();
     const uint8_t* const baseP = p.base;
@@ -461,7 +470,6 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     // In chunks of rows: first the values of all rows (vector work only), then the
     // curve row by row (short, independent scalar steps), so neither waits on the other.
     constexpr int kChunk = 64;  // quads
-    alignas(32) double value[4 * kChunk];
     alignas(32) int32_t cell[4 * kChunk];
     int g = first;
     while (g < limit) {
@@ -472,6 +480,9 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
             continue;
         }
         const int h = std::min({runEnd[g], limit, g + kChunk});
+        // The chunk's smallest and largest cell tell whether it may reach a steep one.
+        __m128i low = lastCell;
+        __m128i high = _mm_setzero_si128();
         for (int i = g; i < h; ++i) {
             const Quad& a = quads[i];
             const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
@@ -479,35 +490,46 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
                                                      step),
                                          weight, _mm256_loadu_pd(u + 4 * i));
             // Samples are bytes, so v lies in [0, 255]: the fine table applies.
-            _mm256_store_pd(value + 4 * (i - g), v);
-            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)),
-                            _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, perUnit)), lastCell));
+            const __m128i c = _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, perUnit)), lastCell);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)), c);
+            low = _mm_min_epu32(low, c);
+            high = _mm_max_epu32(high, c);
         }
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
         const int rows = 4 * (h - g);
-        // 256 marks an interval spanning several steps: downscanIndex() decides there.
-        auto index = [&](int i) { return static_cast<int>(fine[cell[i]]); };
         if (stride == 1) {
-            for (int i = 0; i < rows; i += 4) {
-                const int r0 = index(i);
-                const int r1 = index(i + 1);
-                const int r2 = index(i + 2);
-                const int r3 = index(i + 3);
-                if ((r0 | r1 | r2 | r3) < 256) {
-                    const uint32_t bytes = static_cast<uint32_t>(r0) | static_cast<uint32_t>(r1) << 8
-                                           | static_cast<uint32_t>(r2) << 16 | static_cast<uint32_t>(r3) << 24;
-                    std::memcpy(out + i, &bytes, 4);
-                } else {
-                    for (int k = 0; k < 4; ++k) {
-                        const int r = index(i + k);
-                        out[i + k] = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i + k]));
+            // Eight at a time, into one word: the stores stay few.
+            int i = 0;
+            for (; i + 8 <= rows; i += 8) {
+                const uint64_t bytes =
+                    static_cast<uint64_t>(fine[cell[i]]) | static_cast<uint64_t>(fine[cell[i + 1]]) << 8
+                    | static_cast<uint64_t>(fine[cell[i + 2]]) << 16 | static_cast<uint64_t>(fine[cell[i + 3]]) << 24
+                    | static_cast<uint64_t>(fine[cell[i + 4]]) << 32 | static_cast<uint64_t>(fine[cell[i + 5]]) << 40
+                    | static_cast<uint64_t>(fine[cell[i + 6]]) << 48 | static_cast<uint64_t>(fine[cell[i + 7]]) << 56;
+                std::memcpy(out + i, &bytes, 8);
+            }
+            for (; i < rows; ++i)
+                out[i] = fine[cell[i]];
+        } else {
+            for (int i = 0; i < rows; ++i)
+                out[static_cast<size_t>(i) * stride] = fine[cell[i]];
+        }
+        // Rows in steep intervals (rare: where the curve is steepest, if anywhere): the
+        // value again, the same bits, and downscanIndex().
+        if (anySteep) {
+            low = _mm_min_epu32(low, _mm_shuffle_epi32(low, 0x4e));
+            low = _mm_min_epu32(low, _mm_shuffle_epi32(low, 0xb1));
+            high = _mm_max_epu32(high, _mm_shuffle_epi32(high, 0x4e));
+            high = _mm_max_epu32(high, _mm_shuffle_epi32(high, 0xb1));
+            if (_mm_cvtsi128_si32(low) <= steepLast && _mm_cvtsi128_si32(high) >= m_steepFirst) {
+                for (int i = 0; i < rows; ++i) {
+                    if (cell[i] >= m_steepFirst && cell[i] <= steepLast) {
+                        const int y = 4 * g + i;
+                        const int k = rowK[y];
+                        out[static_cast<size_t>(i) * stride] =
+                            static_cast<uint8_t>(downscanIndex(interpolate(p, q, k, rowPos[y] - k, w)));
                     }
                 }
-            }
-        } else {
-            for (int i = 0; i < rows; ++i, out += stride) {
-                const int r = index(i);
-                *out = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i]));
             }
         }
         g = h;

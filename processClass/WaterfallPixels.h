@@ -172,10 +172,14 @@ private:
     double m_downThreshold[257] = {};  // smallest s reaching index m (approximately)
     // The vector kernel's curve: per fine interval j (s in [j / 64, (j + 1) / 64)) an
     // index the curve takes inside it, so within one step of the curve at any s there,
-    // or 256 where the curve rises by more than one step across the interval.
+    // except in the steep intervals, where the curve rises by more than one step: all
+    // of them lie in [m_steepFirst, m_steepFirst + m_steepCount), where
+    // downscanIndex() decides.
     static constexpr int kFinePerUnit = 64;
     static constexpr int kFineCells = 256 * kFinePerUnit;
-    std::vector<uint16_t> m_downFine;
+    std::vector<uint8_t> m_downFine;
+    int m_steepFirst = 0;
+    int m_steepCount = 0;
 
     int m_width = 0;
     long long m_track = 0;
