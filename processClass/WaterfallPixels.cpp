@@ -277,6 +277,25 @@ void WaterfallPixels::prepareDownscanRows(const double* rowPos, const int* rowK,
             top = std::max(top, m_rowQuads[static_cast<size_t>(g)].kTop);
         m_rowQuadTop[static_cast<size_t>(g)] = top;
     }
+    m_rowPermute = step <= 5;
+    m_rowPermutes.resize(static_cast<size_t>(count));
+    for (int g = 0; g < count && m_rowPermute; ++g) {
+        if (!m_rowQuads[static_cast<size_t>(g)].usable)
+            continue;
+        const int* k = rowK + 4 * g;
+        RowPermute& perm = m_rowPermutes[static_cast<size_t>(g)];
+        for (int r = 0; r < 4; ++r) {
+            const int d = k[r] - k[0];
+            if (d < 0 || d > 2) {
+                m_rowPermute = false;
+                break;
+            }
+            perm.index0[2 * r] = 2 * d;
+            perm.index0[2 * r + 1] = 2 * d + 1;
+            perm.index1[2 * r] = 2 * d + 2;
+            perm.index1[2 * r + 1] = 2 * d + 3;
+        }
+    }
     for (int g = count - 1; g >= 0; --g) {
         const bool usable = m_rowQuads[static_cast<size_t>(g)].usable;
         m_rowQuadRunEnd[static_cast<size_t>(g)] =
@@ -471,6 +490,14 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     // curve row by row (short, independent scalar steps), so neither waits on the other.
     constexpr int kChunk = 64;  // quads
     alignas(32) int32_t cell[4 * kChunk];
+    // Samples of a chunk in the permute form, with room for the last four-sample
+    // step and the last quad's four-double window past them.
+    constexpr int kSampleCap = 4 * kChunk;
+    alignas(32) double along[kSampleCap + 8];
+    const RowPermute* const permutes = m_rowPermutes.data();
+    const __m128i sampleBytes = _mm_setr_epi8(0, -1, -1, -1, static_cast<char>(m_rowQuadStep), -1, -1, -1,
+                                              static_cast<char>(2 * m_rowQuadStep), -1, -1, -1,
+                                              static_cast<char>(3 * m_rowQuadStep), -1, -1, -1);
     int g = first;
     while (g < limit) {
         if (!quads[g].usable) {
@@ -479,11 +506,43 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
             g = h;
             continue;
         }
-        const int h = std::min({runEnd[g], limit, g + kChunk});
+        int h = std::min({runEnd[g], limit, g + kChunk});
         // The chunk's smallest and largest cell tell whether it may reach a steep one.
         __m128i low = lastCell;
         __m128i high = _mm_setzero_si128();
-        for (int i = g; i < h; ++i) {
+        if (m_rowPermute) {
+            // The values between P and Q of the chunk's samples kb .. ke once, four
+            // at a time (bytes to 32-bit lanes by a shuffle, then to doubles), in the
+            // order of interpolate(); then each quad permutes its pairs out of them.
+            const int kb = rowK[4 * g];
+            while (rowK[4 * h - 1] + 2 - kb > kSampleCap)
+                --h;
+            const int count = rowK[4 * h - 1] + 2 - kb;
+            const size_t sampleStep = static_cast<size_t>(m_rowQuadStep);
+            for (int t = 0; t < count; t += 4) {
+                const size_t at = static_cast<size_t>(kb + t) * sampleStep;
+                const __m256d p4 = _mm256_cvtepi32_pd(
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(baseP + at)), sampleBytes));
+                const __m256d q4 = _mm256_cvtepi32_pd(
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(baseQ + at)), sampleBytes));
+                _mm256_store_pd(along + t, _mm256_add_pd(p4, _mm256_mul_pd(_mm256_sub_pd(q4, p4), weight)));
+            }
+            for (int i = g; i < h; ++i) {
+                const RowPermute& perm = permutes[i];
+                const __m256i window =
+                    _mm256_castpd_si256(_mm256_loadu_pd(along + (rowK[4 * i] - kb)));
+                const __m256d a0 = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                    window, _mm256_load_si256(reinterpret_cast<const __m256i*>(perm.index0))));
+                const __m256d a1 = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                    window, _mm256_load_si256(reinterpret_cast<const __m256i*>(perm.index1))));
+                const __m256d v = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), _mm256_loadu_pd(u + 4 * i)));
+                const __m128i c = _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, perUnit)), lastCell);
+                _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)), c);
+                low = _mm_min_epu32(low, c);
+                high = _mm_max_epu32(high, c);
+            }
+        }
+        for (int i = m_rowPermute ? h : g; i < h; ++i) {
             const Quad& a = quads[i];
             const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
                                                      _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)),
