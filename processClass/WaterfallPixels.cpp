@@ -557,15 +557,17 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
         const int rows = 4 * (h - g);
         if (stride == 1) {
-            // Eight at a time, into one word: the stores stay few.
+            // Eight at a time: one load of the cell, one of the table, one byte store each.
             int i = 0;
             for (; i + 8 <= rows; i += 8) {
-                const uint64_t bytes =
-                    static_cast<uint64_t>(fine[cell[i]]) | static_cast<uint64_t>(fine[cell[i + 1]]) << 8
-                    | static_cast<uint64_t>(fine[cell[i + 2]]) << 16 | static_cast<uint64_t>(fine[cell[i + 3]]) << 24
-                    | static_cast<uint64_t>(fine[cell[i + 4]]) << 32 | static_cast<uint64_t>(fine[cell[i + 5]]) << 40
-                    | static_cast<uint64_t>(fine[cell[i + 6]]) << 48 | static_cast<uint64_t>(fine[cell[i + 7]]) << 56;
-                std::memcpy(out + i, &bytes, 8);
+                out[i] = fine[cell[i]];
+                out[i + 1] = fine[cell[i + 1]];
+                out[i + 2] = fine[cell[i + 2]];
+                out[i + 3] = fine[cell[i + 3]];
+                out[i + 4] = fine[cell[i + 4]];
+                out[i + 5] = fine[cell[i + 5]];
+                out[i + 6] = fine[cell[i + 6]];
+                out[i + 7] = fine[cell[i + 7]];
             }
             for (; i < rows; ++i)
                 out[i] = fine[cell[i]];
