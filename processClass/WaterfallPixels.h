@@ -200,11 +200,12 @@ private:
     // with g, so a column finds the quads its rows' samples cover by one search).
     std::vector<int> m_rowQuadRunEnd;
     std::vector<int> m_rowQuadTop;
-    // Depth rows at least 1.5 to a sample (every usable quad's rows read within
-    // three consecutive samples, rows of at most 5 bytes a sample): a column's row
-    // values are then interpolated once per sample, and each quad takes its four
-    // pairs from them by the permutes below (32-bit lane indices, per row the
-    // double at rowK - rowK of the quad's first row, and the one after it).
+    // Depth rows about 1.5 or more to a sample (the whole parts of every usable
+    // quad's four rows within three consecutive samples; at most 5 bytes a sample):
+    // a column's values between its two rows are then interpolated once per sample,
+    // and each quad takes its four pairs from them by the permutes below (32-bit
+    // lane indices; per row the double at rowK minus the quad's first rowK, and the
+    // one after it).
     struct RowPermute {
         alignas(32) int32_t index0[8];
         alignas(32) int32_t index1[8];
