@@ -35,19 +35,24 @@ void transposeColumns(const uint8_t* src, int height, uint8_t* dst, int width, i
         for (; y + 16 <= height; y += 16) {
             __m128i a[16];
             __m128i b[16];
+#pragma GCC unroll 16
             for (int i = 0; i < 16; ++i)
                 a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + static_cast<size_t>(x + i) * h + y));
             // Bytes of columns 2i, 2i + 1 paired; then 4, 8 and 16 columns together.
+#pragma GCC unroll 8
             for (int i = 0; i < 8; ++i) {
                 b[i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
                 b[i + 8] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
             }
+#pragma GCC unroll 2
             for (int half = 0; half < 16; half += 8) {
+#pragma GCC unroll 4
                 for (int i = 0; i < 4; ++i) {
                     a[half + i] = _mm_unpacklo_epi16(b[half + 2 * i], b[half + 2 * i + 1]);
                     a[half + i + 4] = _mm_unpackhi_epi16(b[half + 2 * i], b[half + 2 * i + 1]);
                 }
             }
+#pragma GCC unroll 4
             for (int base = 0; base < 16; base += 4) {
                 b[base] = _mm_unpacklo_epi32(a[base], a[base + 1]);
                 b[base + 1] = _mm_unpackhi_epi32(a[base], a[base + 1]);
@@ -56,6 +61,7 @@ void transposeColumns(const uint8_t* src, int height, uint8_t* dst, int width, i
             }
             // b[base], b[base + 1]: rows base .. base + 3 of columns 0..7, two rows in
             // each; b[base + 2], b[base + 3]: the same of columns 8..15.
+#pragma GCC unroll 4
             for (int base = 0; base < 16; base += 4) {
                 const int row = base;  // rows base .. base + 3
                 const __m128i r0 = _mm_unpacklo_epi64(b[base], b[base + 2]);

@@ -10,7 +10,7 @@ class SimdLevel
 public:
     enum Level {
         Scalar = 0,
-        Avx2 = 1,    // AVX2 gathers
+        Avx2 = 1,    // AVX2: byte shuffles of 16-byte windows, gathers where samples spread wider
         Avx512 = 2,  // AVX-512 F/BW/VL with VBMI byte permutes
     };
 

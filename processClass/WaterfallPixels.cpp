@@ -74,14 +74,27 @@ void WaterfallPixels::prepareDownscanTable(double gain, double gamma)
     for (int m = 1; m <= 255; ++m)
         m_downThreshold[m] = 255.0 * std::pow(m / (gain * 255.0), 1.0 / gamma);
     m_downThreshold[256] = HUGE_VAL;
-    m_downCell.resize(4096);
-    m_downCellStep.resize(4096);
-    for (int j = 0; j < 4096; ++j) {
-        const int lo = m_downCoarse[j];
-        const int spread = m_downCoarse[j + 1] - lo;
-        m_downCell[static_cast<size_t>(j)] = static_cast<uint16_t>(spread > 1 ? 256 + lo : lo);
-        m_downCellStep[static_cast<size_t>(j)] = spread == 1 ? m_downThreshold[lo + 1] : HUGE_VAL;
+    // Fine intervals: the curve at both ends (exact, it rises with s), and inside the
+    // index at the interval's middle by the thresholds, kept between the two ends.
+    m_downFine.resize(kFineCells);
+    int atStart = intensityIndex(0.0, gain, gamma);
+    int m = 0;  // thresholds at or below the current middle
+    int steepFirst = kFineCells;
+    int steepEnd = 0;
+    for (int j = 0; j < kFineCells; ++j) {
+        const int atEnd = intensityIndex(static_cast<double>(j + 1) / kFinePerUnit, gain, gamma);
+        const double middle = (j + 0.5) / kFinePerUnit;
+        while (m < 255 && m_downThreshold[m + 1] <= middle)
+            ++m;
+        m_downFine[static_cast<size_t>(j)] = static_cast<uint8_t>(std::min(std::max(m, atStart), atEnd));
+        if (atEnd - atStart > 1) {
+            steepFirst = std::min(steepFirst, j);
+            steepEnd = j + 1;
+        }
+        atStart = atEnd;
     }
+    m_steepFirst = steepFirst < steepEnd ? steepFirst : 0;
+    m_steepCount = steepFirst < steepEnd ? steepEnd - steepFirst : 0;
 }
 
 void WaterfallPixels::prepareColumns(int width, long long trackColumn, double samplesPerPixel, int step)
@@ -255,6 +268,41 @@ void WaterfallPixels::prepareDownscanRows(const double* rowPos, const int* rowK,
     for (int y = 0; y < height; ++y)
         m_rowU[static_cast<size_t>(y)] = rowPos[y] - rowK[y];
     prepareQuads(rowK, height, step, m_rowQuads);
+    const int count = static_cast<int>(m_rowQuads.size());
+    m_rowQuadRunEnd.resize(static_cast<size_t>(count));
+    m_rowQuadTop.resize(static_cast<size_t>(count));
+    int top = 0;
+    for (int g = 0; g < count; ++g) {
+        if (m_rowQuads[static_cast<size_t>(g)].usable)
+            top = std::max(top, m_rowQuads[static_cast<size_t>(g)].kTop);
+        m_rowQuadTop[static_cast<size_t>(g)] = top;
+    }
+    m_rowPermute = step <= 5;
+    m_rowPermutes.resize(static_cast<size_t>(count));
+    for (int g = 0; g < count && m_rowPermute; ++g) {
+        if (!m_rowQuads[static_cast<size_t>(g)].usable)
+            continue;
+        const int* k = rowK + 4 * g;
+        RowPermute& perm = m_rowPermutes[static_cast<size_t>(g)];
+        for (int r = 0; r < 4; ++r) {
+            const int d = k[r] - k[0];
+            if (d < 0 || d > 2) {
+                m_rowPermute = false;
+                break;
+            }
+            perm.index0[2 * r] = 2 * d;
+            perm.index0[2 * r + 1] = 2 * d + 1;
+            perm.index1[2 * r] = 2 * d + 2;
+            perm.index1[2 * r + 1] = 2 * d + 3;
+        }
+    }
+    for (int g = count - 1; g >= 0; --g) {
+        const bool usable = m_rowQuads[static_cast<size_t>(g)].usable;
+        m_rowQuadRunEnd[static_cast<size_t>(g)] =
+            g + 1 < count && m_rowQuads[static_cast<size_t>(g + 1)].usable == usable
+                ? m_rowQuadRunEnd[static_cast<size_t>(g + 1)]
+                : g + 1;
+    }
 #else
     (void)rowPos;
     (void)rowK;
@@ -399,7 +447,8 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* cons
 
 // Downscan rows 4 at a time: the values as the column quads of the sidescan (one
 // pair of depth rows per 128-bit lane; the quads are the same for every column),
-// then the curve by the per-interval tables, which give downscanIndex()'s answer.
+// then the curve by one look-up per pixel in the fine table (within one step of the
+// curve; downscanIndex() where the curve is steeper than one step per interval).
 // Rows whose quad cannot be used go to drawDownscanAvx2 and the plain formula.
 __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* column, size_t stride, int y0,
                                                                        int y1, const double* rowPos,
@@ -422,77 +471,131 @@ __attribute__((target("avx2"))) int WaterfallPixels::drawDownscanQuads(uint8_t* 
     const int lastSample = std::min(p.count, q.count) - 1;
     const __m256d weight = _mm256_set1_pd(w);
     const __m256i step = _mm256_set1_epi64x(m_rowQuadStep);
-    const __m256d sixteen = _mm256_set1_pd(16.0);
-    const __m128i lastCoarse = _mm_set1_epi32(4095);
-    const uint16_t* const cellIndex = m_downCell.data();
-    const double* const cellStep = m_downCellStep.data();
+    const __m256d perUnit = _mm256_set1_pd(kFinePerUnit);
+    const __m128i lastCell = _mm_set1_epi32(kFineCells - 1);
+    const uint8_t* const fine = m_downFine.data();
+    const bool anySteep = m_steepCount > 0;
+    const int steepLast = m_steepFirst + m_steepCount - 1;
     const double* u = m_rowU.data();
     const Quad* const quads = m_rowQuads.data();
     const uint8_t* const baseP = p.base;
     const uint8_t* const baseQ = q.base;
-    auto fits = [quads, lastSample](int g) { return quads[g].usable && quads[g].kTop <= lastSample; };
+    // Usable quads from `limit` on read past the column's last sample (their tops rise).
+    const int limit = std::max(
+        first, std::min(end, static_cast<int>(std::upper_bound(m_rowQuadTop.begin() + first,
+                                                               m_rowQuadTop.begin() + end, lastSample)
+                                              - m_rowQuadTop.begin())));
+    const int* const runEnd = m_rowQuadRunEnd.data();
     // In chunks of rows: first the values of all rows (vector work only), then the
     // curve row by row (short, independent scalar steps), so neither waits on the other.
     constexpr int kChunk = 64;  // quads
-    alignas(32) double value[4 * kChunk];
     alignas(32) int32_t cell[4 * kChunk];
+    // Samples of a chunk in the permute form, with room for the last four-sample
+    // step and the last quad's four-double window past them.
+    constexpr int kSampleCap = 4 * kChunk;
+    alignas(32) double along[kSampleCap + 8];
+    const RowPermute* const permutes = m_rowPermutes.data();
+    const __m128i sampleBytes = _mm_setr_epi8(0, -1, -1, -1, static_cast<char>(m_rowQuadStep), -1, -1, -1,
+                                              static_cast<char>(2 * m_rowQuadStep), -1, -1, -1,
+                                              static_cast<char>(3 * m_rowQuadStep), -1, -1, -1);
     int g = first;
-    while (g < end) {
-        if (!fits(g)) {
-            int h = g + 1;
-            while (h < end && !fits(h))
-                ++h;
+    while (g < limit) {
+        if (!quads[g].usable) {
+            const int h = std::min(runEnd[g], limit);
             plain(4 * g, 4 * h);
             g = h;
             continue;
         }
-        int h = g + 1;
-        const int stop = std::min(end, g + kChunk);
-        while (h < stop && fits(h))
-            ++h;
-        for (int i = g; i < h; ++i) {
+        int h = std::min({runEnd[g], limit, g + kChunk});
+        // The chunk's smallest and largest cell tell whether it may reach a steep one.
+        __m128i low = lastCell;
+        __m128i high = _mm_setzero_si128();
+        if (m_rowPermute) {
+            // The values between P and Q of the chunk's samples kb .. ke once, four
+            // at a time (bytes to 32-bit lanes by a shuffle, then to doubles), in the
+            // order of interpolate(); then each quad permutes its pairs out of them.
+            const int kb = rowK[4 * g];
+            while (rowK[4 * h - 1] + 2 - kb > kSampleCap)
+                --h;
+            const int count = rowK[4 * h - 1] + 2 - kb;
+            const size_t sampleStep = static_cast<size_t>(m_rowQuadStep);
+            for (int t = 0; t < count; t += 4) {
+                const size_t at = static_cast<size_t>(kb + t) * sampleStep;
+                const __m256d p4 = _mm256_cvtepi32_pd(
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(baseP + at)), sampleBytes));
+                const __m256d q4 = _mm256_cvtepi32_pd(
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(baseQ + at)), sampleBytes));
+                _mm256_store_pd(along + t, _mm256_add_pd(p4, _mm256_mul_pd(_mm256_sub_pd(q4, p4), weight)));
+            }
+            for (int i = g; i < h; ++i) {
+                const RowPermute& perm = permutes[i];
+                const __m256i window =
+                    _mm256_castpd_si256(_mm256_loadu_pd(along + (rowK[4 * i] - kb)));
+                const __m256d a0 = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                    window, _mm256_load_si256(reinterpret_cast<const __m256i*>(perm.index0))));
+                const __m256d a1 = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(
+                    window, _mm256_load_si256(reinterpret_cast<const __m256i*>(perm.index1))));
+                const __m256d v = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), _mm256_loadu_pd(u + 4 * i)));
+                const __m128i c = _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, perUnit)), lastCell);
+                _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)), c);
+                low = _mm_min_epu32(low, c);
+                high = _mm_max_epu32(high, c);
+            }
+        }
+        for (int i = m_rowPermute ? h : g; i < h; ++i) {
             const Quad& a = quads[i];
             const __m256d v = quadValues(quadSamples(baseP, baseQ, a.offset,
                                                      _mm256_load_si256(reinterpret_cast<const __m256i*>(a.index)),
                                                      step),
                                          weight, _mm256_loadu_pd(u + 4 * i));
-            // Samples are bytes, so v lies in [0, 255]: the coarse table applies.
-            _mm256_store_pd(value + 4 * (i - g), v);
-            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)),
-                            _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, sixteen)), lastCoarse));
+            // Samples are bytes, so v lies in [0, 255]: the fine table applies.
+            const __m128i c = _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, perUnit)), lastCell);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4 * (i - g)), c);
+            low = _mm_min_epu32(low, c);
+            high = _mm_max_epu32(high, c);
         }
         uint8_t* out = column + static_cast<size_t>(4 * g) * stride;
         const int rows = 4 * (h - g);
-        // One step at most: the interval's index, or one more once v reaches the step;
-        // 256 and more marks an interval spanning several steps.
-        auto index = [&](int i) {
-            return cellIndex[cell[i]] + static_cast<int>(value[i] >= cellStep[cell[i]]);
-        };
         if (stride == 1) {
-            for (int i = 0; i < rows; i += 4) {
-                const int r0 = index(i);
-                const int r1 = index(i + 1);
-                const int r2 = index(i + 2);
-                const int r3 = index(i + 3);
-                if ((r0 | r1 | r2 | r3) < 256) {
-                    const uint32_t bytes = static_cast<uint32_t>(r0) | static_cast<uint32_t>(r1) << 8
-                                           | static_cast<uint32_t>(r2) << 16 | static_cast<uint32_t>(r3) << 24;
-                    std::memcpy(out + i, &bytes, 4);
-                } else {
-                    for (int k = 0; k < 4; ++k) {
-                        const int r = index(i + k);
-                        out[i + k] = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i + k]));
+            // Eight at a time: one load of the cell, one of the table, one byte store each.
+            int i = 0;
+            for (; i + 8 <= rows; i += 8) {
+                out[i] = fine[cell[i]];
+                out[i + 1] = fine[cell[i + 1]];
+                out[i + 2] = fine[cell[i + 2]];
+                out[i + 3] = fine[cell[i + 3]];
+                out[i + 4] = fine[cell[i + 4]];
+                out[i + 5] = fine[cell[i + 5]];
+                out[i + 6] = fine[cell[i + 6]];
+                out[i + 7] = fine[cell[i + 7]];
+            }
+            for (; i < rows; ++i)
+                out[i] = fine[cell[i]];
+        } else {
+            for (int i = 0; i < rows; ++i)
+                out[static_cast<size_t>(i) * stride] = fine[cell[i]];
+        }
+        // Rows in steep intervals (rare: where the curve is steepest, if anywhere): the
+        // value again, the same bits, and downscanIndex().
+        if (anySteep) {
+            low = _mm_min_epu32(low, _mm_shuffle_epi32(low, 0x4e));
+            low = _mm_min_epu32(low, _mm_shuffle_epi32(low, 0xb1));
+            high = _mm_max_epu32(high, _mm_shuffle_epi32(high, 0x4e));
+            high = _mm_max_epu32(high, _mm_shuffle_epi32(high, 0xb1));
+            if (_mm_cvtsi128_si32(low) <= steepLast && _mm_cvtsi128_si32(high) >= m_steepFirst) {
+                for (int i = 0; i < rows; ++i) {
+                    if (cell[i] >= m_steepFirst && cell[i] <= steepLast) {
+                        const int y = 4 * g + i;
+                        const int k = rowK[y];
+                        out[static_cast<size_t>(i) * stride] =
+                            static_cast<uint8_t>(downscanIndex(interpolate(p, q, k, rowPos[y] - k, w)));
                     }
                 }
-            }
-        } else {
-            for (int i = 0; i < rows; ++i, out += stride) {
-                const int r = index(i);
-                *out = static_cast<uint8_t>(r < 256 ? r : downscanIndex(value[i]));
             }
         }
         g = h;
     }
+    plain(4 * limit, 4 * end);
     return 4 * end;
 }
 #else

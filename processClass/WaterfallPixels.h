@@ -72,8 +72,9 @@ public:
 
     // Downscan rows y0 .. y1 - 1 of one column between rows P and Q (weight w):
     // row y reads the samples at rowPos[y] (rowK[y] its whole part), every one of
-    // them valid for both rows, and goes to column[y * stride]. Same values as
-    // downscanIndex(interpolate(...)) row by row.
+    // them valid for both rows, and goes to column[y * stride]. Each within one
+    // step of the curve at interpolate(...) (downscanIndex()'s answer, or the fine
+    // table's where the row quads apply).
     void drawDownscanColumn(uint8_t* column, size_t stride, int y0, int y1, const double* rowPos,
                             const int* rowK, const SampleChannel& p, const SampleChannel& q,
                             double w) const;
@@ -169,11 +170,16 @@ private:
     double m_downGamma = 1.0;
     uint8_t m_downCoarse[4100] = {};   // index at s = j / 16 (j <= 4096; slack for 4-byte gathers)
     double m_downThreshold[257] = {};  // smallest s reaching index m (approximately)
-    // Per coarse interval j (s in [j / 16, (j + 1) / 16)): the index at its start,
-    // plus 256 where it spans more than one step, and the s where it steps up once
-    // (infinite if it does not). downscanIndex() in two loads for the vector kernel.
-    std::vector<uint16_t> m_downCell;
-    std::vector<double> m_downCellStep;
+    // The vector kernel's curve: per fine interval j (s in [j / 64, (j + 1) / 64)) an
+    // index the curve takes inside it, so within one step of the curve at any s there,
+    // except in the steep intervals, where the curve rises by more than one step: all
+    // of them lie in [m_steepFirst, m_steepFirst + m_steepCount), where
+    // downscanIndex() decides.
+    static constexpr int kFinePerUnit = 64;
+    static constexpr int kFineCells = 256 * kFinePerUnit;
+    std::vector<uint8_t> m_downFine;
+    int m_steepFirst = 0;
+    int m_steepCount = 0;
 
     int m_width = 0;
     long long m_track = 0;
@@ -189,4 +195,21 @@ private:
     const int* m_rowQuadK = nullptr;  // the rowK they were prepared for
     std::vector<Quad> m_rowQuads;
     std::vector<double> m_rowU;
+    // Per row quad g: where its run ends (the first quad after g of the other kind,
+    // usable or not), and the largest sample any usable quad up to g reads (rising
+    // with g, so a column finds the quads its rows' samples cover by one search).
+    std::vector<int> m_rowQuadRunEnd;
+    std::vector<int> m_rowQuadTop;
+    // Depth rows about 1.5 or more to a sample (the whole parts of every usable
+    // quad's four rows within three consecutive samples; at most 5 bytes a sample):
+    // a column's values between its two rows are then interpolated once per sample,
+    // and each quad takes its four pairs from them by the permutes below (32-bit
+    // lane indices; per row the double at rowK minus the quad's first rowK, and the
+    // one after it).
+    struct RowPermute {
+        alignas(32) int32_t index0[8];
+        alignas(32) int32_t index1[8];
+    };
+    bool m_rowPermute = false;
+    std::vector<RowPermute> m_rowPermutes;
 };
