@@ -3,13 +3,14 @@
 // ctest-link: oq_sonar_sim
 //
 // The operator's window against a sonar that misbehaves: answers late, goes mute,
-// restarts, stops streaming. The window keeps turning (a UI-thread timer records
-// its longest stall), the connection status follows what really happened and the
-// footer says why.
+// restarts, stops streaming. The window keeps turning while the device keeps it
+// waiting (a UI-thread timer ticks before the device's answer or time-out), the
+// connection status follows what really happened and the footer says why. How long
+// the UI thread is held up is measured by bench/bench_cmd_stall.
 
 #include "SonarSimulator.h"
-#include "StallRecorder.h"
 #include "TestSupport.h"
+#include "UiTicker.h"
 #include "WindowFixture.h"
 
 #include "sdk/ZkSideScanCMD.h"
@@ -22,7 +23,7 @@ class TstDeviceFaults : public QObject
 
     Window m_w;
     QTemporaryDir m_dir;
-    StallRecorder m_stall;
+    UiTicker m_ticker;
 
     InformationCenter* info() const { return m_w.mw->informationCenter(); }
     QString footerStatus() const { return m_w.find<QObject>("cMainWindowFooter")->property("m_sonarStatusText").toString(); }
@@ -35,14 +36,6 @@ class TstDeviceFaults : public QObject
         o.commandPort = 0;
         o.frames.dataHeight = 400;
         return o;
-    }
-
-    // Any wait of the UI thread on the device would last a request's time-out.
-    void verifyResponsive()
-    {
-        qInfo("longest UI-thread stall: %lld ms", m_stall.longestMs());
-        QVERIFY2(m_stall.longestMs() < ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs,
-                 qPrintable(QString::number(m_stall.longestMs())));
     }
 
     int tipCount(const QString& part) const { return int(m_w.tips().filter(part).size()); }
@@ -89,18 +82,18 @@ private slots:
     }
 
     // Every answer comes after the time-out: requests fail but the window never
-    // waits, the operator can disconnect at once, and once the device answers in
-    // time again the next setting succeeds.
+    // waits (it turns while the request is out), the operator can disconnect at
+    // once, and once the device answers in time again the next setting succeeds.
     void lateSonar()
     {
         sim::SonarSimulator sonar(options());
         QVERIFY(sonar.start());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        m_stall.start();
         sonar.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500);
         const QString stopFailed = QStringLiteral("停止--命令发送失败"), startOk = QStringLiteral("启动--命令发送成功");
         int before = tipCount(stopFailed);
         click(m_w.window, m_w.find("startButton"));   // stop, answered late
+        QVERIFY(m_ticker.tickedWhile([&] { return tipCount(stopFailed) == before; }));
         QVERIFY(newTip(stopFailed, before));
         sonar.commandServer().setReplyDelay(0);
         before = tipCount(startOk);
@@ -110,11 +103,11 @@ private slots:
         sonar.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500);
         click(m_w.window, m_w.find("startButton"));
         disconnectByButton();
-        verifyResponsive();
     }
 
-    // The device answers once, then keeps the connection and says nothing: it is
-    // disconnected with a tip and the status shows it.
+    // The device answers once, then keeps the connection and says nothing: the
+    // window turns while its requests go unanswered, then it is disconnected with
+    // a tip and the status shows it.
     void muteSonar()
     {
         sim::SonarSimOptions o = options();
@@ -122,35 +115,37 @@ private slots:
         sim::SonarSimulator sonar(o);
         QVERIFY(sonar.start());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        m_stall.start();
-        const int before = tipCount(QStringLiteral("声纳无应答，已断开连接"));
+        const QString mute = QStringLiteral("声纳无应答，已断开连接");
+        const int before = tipCount(mute);
         click(m_w.window, m_w.find("startButton"));
         click(m_w.window, m_w.find("startButton"));
-        QVERIFY(newTip(QStringLiteral("声纳无应答，已断开连接"), before, 20000));
+        QVERIFY(m_ticker.tickedWhile([&] { return tipCount(mute) == before; }));
+        QVERIFY(newTip(mute, before, 20000));
         verifyDisconnected();
-        verifyResponsive();
     }
 
-    // The device reboots: the dropped link is noticed without a request, and when
-    // it is back discovery finds it and the operator connects again.
+    // The device reboots: the dropped link is noticed without a request, the window
+    // turns while the device is still away, and when it is back discovery finds it
+    // and the operator connects again.
     void restartingSonar()
     {
         sim::SonarSimulator sonar(options());
         QVERIFY(sonar.start());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        m_stall.start();
         const int before = tipCount(QStringLiteral("与声纳的连接已断开"));
-        sonar.restart(1500);
+        sonar.restart(3000);
         QVERIFY(newTip(QStringLiteral("与声纳的连接已断开"), before));
+        QVERIFY(m_ticker.tickedWhile([&] { return sonar.isDown(); }));
         verifyDisconnected();
-        QTRY_VERIFY_WITH_TIMEOUT(!sonar.isDown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sonar.isDown(), 10000);
         const quint32 frame = m_w.mw->devInfo()->frameSerialNum();
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort(), 0));
         QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() != frame, 10000);
-        verifyResponsive();
     }
 
-    // The frames stop but commands answer: the connection stays and settings work.
+    // The frames stop but commands answer (here slowly, yet within the time-out):
+    // the window turns while the command is out, the connection stays and settings
+    // work.
     void streamStops()
     {
         sim::SonarSimOptions o = options();
@@ -158,15 +153,17 @@ private slots:
         sim::SonarSimulator sonar(o);
         QVERIFY(sonar.start());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        m_stall.start();
         QTRY_VERIFY_WITH_TIMEOUT(sonar.frames().hasStopped(), 10000);
-        const int before = tipCount(QStringLiteral("停止--命令发送成功"));
+        sonar.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs / 2);
+        const QString stopOk = QStringLiteral("停止--命令发送成功");
+        const int before = tipCount(stopOk);
         click(m_w.window, m_w.find("startButton"));
-        QVERIFY(newTip(QStringLiteral("停止--命令发送成功"), before));
+        QVERIFY(m_ticker.tickedWhile([&] { return tipCount(stopOk) == before; }));
+        QVERIFY(newTip(stopOk, before));
         QCOMPARE(info()->connectStatus(), InformationCenter::ConnectStatus::Connected);
+        sonar.commandServer().setReplyDelay(0);
         disconnectByButton();
         QTRY_COMPARE(sonar.commandServer().hasClient(), false);
-        verifyResponsive();
     }
 };
 

@@ -4,6 +4,7 @@
 // the installation is found and named with its package before the window loads.
 // The application binds the product's fixed UDP port: one such test at a time.
 // ctest-fixed-ports
+// ctest-timeout: 400
 #include "showClass/EntryPoint.h"
 #include "showClass/QmlModuleCheck.h"
 #include "TestSupport.h"
@@ -11,6 +12,11 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QtTest>
+
+// How long a child run may take before the test gives up on it: the sanitizer tree
+// records every allocation's full stack, and on a busy machine a run of the window
+// takes tens of seconds there.
+constexpr int kRunWaitMs = 120000;
 
 class TstEntryPoint : public QObject
 {
@@ -42,7 +48,7 @@ private slots:
         app.start(TestSupport::binaryPath("OrlenquisterSideScan"),
                   {"--screenshot", shot, "--screenshot-after", "300"});
         QVERIFY2(app.waitForStarted(5000), qPrintable(app.errorString()));
-        QVERIFY(app.waitForFinished(30000));
+        QVERIFY(app.waitForFinished(kRunWaitMs));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QVERIFY2(app.exitCode() == 0, app.readAll().constData());
         QImage image(shot);
@@ -56,7 +62,7 @@ private slots:
     {
         QProcess app;
         app.start(TestSupport::binaryPath("OrlenquisterSideScan"), {"--quit-after", "200"});
-        QVERIFY(app.waitForFinished(30000));
+        QVERIFY(app.waitForFinished(kRunWaitMs));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
     }
@@ -104,7 +110,7 @@ private slots:
     {
         QProcess self;
         self.start(QCoreApplication::applicationFilePath(), {"--run-without-document"});
-        QVERIFY(self.waitForFinished(30000));
+        QVERIFY(self.waitForFinished(kRunWaitMs));
         QCOMPARE(self.exitStatus(), QProcess::NormalExit);
         QCOMPARE(self.exitCode(), 255);   // -1 as a process exit status
     }

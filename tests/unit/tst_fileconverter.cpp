@@ -2,6 +2,7 @@
 // clipped frames, progress, a new conversion stopping the first, and failures
 // shown to the operator.
 // ctest-labels: tsan
+// ctest-timeout: 300
 #include "DbFixture.h"
 #include "XtfMiniReader.h"
 #include "XtfStamps.h"

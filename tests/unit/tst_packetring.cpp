@@ -150,7 +150,9 @@ private slots:
     void concurrentWriterAndSlowReader()
     {
         // The writer laps the reader many times; every packet the reader gets must
-        // be whole and newer than the one before, and taken + lost must add up.
+        // be whole and newer than the one before, and taken + lost must add up. The
+        // counters are read meanwhile, as the status display does from its own
+        // thread: they never go back.
         PacketRing ring(200, kSlot);
         ring.setMaxWriterWait(PacketRing::Processing, 0);   // overwrite at once
         constexpr uint64_t kPackets = 200000;
@@ -164,8 +166,14 @@ private slots:
         std::vector<uint8_t> out(kSlot);
         uint64_t taken = 0;
         uint64_t last = 0;
-        bool torn = false, outOfOrder = false;
+        uint64_t lost = 0, pushed = 0;
+        bool torn = false, outOfOrder = false, countersBack = false;
         while (!done.load() || ring.hasPacket(PacketRing::Processing)) {
+            const uint64_t lostNow = ring.overrunCount(PacketRing::Processing);
+            const uint64_t pushedNow = ring.pushedCount();
+            countersBack |= lostNow < lost || pushedNow < pushed;
+            lost = lostNow;
+            pushed = pushedNow;
             if (!ring.take(PacketRing::Processing, out.data(), out.size()))
                 continue;
             const uint64_t seq = sequenceOf(out);
@@ -177,6 +185,7 @@ private slots:
         writer.join();
         QVERIFY(!torn);
         QVERIFY(!outOfOrder);
+        QVERIFY(!countersBack);
         QCOMPARE(taken + ring.overrunCount(PacketRing::Processing), kPackets);
         QCOMPARE(last, kPackets - 1);
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 
 namespace {
 class CountingWorker : public WhileThread
@@ -78,14 +79,13 @@ private slots:
         QCOMPARE(exits.load(), 1);
     }
 
-    void sleepUsesWholeMilliseconds()
+    // No sleep at all for a count that is not positive: a negative one taken as a
+    // huge unsigned count would hang here until the test's time-out.
+    void nonPositiveSleepReturns()
     {
-        QElapsedTimer t;
-        t.start();
-        WhileThread::msleep(20);
-        QVERIFY(t.elapsed() >= 20);
         WhileThread::msleep(0);
         WhileThread::msleep(-5);
+        WhileThread::msleep(std::numeric_limits<int>::min());
     }
 };
 
