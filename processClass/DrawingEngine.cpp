@@ -15,9 +15,11 @@
 
 namespace {
 constexpr int kN = DrawingEngine::kRingSize;
-// Slack after the store so that wide loads at the last sample stay inside the block
-// (the sidescan kernel loads 128-byte windows).
-constexpr size_t kStorePadding = 128;
+// The kernels load whole windows (up to 128 bytes for the sidescan) that may reach
+// past a row's last sample: every row is followed by kRowSlack bytes that no other
+// row's bytes occupy, and the store by as many past its end.
+constexpr size_t kRowSlack = DrawingEngine::kRowSlack;
+constexpr size_t kStorePadding = kRowSlack;
 
 // Asked once: the answer may cost a system call, and renderings run 25 times a second.
 const bool kSeveralCores = std::thread::hardware_concurrency() > 1;
@@ -186,7 +188,8 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
 
     // Where the bytes go: after the previous row, or back at 0 when they would
     // cross the end of the store.
-    const size_t previousEnd = m_storeOffset;
+    // (The previous row's slack may end in the padding past the store.)
+    const size_t previousEnd = std::min(m_storeOffset, m_storeSize);
     const bool wraps = previousEnd + length > m_storeSize;
     const size_t start = wraps ? 0 : previousEnd;
     row.sampleOffset = static_cast<int32_t>(start);
@@ -207,7 +210,8 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
         const ScanRow& kept = m_rows[i];
         const size_t keptStart = static_cast<size_t>(kept.sampleOffset);
         const size_t keptLength = static_cast<size_t>(kept.sampleCount) * kept.rowStride;
-        return keptLength > 0 && keptStart < start + length && keptStart + keptLength > start;
+        // A rendering may read the kept row's slack too.
+        return keptLength > 0 && keptStart < start + length && keptStart + keptLength + kRowSlack > start;
     };
     int firstSafe = oldest;
     if (length > 0) {
@@ -252,7 +256,7 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
 
     if (length > 0)
         std::memcpy(m_store.get() + start, samples, length);
-    m_storeOffset = start + length;
+    m_storeOffset = length > 0 ? start + length + kRowSlack : start;
     m_pathAccumulator = row.pathOffset;
     m_timeAccumulator = row.timeOffset;
     m_rows[next] = row;

@@ -29,6 +29,10 @@ class DrawingEngine
 public:
     static constexpr int kRingSize = 60000;                  // row slots
     static constexpr size_t kDefaultStoreSize = 0x32000000;  // 838,860,800 sample bytes
+    // Bytes left free after every row in the store: the kernels' wide loads may
+    // reach that far past a row's last sample, and must never touch bytes of a row
+    // the writer is storing.
+    static constexpr size_t kRowSlack = 128;
     static constexpr double kHistorySeconds = 600.0;         // rows older than this are dropped
 
     // storeSize: bytes of the sample store (default the full size; tests pass a

@@ -109,7 +109,8 @@ private slots:
         addUniform(e, odd, 1, 2, 3);
         QVERIFY(e.rowAt(5, r));
         QVERIFY(std::fabs(r.pathOffset - 0.6) < 1e-12);
-        QCOMPARE(r.sampleOffset, 5 * 300);
+        // Each row is followed by the store's slack.
+        QCOMPARE(r.sampleOffset, 5 * (300 + int(DrawingEngine::kRowSlack)));
     }
 
     void corruptMotionAddsNothing_data()
@@ -169,8 +170,8 @@ private slots:
     void fullRingDropsOldestRow()
     {
         // 60,000 rows within 600 s: the ring keeps the newest 59,999 instead of
-        // wrapping onto itself and showing nothing.
-        DrawingEngine e(kSmallStore);
+        // wrapping onto itself and showing nothing (the store holds them all).
+        DrawingEngine e(size_t(DrawingEngine::kRingSize + 10) * (3 + DrawingEngine::kRowSlack));
         const auto bytes = rowBytes(1, 3, 1, 2, 3);
         for (uint32_t f = 0; f < 60005; ++f) {
             e.addRow(makeRow(f, 1, 3, 1.0, 0.001), bytes.data(), bytes.size());
@@ -189,13 +190,15 @@ private slots:
 
     void storeWrapsToStart()
     {
-        // Store of 1,000 bytes, rows of 300: the fourth row would cross the end.
-        DrawingEngine e(1000);
+        // Rows of 300 bytes, each followed by the slack: the fourth row would cross
+        // the end of the store.
+        const int slot = 300 + int(DrawingEngine::kRowSlack);
+        DrawingEngine e(size_t(3 * slot + 100));
         for (uint32_t f = 1; f <= 3; ++f)
             addUniform(e, makeRow(f), uint8_t(f), uint8_t(f), uint8_t(f));
         ScanRow r;
         QVERIFY(e.rowAt(2, r));
-        QCOMPARE(r.sampleOffset, 600);
+        QCOMPARE(r.sampleOffset, 2 * slot);
         addUniform(e, makeRow(4), 4, 4, 4);
         QVERIFY(e.rowAt(e.rowCount() - 1, r));
         QCOMPARE(r.frameNumber, 4u);
@@ -221,6 +224,11 @@ private slots:
         QTest::newRow("empty rows in between") << QVector<int>{40, 0, 40, 0, 30, 0, 40} << 100;
         QTest::newRow("row larger than store") << QVector<int>{30, 30, 500, 20} << 100;
         QTest::newRow("many small rows") << QVector<int>{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7} << 64;
+        // Stores that hold several rows with their slack.
+        const int slack = int(DrawingEngine::kRowSlack);
+        QTest::newRow("slack: tail row older") << QVector<int>{50, 50, 50, 10, 55} << 3 * (50 + slack) + 20;
+        QTest::newRow("slack: exact fill then wrap") << QVector<int>{50, 50, 60, 40} << 2 * (50 + slack) + 60;
+        QTest::newRow("slack: many small rows") << QVector<int>{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7} << 5 * (7 + slack);
     }
     void storeWrapDropsEveryOverwrittenRow()
     {
@@ -247,6 +255,19 @@ private slots:
                 e.rowSamples(i, got.data(), got.size());
                 for (uint8_t b : got)
                     QCOMPARE(uint32_t(b), r.frameNumber);
+                // No newer row lies in this row's bytes or the slack after them (a
+                // rendering of this row may read the slack while a newer row is stored).
+                for (int j = 0; j < e.rowCount(); ++j) {
+                    ScanRow o;
+                    QVERIFY(e.rowAt(j, o));
+                    const size_t oLength = size_t(o.sampleCount) * o.rowStride;
+                    const size_t rEnd = size_t(r.sampleOffset) + size_t(r.sampleCount) * r.rowStride;
+                    if (j <= i || oLength == 0 || r.sampleCount == 0)
+                        continue;
+                    QVERIFY2(size_t(o.sampleOffset) >= rEnd + DrawingEngine::kRowSlack
+                                 || size_t(o.sampleOffset) + oLength <= size_t(r.sampleOffset),
+                             qPrintable(QString("row %1 lies in row %2's slack").arg(j).arg(i)));
+                }
             }
         }
     }

@@ -32,8 +32,9 @@ struct Views {
 };
 
 // A history with the variety the field gives: changing ranges, resolutions and
-// speeds, a few rows with fewer channels or missing bytes.
-void fillHistory(DrawingEngine& engine, std::mt19937& rng, int rows)
+// speeds, a few rows with fewer channels or missing bytes. A dark history keeps
+// most samples at 0-2, where a small gamma makes the curve steepest.
+void fillHistory(DrawingEngine& engine, std::mt19937& rng, int rows, bool dark)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double resolutions[] = {0.02, 0.0375, 0.05, 0.1};
@@ -63,7 +64,10 @@ void fillHistory(DrawingEngine& engine, std::mt19937& rng, int rows)
         bytes.resize(static_cast<size_t>(r.sampleCount) * r.rowStride);
         for (size_t k = 0; k < bytes.size(); ++k) {
             base = uint8_t(base + int(rng() % 21) - 10);
-            bytes[k] = rng() % 16 == 0 ? uint8_t(rng()) : base;
+            if (dark)
+                bytes[k] = uint8_t(rng() % 4 == 0 ? rng() % 40 : rng() % 3);
+            else
+                bytes[k] = rng() % 16 == 0 ? uint8_t(rng()) : base;
         }
         size_t available = bytes.size();
         if (rng() % 25 == 0)
@@ -111,18 +115,22 @@ private slots:
     void matchesPlainRenderer_data()
     {
         QTest::addColumn<uint32_t>("seed");
+        QTest::addColumn<bool>("dark");
         for (uint32_t seed = 1; seed <= 12; ++seed)
-            QTest::newRow(qPrintable(QString("history %1").arg(seed))) << seed;
+            QTest::newRow(qPrintable(QString("history %1").arg(seed))) << seed << false;
+        for (uint32_t seed = 13; seed <= 15; ++seed)
+            QTest::newRow(qPrintable(QString("dark history %1").arg(seed))) << seed << true;
     }
-    // 45 views per history, 540 per path: mostly small images (cheap for the plain
+    // 45 views per history, 675 per path: mostly small images (cheap for the plain
     // renderer), every fifteenth large enough for both images to be drawn by two threads.
     void matchesPlainRenderer()
     {
         QFETCH(uint32_t, seed);
+        QFETCH(bool, dark);
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         DrawingEngine engine(8 << 20);
-        fillHistory(engine, rng, 150 + int(rng() % 400));
+        fillHistory(engine, rng, 150 + int(rng() % 400), dark);
         reference::History history = reference::capture(engine);
 
         Views fast;
@@ -141,7 +149,7 @@ private slots:
             // Every third view keeps gamma 1 (the default), the others vary it.
             plain.params.sidescanGamma = v % 3 == 0 ? 1.0f : float(0.3 + 2.7 * unit(rng));
             plain.params.sidescanBrightnessStep = int8_t(int(rng() % 9) - 4);
-            plain.params.downscanGamma = float(0.3 + 2.7 * unit(rng));
+            plain.params.downscanGamma = float(dark ? 0.3 + 0.4 * unit(rng) : 0.3 + 2.7 * unit(rng));
             plain.params.downscanBrightnessStep = int8_t(int(rng() % 9) - 4);
             plain.params.downscanDisplayDistance = float(1.0 + 40.0 * unit(rng));
             fast.params.sidescanGamma = plain.params.sidescanGamma;

@@ -55,7 +55,7 @@ private slots:
         QFETCH(bool, positioned);
         // Room for 60 rows: the store wraps every 60 rows and every new row
         // overwrites the bytes of the oldest.
-        DrawingEngine engine(kRowBytes * 60);
+        DrawingEngine engine((kRowBytes + DrawingEngine::kRowSlack) * 60);
         // The writer goes on until it has wrapped the store many times and the
         // renderer has rendered often meanwhile, however the threads are scheduled.
         constexpr uint32_t kRows = 3000;

@@ -5,13 +5,10 @@
 // rendering thread to the buffers the UI thread reads would be reported there.
 // (The window is not painted here: Qt's own painting threads are not
 // instrumented; painting the frames is covered by tst_scandisplay.)
-// The AVX-512 sidescan kernel loads whole 64-byte windows, which can reach past
-// the last sample of a row into the bytes of a row the writer is storing (bytes
-// it does not use, but ThreadSanitizer reports the overlap). That is the kernel's
-// own matter; this test is about handing frames over, so CTest runs it with the
-// AVX2 kernels.
+// The kernels' wide loads may reach past a row's last sample; the store keeps
+// slack after every row for them, so under ThreadSanitizer this test also shows
+// that no such load touches a row the writer is storing.
 // ctest-labels: tsan
-// ctest-simd-paths: avx2
 #include "processClass/DrawingEngine.h"
 #include "processClass/RenderParams.h"
 #include "showClass/ScanDisplayManager.h"
