@@ -141,6 +141,7 @@ void BM_StallDuringUpgrade(benchmark::State& state)
     int progress = 0;
     QObject::connect(&d, &CmdDialog::sigUpdateProcess, [&progress](double) { ++progress; });
     qint64 worst = 0;
+    qint64 slowestStop = 0;
     for (auto _ : state) {
         qint64 ignored = 0;
         bool ok = connectOnce(d, o, &ignored);
@@ -148,7 +149,13 @@ void BM_StallDuringUpgrade(benchmark::State& state)
         d.updateApp(path);
         ok = ok && spin([&] { return progress > before + 5; }, 10000, &ignored);
         qint64 longest = 0;
-        ok = ok && disconnectOnce(d, o, &longest) && connectOnce(d, o, &longest) && disconnectOnce(d, o, &longest);
+        // The disconnect's report comes once the upgrade has given up and the link is
+        // closed: the time the operator waits for a long operation to stop.
+        QElapsedTimer stopping;
+        stopping.start();
+        ok = ok && disconnectOnce(d, o, &longest);
+        slowestStop = std::max(slowestStop, stopping.elapsed());
+        ok = ok && connectOnce(d, o, &longest) && disconnectOnce(d, o, &longest);
         if (!ok) {
             state.SkipWithError("a connection step did not finish");
             return;
@@ -157,6 +164,7 @@ void BM_StallDuringUpgrade(benchmark::State& state)
         state.SetIterationTime(double(longest) / 1000.0);
     }
     state.counters["worst_stall_ms"] = double(worst);
+    state.counters["upgrade_stop_ms"] = double(slowestStop);
 }
 BENCHMARK(BM_StallDuringUpgrade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
