@@ -3,7 +3,9 @@
 #include "sdk/packageInfo.h"
 
 #include <QtTest>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using ZkSideScanSDK::packageInfo;
@@ -72,6 +74,50 @@ class TstFrameAssembler : public QObject
 {
     Q_OBJECT
 private slots:
+    // Recordings made before a missing position was written as NaN hold 0,0 there:
+    // a frame taken from such a file has no position, never a point off Africa.
+    void positionOfTakenFrame_data()
+    {
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<bool>("positioned");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("old recording's 0,0") << 0.0 << 0.0 << false;
+        QTest::newRow("NaN, NaN") << nan << nan << false;
+        QTest::newRow("one half NaN") << 121.5 << nan << false;
+        QTest::newRow("infinite") << inf << 30.0 << false;
+        QTest::newRow("on the equator") << 10.25 << 0.0 << true;
+        QTest::newRow("on the prime meridian") << 0.0 << 51.5 << true;
+        QTest::newRow("survey position") << 121.4737 << 31.2304 << true;
+    }
+    void positionOfTakenFrame()
+    {
+        QFETCH(double, longitude);
+        QFETCH(double, latitude);
+        QFETCH(bool, positioned);
+        auto packet = makePacket(parseSpec("7.0/1"));
+        packageInfo h;
+        std::memcpy(&h, packet.data(), sizeof h);
+        h.longitude = longitude;
+        h.latitude = latitude;
+        std::memcpy(packet.data(), &h, sizeof h);
+
+        FrameAssembler assembler;
+        QCOMPARE(assembler.addPacket(packet.data(), packet.size()), int(FrameAssembler::FrameComplete));
+        std::vector<uint8_t> data(assembler.frameBufferSize());
+        packageInfo out{};
+        QVERIFY(assembler.takeFrame(&out, data.data()) > 0);
+        QCOMPARE(out.frameSerialNum, 7u);
+        QCOMPARE(ZkSideScanSDK::hasPosition(out), positioned);
+        if (positioned) {
+            QCOMPARE(out.longitude, longitude);
+            QCOMPARE(out.latitude, latitude);
+        } else {
+            QVERIFY(std::isnan(out.longitude) && std::isnan(out.latitude));
+        }
+    }
+
     void sequences_data()
     {
         QTest::addColumn<QString>("packets");
