@@ -21,6 +21,8 @@ int POIImageProvider::addPoi(PoiRecord poi)
 {
     poi.id = m_nextId++;
     poi.state = 2;
+    if (poi.markedMs == 0)
+        poi.markedMs = QDateTime::currentMSecsSinceEpoch();
     const int id = poi.id;
     {
         QMutexLocker guard(&m_lock);

@@ -5,6 +5,7 @@
 #include "InfoCommand.h"
 #include "PoiCommand.h"
 #include "RenderCommand.h"
+#include "TargetsCommand.h"
 
 const std::vector<Subcommand>& subcommands()
 {
@@ -20,6 +21,9 @@ const std::vector<Subcommand>& subcommands()
          "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
         {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
+        {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv [--palette 0-6]",
+         "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail",
+         &TargetsCommand::run},
     };
     return list;
 }
