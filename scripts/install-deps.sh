@@ -19,8 +19,8 @@ PACKAGES=(
   # Qt's own texts (the file dialogs' buttons and labels) in Chinese.
   qt6-translations-l10n
   fonts-noto-cjk fonts-dejavu-core
-  # KMZ target reports (zip archives).
-  libzip-dev
+  # Target reports: KMZ archives and PNG thumbnails.
+  libzip-dev zlib1g-dev
   xvfb xauth x11-utils socat iproute2 util-linux
 )
 

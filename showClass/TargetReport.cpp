@@ -2,9 +2,7 @@
 
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
-#include "showClass/POIImageProvider.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,10 +15,14 @@
 #include <QSet>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 #ifdef OQ_HAVE_LIBZIP
 #include <zip.h>
@@ -43,6 +45,92 @@ QString paletteName(int palette)
     return key ? QString::fromLatin1(key) : QStringLiteral("Orange");
 }
 
+// The thumbnail as an 8-bit palette PNG whose image data is stored, not deflated:
+// sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
+// and a report of a thousand targets must be quick. Any PNG reader opens it.
+// The file is built in one buffer of its exact size, each pixel copied once.
+QByteArray storedPng(const PoiRecord& p, const QList<QRgb>& palette)
+{
+    constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
+    const int w = p.thumbWidth();
+    const int h = p.thumbHeight();
+    // The image data: every row after a filter byte 0 ("none").
+    const qsizetype raw = (qsizetype(w) + 1) * h;
+    const qsizetype idat = 2 + (raw + kBlock - 1) / kBlock * 5 + raw + 4;
+    const qsizetype total = 8 + (12 + 13) + (12 + 3 * 256) + (12 + idat) + 12;
+    QByteArray png(total, Qt::Uninitialized);
+    char* o = png.data();
+    const auto big32 = [&o](uint32_t v) {
+        o[0] = char(v >> 24);
+        o[1] = char(v >> 16);
+        o[2] = char(v >> 8);
+        o[3] = char(v);
+        o += 4;
+    };
+    char* chunk = nullptr;
+    const auto begin = [&](uint32_t size, const char* type) {
+        big32(size);
+        chunk = o;
+        std::memcpy(o, type, 4);
+        o += 4;
+    };
+    const auto end = [&] { big32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk), uInt(o - chunk)))); };
+
+    std::memcpy(o, "\x89PNG\r\n\x1a\n", 8);
+    o += 8;
+    begin(13, "IHDR");
+    big32(uint32_t(w));
+    big32(uint32_t(h));
+    std::memcpy(o, "\x08\x03\x00\x00\x00", 5);   // 8 bits, palette, deflate, adaptive filters, no interlace
+    o += 5;
+    end();
+    begin(3 * 256, "PLTE");
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        *o++ = char(qRed(c));
+        *o++ = char(qGreen(c));
+        *o++ = char(qBlue(c));
+    }
+    end();
+    begin(uint32_t(idat), "IDAT");
+    *o++ = '\x78';   // zlib header: deflate, 32 KiB window, no dictionary
+    *o++ = '\x01';
+    qsizetype done = 0;   // image-data bytes written
+    qsizetype left = 0;   // bytes still to go into the current block
+    uLong adler = adler32(0, nullptr, 0);
+    const auto put = [&](const char* src, qsizetype n) {
+        while (n > 0) {
+            if (left == 0) {
+                left = std::min(kBlock, raw - done);
+                *o++ = char(done + left == raw ? 1 : 0);   // last block flag, type "stored"
+                *o++ = char(left & 0xff);
+                *o++ = char(left >> 8);
+                *o++ = char(~left & 0xff);
+                *o++ = char((~left >> 8) & 0xff);
+            }
+            const qsizetype k = std::min(n, left);
+            std::memcpy(o, src, size_t(k));
+            adler = adler32(adler, reinterpret_cast<const Bytef*>(o), uInt(k));
+            o += k;
+            src += k;
+            n -= k;
+            left -= k;
+            done += k;
+        }
+    };
+    const char filterNone = 0;
+    for (int y = 0; y < h; ++y) {
+        put(&filterNone, 1);
+        put(p.image.constData() + qsizetype(y) * w, w);
+    }
+    big32(uint32_t(adler));
+    end();
+    begin(0, "IEND");
+    end();
+    Q_ASSERT(o == png.constData() + total);
+    return png;
+}
+
 // One thumbnail of the report: the file name it gets and its PNG bytes (empty
 // when the point has no pixels).
 struct Thumbnail
@@ -51,7 +139,7 @@ struct Thumbnail
     QByteArray png;
 };
 
-// The PNG of every point's thumbnail, encoded on all cores: at 640 x 480 a
+// The PNG of every point's thumbnail, made on all cores: at 640 x 480 a
 // thousand of them are the bulk of the work. Names are "POI_<id>.png", made
 // unique where ids repeat.
 std::vector<Thumbnail> thumbnails(const QList<PoiRecord>& pois, int palette)
@@ -67,18 +155,12 @@ std::vector<Thumbnail> thumbnails(const QList<PoiRecord>& pois, int palette)
         taken.insert(name);
         out[size_t(i)].name = name;
     }
-    ColorTable::table(palette);   // built once, before the workers share it
+    const QList<QRgb>& colours = ColorTable::table(palette);   // built before the workers share it
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
-        for (qsizetype i; (i = next.fetch_add(1)) < pois.size();) {
-            const QImage img = POIImageProvider::thumbnailOf(pois[i], palette);
-            if (img.isNull())
-                continue;
-            QBuffer buffer(&out[size_t(i)].png);
-            buffer.open(QIODevice::WriteOnly);
-            // Sonar texture hardly compresses: the fastest zlib level costs little size.
-            img.save(&buffer, "PNG", 90);
-        }
+        for (qsizetype i; (i = next.fetch_add(1)) < pois.size();)
+            if (pois[i].hasPixels())
+                out[size_t(i)].png = storedPng(pois[i], colours);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned helpers = unsigned(std::min<qsizetype>(qsizetype(cores), pois.size() / 8 + 1)) - 1;
@@ -121,8 +203,11 @@ bool saveThumbnails(const std::vector<Thumbnail>& thumbs, const QString& folder,
     for (const Thumbnail& t : thumbs) {
         if (t.png.isEmpty())
             continue;
+        // A new file, not a truncated old one: the file system would write a
+        // truncated file back to disk at once, a thousand times over.
         QFile f(QDir(folder).filePath(t.name));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(t.png) != t.png.size())
+        QFile::remove(f.fileName());
+        if (!f.open(QIODevice::WriteOnly) || f.write(t.png) != t.png.size())
             return fail(error, QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
     }
     return true;
