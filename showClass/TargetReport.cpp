@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -49,7 +50,7 @@ QString paletteName(int palette)
 // sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
 // and a report of a thousand targets must be quick. Any PNG reader opens it.
 // The file is built in one buffer of its exact size, each pixel copied once.
-QByteArray storedPng(const PoiRecord& p, const QList<QRgb>& palette)
+void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
 {
     constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
     const int w = p.thumbWidth();
@@ -58,7 +59,7 @@ QByteArray storedPng(const PoiRecord& p, const QList<QRgb>& palette)
     const qsizetype raw = (qsizetype(w) + 1) * h;
     const qsizetype idat = 2 + (raw + kBlock - 1) / kBlock * 5 + raw + 4;
     const qsizetype total = 8 + (12 + 13) + (12 + 3 * 256) + (12 + idat) + 12;
-    QByteArray png(total, Qt::Uninitialized);
+    png.resize(total);   // a buffer reused from the last thumbnail keeps its pages
     char* o = png.data();
     const auto big32 = [&o](uint32_t v) {
         o[0] = char(v >> 24);
@@ -128,39 +129,46 @@ QByteArray storedPng(const PoiRecord& p, const QList<QRgb>& palette)
     begin(0, "IEND");
     end();
     Q_ASSERT(o == png.constData() + total);
-    return png;
 }
 
-// One thumbnail of the report: the file name it gets and its PNG bytes (empty
-// when the point has no pixels).
-struct Thumbnail
+// The file name of every point's thumbnail, empty for a point without pixels:
+// "POI_<id>.png", made unique where ids repeat.
+QStringList thumbnailNames(const QList<PoiRecord>& pois)
 {
-    QString name;
-    QByteArray png;
-};
-
-// The PNG of every point's thumbnail, made on all cores: at 640 x 480 a
-// thousand of them are the bulk of the work. Names are "POI_<id>.png", made
-// unique where ids repeat.
-std::vector<Thumbnail> thumbnails(const QList<PoiRecord>& pois, int palette)
-{
-    std::vector<Thumbnail> out(size_t(pois.size()));
+    QStringList names;
+    names.reserve(pois.size());
     QSet<QString> taken;
-    for (qsizetype i = 0; i < pois.size(); ++i) {
-        if (!pois[i].hasPixels())
-            continue;
-        QString name = QStringLiteral("POI_%1.png").arg(pois[i].id);
-        for (int n = 2; taken.contains(name); ++n)
-            name = QStringLiteral("POI_%1_%2.png").arg(pois[i].id).arg(n);
-        taken.insert(name);
-        out[size_t(i)].name = name;
+    for (const PoiRecord& p : pois) {
+        QString name;
+        if (p.hasPixels()) {
+            name = QStringLiteral("POI_%1.png").arg(p.id);
+            for (int n = 2; taken.contains(name); ++n)
+                name = QStringLiteral("POI_%1_%2.png").arg(p.id).arg(n);
+            taken.insert(name);
+        }
+        names.append(name);
     }
+    return names;
+}
+
+// Makes the PNG of every point with pixels, on all cores (at 640 x 480 a thousand
+// of them are the bulk of the work), and hands each to `sink(index, png)` on the
+// thread that made it. A sink returning false stops the work.
+template <typename Sink>
+void encodeThumbnails(const QList<PoiRecord>& pois, int palette, Sink sink)
+{
     const QList<QRgb>& colours = ColorTable::table(palette);   // built before the workers share it
     std::atomic<qsizetype> next{0};
+    std::atomic<bool> stop{false};
     const auto work = [&] {
-        for (qsizetype i; (i = next.fetch_add(1)) < pois.size();)
-            if (pois[i].hasPixels())
-                out[size_t(i)].png = storedPng(pois[i], colours);
+        QByteArray png;
+        for (qsizetype i; !stop && (i = next.fetch_add(1)) < pois.size();) {
+            if (!pois[i].hasPixels())
+                continue;
+            storedPng(pois[i], colours, png);
+            if (!sink(i, png))
+                stop = true;
+        }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned helpers = unsigned(std::min<qsizetype>(qsizetype(cores), pois.size() / 8 + 1)) - 1;
@@ -170,7 +178,6 @@ std::vector<Thumbnail> thumbnails(const QList<PoiRecord>& pois, int palette)
     work();
     for (std::thread& t : threads)
         t.join();
-    return out;
 }
 
 bool fail(QString* error, const QString& why)
@@ -190,32 +197,35 @@ bool saveFile(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
-// Writes the PNGs into the folder beside the report.
-bool saveThumbnails(const std::vector<Thumbnail>& thumbs, const QString& folder, QString* error)
+// Writes the PNGs into the folder beside the report, each as soon as it is made.
+bool saveThumbnails(const QList<PoiRecord>& pois, const QStringList& names, int palette, const QString& folder,
+                    QString* error)
 {
-    bool any = false;
-    for (const Thumbnail& t : thumbs)
-        any = any || !t.png.isEmpty();
-    if (!any)
+    if (std::all_of(names.begin(), names.end(), [](const QString& n) { return n.isEmpty(); }))
         return true;
     if (!QDir().mkpath(folder))
         return fail(error, QStringLiteral("cannot create folder %1").arg(folder));
-    for (const Thumbnail& t : thumbs) {
-        if (t.png.isEmpty())
-            continue;
+    const QDir dir(folder);
+    QMutex lock;
+    QString firstError;
+    encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
         // A new file, not a truncated old one: the file system would write a
         // truncated file back to disk at once, a thousand times over.
-        QFile f(QDir(folder).filePath(t.name));
+        QFile f(dir.filePath(names[i]));
         QFile::remove(f.fileName());
-        if (!f.open(QIODevice::WriteOnly) || f.write(t.png) != t.png.size())
-            return fail(error, QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString()));
-    }
-    return true;
+        if (f.open(QIODevice::WriteOnly) && f.write(png) == png.size())
+            return true;
+        QMutexLocker guard(&lock);
+        if (firstError.isEmpty())
+            firstError = QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString());
+        return false;
+    });
+    return firstError.isEmpty() || fail(error, firstError);
 }
 
-QString thumbnailRef(const Thumbnail& t, const QString& folder)
+QString thumbnailRef(const QStringList& names, qsizetype i, const QString& folder)
 {
-    return t.png.isEmpty() ? QString() : folder + QLatin1Char('/') + t.name;
+    return names[i].isEmpty() ? QString() : folder + QLatin1Char('/') + names[i];
 }
 
 void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& thumb, const QString& palette)
@@ -260,7 +270,7 @@ void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& thum
     x.writeEndElement();
 }
 
-QByteArray kml(const QList<PoiRecord>& pois, const std::vector<Thumbnail>& thumbs, const QString& folder,
+QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QString& folder,
                int palette)
 {
     QByteArray bytes;
@@ -278,7 +288,7 @@ QByteArray kml(const QList<PoiRecord>& pois, const std::vector<Thumbnail>& thumb
                            withPosition ? QStringLiteral("Targets") : QStringLiteral("Without position"));
         for (qsizetype i = 0; i < pois.size(); ++i)
             if (placed(pois[i]) == withPosition)
-                writePlacemark(x, pois[i], thumbnailRef(thumbs[size_t(i)], folder), name);
+                writePlacemark(x, pois[i], thumbnailRef(names, i, folder), name);
         x.writeEndElement();
     }
     x.writeEndElement();
@@ -287,7 +297,7 @@ QByteArray kml(const QList<PoiRecord>& pois, const std::vector<Thumbnail>& thumb
     return bytes;
 }
 
-QByteArray geoJson(const QList<PoiRecord>& pois, const std::vector<Thumbnail>& thumbs, const QString& folder,
+QByteArray geoJson(const QList<PoiRecord>& pois, const QStringList& names, const QString& folder,
                    int palette)
 {
     const QString name = paletteName(palette);
@@ -296,7 +306,7 @@ QByteArray geoJson(const QList<PoiRecord>& pois, const std::vector<Thumbnail>& t
         const PoiRecord& p = pois[i];
         const bool at = placed(p);
         const QString time = timeText(p);
-        const QString thumb = thumbnailRef(thumbs[size_t(i)], folder);
+        const QString thumb = thumbnailRef(names, i, folder);
         QJsonObject properties{
             {QStringLiteral("id"), p.id},
             {QStringLiteral("latitude"), at ? QJsonValue(p.latitude) : QJsonValue()},
@@ -343,9 +353,17 @@ QByteArray csv(const QList<PoiRecord>& pois)
 }
 
 #ifdef OQ_HAVE_LIBZIP
-bool writeKmz(const QString& path, const QByteArray& doc, const std::vector<Thumbnail>& thumbs, const QString& folder,
+bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringList& names, int palette,
               QString* error)
 {
+    const QString folder = QStringLiteral("images");
+    const QByteArray doc = kml(pois, names, folder, palette);
+    // libzip reads the buffers when the archive is closed: all are kept till then.
+    std::vector<QByteArray> pngs(size_t(pois.size()));
+    encodeThumbnails(pois, palette, [&pngs](qsizetype i, const QByteArray& png) {
+        pngs[size_t(i)] = QByteArray(png.constData(), png.size());
+        return true;
+    });
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) {
@@ -355,7 +373,6 @@ bool writeKmz(const QString& path, const QByteArray& doc, const std::vector<Thum
         zip_error_fini(&ze);
         return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
     }
-    // The buffers stay alive until zip_close, which reads them.
     const auto add = [z](const QString& name, const QByteArray& bytes, bool compress) {
         zip_source_t* s = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
         if (!s)
@@ -365,13 +382,13 @@ bool writeKmz(const QString& path, const QByteArray& doc, const std::vector<Thum
             zip_source_free(s);
             return false;
         }
-        // PNG is compressed already: stored as it is.
+        // The PNGs are stored as they are: deflate gains little on them.
         return compress || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     };
     bool ok = add(QStringLiteral("doc.kml"), doc, true);
-    for (const Thumbnail& t : thumbs)
-        if (ok && !t.png.isEmpty())
-            ok = add(folder + QLatin1Char('/') + t.name, t.png, false);
+    for (qsizetype i = 0; ok && i < pois.size(); ++i)
+        if (!names[i].isEmpty())
+            ok = add(thumbnailRef(names, i, folder), pngs[size_t(i)], false);
     if (!ok || zip_close(z) != 0) {
         const QString why = QString::fromLocal8Bit(zip_strerror(z));
         zip_discard(z);
@@ -448,18 +465,16 @@ bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int
     if (format == Format::Csv)
         return saveFile(path, csv(pois), error);
 
-    const std::vector<Thumbnail> thumbs = thumbnails(pois, palette);
-    if (format == Format::Kmz) {
+    const QStringList names = thumbnailNames(pois);
 #ifdef OQ_HAVE_LIBZIP
-        const QString folder = QStringLiteral("images");
-        return writeKmz(path, kml(pois, thumbs, folder, palette), thumbs, folder, error);
+    if (format == Format::Kmz)
+        return writeKmz(path, pois, names, palette, error);
 #endif
-    }
     const QString folderPath = thumbnailFolder(path);
     const QString folder = QFileInfo(folderPath).fileName();
     const QByteArray bytes =
-        format == Format::Kml ? kml(pois, thumbs, folder, palette) : geoJson(pois, thumbs, folder, palette);
-    return saveThumbnails(thumbs, folderPath, error) && saveFile(path, bytes, error);
+        format == Format::Kml ? kml(pois, names, folder, palette) : geoJson(pois, names, folder, palette);
+    return saveThumbnails(pois, names, palette, folderPath, error) && saveFile(path, bytes, error);
 }
 
 } // namespace TargetReport
