@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -50,15 +51,27 @@ QString paletteName(int palette)
 // sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
 // and a report of a thousand targets must be quick. Any PNG reader opens it.
 // The file is built in one buffer of its exact size, each pixel copied once.
+constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
+
+qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw = nullptr, qsizetype* idat = nullptr)
+{
+    // The image data: every row after a filter byte 0 ("none").
+    const qsizetype rawBytes = (qsizetype(p.thumbWidth()) + 1) * p.thumbHeight();
+    const qsizetype idatBytes = 2 + (rawBytes + kBlock - 1) / kBlock * 5 + rawBytes + 4;
+    if (raw)
+        *raw = rawBytes;
+    if (idat)
+        *idat = idatBytes;
+    return 8 + (12 + 13) + (12 + 3 * 256) + (12 + idatBytes) + 12;
+}
+
 void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
 {
-    constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
     const int w = p.thumbWidth();
     const int h = p.thumbHeight();
-    // The image data: every row after a filter byte 0 ("none").
-    const qsizetype raw = (qsizetype(w) + 1) * h;
-    const qsizetype idat = 2 + (raw + kBlock - 1) / kBlock * 5 + raw + 4;
-    const qsizetype total = 8 + (12 + 13) + (12 + 3 * 256) + (12 + idat) + 12;
+    qsizetype raw = 0;
+    qsizetype idat = 0;
+    const qsizetype total = storedPngSize(p, &raw, &idat);
     png.resize(total);   // a buffer reused from the last thumbnail keeps its pages
     char* o = png.data();
     const auto big32 = [&o](uint32_t v) {
@@ -153,7 +166,8 @@ QStringList thumbnailNames(const QList<PoiRecord>& pois)
 
 // Makes the PNG of every point with pixels, on all cores (at 640 x 480 a thousand
 // of them are the bulk of the work), and hands each to `sink(index, png)` on the
-// thread that made it. A sink returning false stops the work.
+// thread that made it; the sink may take the buffer. A sink returning false
+// stops the work.
 template <typename Sink>
 void encodeThumbnails(const QList<PoiRecord>& pois, int palette, Sink sink)
 {
@@ -208,7 +222,7 @@ bool saveThumbnails(const QList<PoiRecord>& pois, const QStringList& names, int 
     const QDir dir(folder);
     QMutex lock;
     QString firstError;
-    encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
+    encodeThumbnails(pois, palette, [&](qsizetype i, QByteArray& png) {
         // A new file, not a truncated old one: the file system would write a
         // truncated file back to disk at once, a thousand times over.
         QFile f(dir.filePath(names[i]));
@@ -353,17 +367,66 @@ QByteArray csv(const QList<PoiRecord>& pois)
 }
 
 #ifdef OQ_HAVE_LIBZIP
+// One thumbnail inside the KMZ, made when libzip reads it, into a buffer all
+// entries share: the archive never holds more than one PNG in memory.
+struct ZipThumbnail
+{
+    const PoiRecord* poi;
+    const QList<QRgb>* colours;
+    QByteArray* buffer;
+    qsizetype pos = 0;
+    zip_error_t error;
+};
+
+zip_int64_t zipThumbnailSource(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* t = static_cast<ZipThumbnail*>(user);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        storedPng(*t->poi, *t->colours, *t->buffer);
+        t->pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qsizetype n = std::min<qsizetype>(qsizetype(len), t->buffer->size() - t->pos);
+        std::memcpy(data, t->buffer->constData() + t->pos, size_t(n));
+        t->pos += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(storedPngSize(*t->poi));
+        st->mtime = time(nullptr);
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&t->error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&t->error);
+        delete t;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&t->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringList& names, int palette,
               QString* error)
 {
     const QString folder = QStringLiteral("images");
     const QByteArray doc = kml(pois, names, folder, palette);
-    // libzip reads the buffers when the archive is closed: all are kept till then.
-    std::vector<QByteArray> pngs(size_t(pois.size()));
-    encodeThumbnails(pois, palette, [&pngs](qsizetype i, const QByteArray& png) {
-        pngs[size_t(i)] = QByteArray(png.constData(), png.size());
-        return true;
-    });
+    const QList<QRgb>& colours = ColorTable::table(palette);
+    QByteArray buffer;
+    // An old report of that name goes first: renamed over, the file system would
+    // flush the new one to disk before going on.
+    QFile::remove(path);
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) {
@@ -373,8 +436,7 @@ bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringLi
         zip_error_fini(&ze);
         return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
     }
-    const auto add = [z](const QString& name, const QByteArray& bytes, bool compress) {
-        zip_source_t* s = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    const auto add = [z](const QString& name, zip_source_t* s, bool compress) {
         if (!s)
             return false;
         const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -385,10 +447,20 @@ bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringLi
         // The PNGs are stored as they are: deflate gains little on them.
         return compress || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     };
-    bool ok = add(QStringLiteral("doc.kml"), doc, true);
-    for (qsizetype i = 0; ok && i < pois.size(); ++i)
-        if (!names[i].isEmpty())
-            ok = add(thumbnailRef(names, i, folder), pngs[size_t(i)], false);
+    bool ok = add(QStringLiteral("doc.kml"), zip_source_buffer(z, doc.constData(), zip_uint64_t(doc.size()), 0), true);
+    for (qsizetype i = 0; ok && i < pois.size(); ++i) {
+        if (names[i].isEmpty())
+            continue;
+        auto* t = new ZipThumbnail{&pois[i], &colours, &buffer, 0, {}};
+        zip_error_init(&t->error);
+        zip_source_t* s = zip_source_function(z, zipThumbnailSource, t);
+        if (!s) {
+            zip_error_fini(&t->error);
+            delete t;
+        }
+        ok = add(thumbnailRef(names, i, folder), s, false);
+    }
+    // libzip reads every source here, in order.
     if (!ok || zip_close(z) != 0) {
         const QString why = QString::fromLocal8Bit(zip_strerror(z));
         zip_discard(z);
