@@ -892,6 +892,10 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>备注：</source>
+        <translation>Notes: </translation>
+    </message>
 </context>
 <context>
     <name>PoiSetting</name>

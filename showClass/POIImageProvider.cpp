@@ -196,6 +196,23 @@ void POIImageProvider::refreshModel()
     m_model->refresh(m_pois);
 }
 
+QString POIImageProvider::fGetPoiNotes(int inId) const
+{
+    const PoiRecord* p = findPoi(inId);
+    return p ? p->notes : QString();
+}
+
+void POIImageProvider::fSetPoiNotes(int inId, const QString& inNotes)
+{
+    QMutexLocker guard(&m_lock);
+    for (PoiRecord& p : m_pois) {
+        if (p.id == inId) {
+            p.notes = inNotes;
+            return;
+        }
+    }
+}
+
 void POIImageProvider::fExportTargets(QUrl inUrl, int inFilterIndex)
 {
     if (m_exportThread) {

@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE void fSavePoiToPng(int inId);
     Q_INVOKABLE int poiIdAt(int index) const;
     Q_INVOKABLE QGeoCoordinate fGetCoord(int inId) const;
+    // The operator's notes on the first point with that id (empty when none).
+    Q_INVOKABLE QString fGetPoiNotes(int inId) const;
+    Q_INVOKABLE void fSetPoiNotes(int inId, const QString& inNotes);
     // Writes the target report of the list as it is now to the URL's file, on a
     // worker thread; the file's suffix names the format (kml, kmz, geojson, csv),
     // else the save dialog's filter `inFilterIndex` (same order) adds its suffix.

@@ -2,7 +2,8 @@
 //
 // The POI group's export button: the operator exports the points in the list as a
 // target report through the save dialog; the file appears with every point (the
-// one without position listed, not placed) and the footer tells where it went.
+// one without position listed, not placed, the notes typed in the detail window
+// with their point) and the footer tells where it went.
 // A report that cannot be written says why in the footer.
 
 #include "TestSupport.h"
@@ -32,7 +33,6 @@ PoiRecord mark(double lat, double lon)
     p.imageWidth = 6;
     p.imageHeight = 4;
     p.image = QByteArray(24, char(200));
-    p.notes = QStringLiteral("contact");
     return p;
 }
 
@@ -66,6 +66,18 @@ private slots:
         const int placedId = store->addPoi(mark(22.5, 113.9));
         const int unplacedId = store->addPoi(mark(std::nan(""), std::nan("")));
 
+        // Notes typed in the detail window stay with the point when it closes.
+        QTRY_VERIFY(ui.find(QStringLiteral("poiDetailsButton")));
+        OQ_UI(ui, click(QStringLiteral("poiDetailsButton")));
+        auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->isVisible());
+        UiDriver detailUi(detail);
+        OQ_UI(detailUi, type(QStringLiteral("poiDetailNotes"), QStringLiteral("wreck, 12 m")));
+        OQ_UI(detailUi, click(QStringLiteral("poiDetailCloseButton")));
+        QTRY_VERIFY(!detail->isVisible());
+        QCOMPARE(store->fGetPoiNotes(placedId), QStringLiteral("wreck, 12 m"));
+
         const QString report = m_dir.filePath(QStringLiteral("report.geojson"));
         OQ_UI(ui, click(QStringLiteral("poiExportButton")));
         QVERIFY(ui.waitForFileDialog());
@@ -81,6 +93,7 @@ private slots:
         QCOMPARE(features.size(), 2);
         QCOMPARE(features[0]["properties"]["id"].toInt(), placedId);
         QCOMPARE(features[0]["geometry"]["coordinates"][1].toDouble(), 22.5);
+        QCOMPARE(features[0]["properties"]["notes"].toString(), QStringLiteral("wreck, 12 m"));
         QCOMPARE(features[1]["properties"]["id"].toInt(), unplacedId);
         QVERIFY(features[1]["geometry"].isNull());
         QVERIFY(!features[1]["properties"]["time"].toString().isEmpty());   // the store stamps marking time
