@@ -166,8 +166,7 @@ QStringList thumbnailNames(const QList<PoiRecord>& pois)
 
 // Makes the PNG of every point with pixels, on all cores (at 640 x 480 a thousand
 // of them are the bulk of the work), and hands each to `sink(index, png)` on the
-// thread that made it; the sink may take the buffer. A sink returning false
-// stops the work.
+// thread that made it. A sink returning false stops the work.
 template <typename Sink>
 void encodeThumbnails(const QList<PoiRecord>& pois, int palette, Sink sink)
 {
@@ -222,7 +221,7 @@ bool saveThumbnails(const QList<PoiRecord>& pois, const QStringList& names, int 
     const QDir dir(folder);
     QMutex lock;
     QString firstError;
-    encodeThumbnails(pois, palette, [&](qsizetype i, QByteArray& png) {
+    encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
         // A new file, not a truncated old one: the file system would write a
         // truncated file back to disk at once, a thousand times over.
         QFile f(dir.filePath(names[i]));
