@@ -24,7 +24,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef OQ_HAVE_ZLIB
 #include <zlib.h>
+#else
+#include <QBuffer>
+#include <QImage>
+#endif
 
 #ifdef OQ_HAVE_LIBZIP
 #include <zip.h>
@@ -47,10 +52,7 @@ QString paletteName(int palette)
     return key ? QString::fromLatin1(key) : QStringLiteral("Orange");
 }
 
-// The thumbnail as an 8-bit palette PNG whose image data is stored, not deflated:
-// sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
-// and a report of a thousand targets must be quick. Any PNG reader opens it.
-// The file is built in one buffer of its exact size, each pixel copied once.
+#ifdef OQ_HAVE_ZLIB
 constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
 
 qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw = nullptr, qsizetype* idat = nullptr)
@@ -65,6 +67,10 @@ qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw = nullptr, qsizetype*
     return 8 + (12 + 13) + (12 + 3 * 256) + (12 + idatBytes) + 12;
 }
 
+// The thumbnail as an 8-bit palette PNG whose image data is stored, not deflated:
+// sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
+// and a report of a thousand targets must be quick. Any PNG reader opens it.
+// The file is built in one buffer of its exact size, each pixel copied once.
 void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
 {
     const int w = p.thumbWidth();
@@ -143,6 +149,20 @@ void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
     end();
     Q_ASSERT(o == png.constData() + total);
 }
+#else
+// Without zlib the thumbnails go through Qt's PNG writer at its fastest level.
+void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
+{
+    QImage img(p.thumbWidth(), p.thumbHeight(), QImage::Format_Indexed8);
+    img.setColorTable(palette);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(img.scanLine(y), p.image.constData() + qsizetype(y) * img.width(), size_t(img.width()));
+    png.clear();
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG", 100);
+}
+#endif
 
 // The file name of every point's thumbnail, empty for a point without pixels:
 // "POI_<id>.png", made unique where ids repeat.
