@@ -63,7 +63,17 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
     // What the command back end's document does in the window.
     connect(m_cmd, &CmdDialog::sigConnectStatus, m_info, &InformationCenter::setIsConnectedDev);
     connect(m_cmd, &CmdDialog::sigSonarIp, m_info, &InformationCenter::setSonarIp);
-    connect(m_info, &InformationCenter::isConnectedDevChanged, this, &HeadlessRecorder::onConnectionChanged);
+    // The search coordinator reports a connection as the Connected status once the
+    // device is recorded; the data destination it queues then goes out before our
+    // commands. A link that closes shows as isConnectedDev going false.
+    connect(m_info, &InformationCenter::connectStatusChanged, this, [this] {
+        if (m_info->connectStatus() == InformationCenter::ConnectStatus::Connected)
+            QTimer::singleShot(0, this, &HeadlessRecorder::onConnected);
+    });
+    connect(m_info, &InformationCenter::isConnectedDevChanged, this, [this] {
+        if (!m_info->isConnectedDev())
+            onDisconnected();
+    });
     connect(m_info, &InformationCenter::sigTryConnectFailed, this, &HeadlessRecorder::onConnectFailed);
     connect(m_info, &InformationCenter::searchedNameAndIpChanged, this, &HeadlessRecorder::onSearchResults);
     connect(m_info, &InformationCenter::sigTipsCMD, this, [this](const QString& tip) { m_lastTip = tip; });
@@ -210,34 +220,40 @@ void HeadlessRecorder::scheduleReconnect(const QString& why)
     m_backoffMs = std::min(m_backoffMs * 2, m_settings.maxBackoffMs);
 }
 
-void HeadlessRecorder::onConnectionChanged()
+void HeadlessRecorder::onConnected()
 {
-    const qint64 now = m_clock.elapsed();
-    if (m_info->isConnectedDev()) {
-        if (m_phase == Phase::Stopping || m_phase == Phase::Done) {
-            m_cmd->disconnected();   // a late success after giving up
-            return;
-        }
-        m_retry.stop();
-        m_phase = Phase::Connected;
-        m_sonarIp = m_info->sonarIp();
-        const QString name = QString::fromLatin1(m_info->connectedDevName()).trimmed();
-        emitEvent(QStringLiteral("connected to %1 (%2)").arg(m_sonarIp, name));
-        if (!m_everConnected) {
-            m_everConnected = true;
-            m_deadline.stop();
-            onFirstConnection();
-            if (m_phase != Phase::Connected)
-                return;
-        }
-        sendWorkingParameters();
-        m_cmd->startSetting(1);
-        m_monitor->fRestartLinkClock();
-        m_phase = Phase::Started;
-        m_everStarted = false;
-        m_silenceFromMs = now;
+    if (m_info->connectStatus() != InformationCenter::ConnectStatus::Connected || !m_info->isConnectedDev())
+        return;
+    if (m_phase == Phase::Stopping || m_phase == Phase::Done) {
+        m_cmd->disconnected();   // a late success after giving up
         return;
     }
+    if (m_phase != Phase::Connecting && m_phase != Phase::Waiting)
+        return;
+    m_retry.stop();
+    m_phase = Phase::Connected;
+    m_sonarIp = m_info->sonarIp();
+    const QString name = QString::fromLatin1(m_info->connectedDevName().constData()).trimmed();
+    emitEvent(QStringLiteral("connected to %1 (%2)").arg(m_sonarIp, name));
+    if (!m_everConnected) {
+        m_everConnected = true;
+        m_deadline.stop();
+        onFirstConnection();
+        if (m_phase != Phase::Connected)
+            return;
+    }
+    sendWorkingParameters();
+    m_cmd->startSetting(1);
+    m_monitor->fRestartLinkClock();
+    m_phase = Phase::Started;
+    m_everStarted = false;
+    m_silenceFromMs = m_clock.elapsed();
+}
+
+void HeadlessRecorder::onDisconnected()
+{
+    // The next connection shows as a change to Connected again.
+    m_info->f_setConnectStatusNone();
     if (m_phase == Phase::Stopping) {
         if (m_stopLimit.isActive()) {
             m_stopLimit.stop();
@@ -247,7 +263,7 @@ void HeadlessRecorder::onConnectionChanged()
     }
     if (m_phase == Phase::Connected || m_phase == Phase::Started) {
         if (m_gapFromMs < 0)
-            m_gapFromMs = m_lastFrameMs >= 0 ? m_lastFrameMs : now;
+            m_gapFromMs = m_lastFrameMs >= 0 ? m_lastFrameMs : m_clock.elapsed();
         scheduleReconnect(QStringLiteral("sonar connection lost"));
     }
 }

@@ -111,7 +111,8 @@ private:
     void connectTo(const QString& ip);
     void onSearchResults();
     void onConnectFailed();
-    void onConnectionChanged();
+    void onConnected();
+    void onDisconnected();
     void onFirstConnection();
     void sendWorkingParameters();
     void scheduleReconnect(const QString& why);
