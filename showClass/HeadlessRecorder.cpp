@@ -356,7 +356,7 @@ void HeadlessRecorder::checkFrames(qint64 now)
     m_phase = Phase::Waiting;   // the disconnect below is ours: not a second fault
     emitEvent(QStringLiteral("sonar silent for %1").arg(seconds(double(now - from) / 1000.0)));
     m_cmd->disconnected();
-    scheduleReconnect(QStringLiteral("disconnected"));
+    scheduleReconnect(QStringLiteral("disconnected from the silent sonar"));
 }
 
 void HeadlessRecorder::checkParts()
@@ -438,6 +438,14 @@ void HeadlessRecorder::requestStop(const QString& reason, int exitCode)
     m_retry.stop();
     m_deadline.stop();
     emitEvent(QStringLiteral("stopping: %1").arg(reason));
+    if (m_gapFromMs >= 0) {
+        // The run ends inside a gap: it counts up to now.
+        const double gap = double(m_clock.elapsed() - m_gapFromMs) / 1000.0;
+        ++m_gaps;
+        m_gapSeconds += gap;
+        m_gapFromMs = -1;
+        emitEvent(QStringLiteral("gap of %1 in the data, lasting to the end").arg(seconds(gap)));
+    }
     if (m_fileSave->isRecording()) {
         // The frame in progress is completed; recordingChanged follows when the
         // last part is closed.

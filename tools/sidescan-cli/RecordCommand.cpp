@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QSettings>
 #include <QTimer>
@@ -102,7 +103,7 @@ QString parse(const QStringList& args, Settings& s)
         if (!a.startsWith(QLatin1String("--")))
             return QStringLiteral("unexpected argument ") + a;
         const QString option = a.mid(2);
-        if (option == QLatin1String("search")) {
+        if (option == QLatin1String("search") || option == QLatin1String("verbose")) {
             line[option] = {QStringLiteral("1"), {}};
             continue;
         }
@@ -377,6 +378,12 @@ int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
         err << "record: " << why << '\n';
         return HeadlessRecorder::BadArguments;
     }
+
+    // The back end's own diagnostics (command tips, search and file notes) only
+    // with --verbose: a long unattended run keeps its log to the events below.
+    // QT_LOGGING_RULES still overrides this.
+    if (!args.contains(QStringLiteral("--verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("oq.*.debug=false\noq.*.info=false"));
 
     const bool terminal = stdoutIsTerminal();
     bool statusShown = false;   // a status line waits to be overwritten (terminal)

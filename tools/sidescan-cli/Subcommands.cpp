@@ -23,7 +23,7 @@ const std::vector<Subcommand>& subcommands()
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
         {"record",
          "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
-         "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE]",
+         "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose]",
          "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
          "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure",
          &RecordCommand::run},
