@@ -398,6 +398,8 @@ int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
         out.flush();
     };
 
+    // Outlives the loop and the notifier that watches its pipe.
+    StopSignals stopSignals;
     HeadlessRecorder recorder(settings);
     QEventLoop loop;
     int exitCode = HeadlessRecorder::Clean;
@@ -421,7 +423,6 @@ int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
         }
     });
 
-    StopSignals stopSignals;
     stopSignals.watch(&loop, [&] { recorder.requestStop(QStringLiteral("signal received")); });
 
     QString error;
