@@ -97,11 +97,21 @@ class TstCliRecord : public QObject
 
     static QString cli() { return TestSupport::binaryPath("tools/sidescan-cli/sidescan-cli"); }
 
+    // No display of any kind: the recording must not need one.
+    static void startHeadless(QProcess& p, const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        p.setProcessEnvironment(env);
+        p.start(cli(), QStringList{"record"} + args);
+    }
+
     // Runs record as a child process to its end; the output is kept in `log`.
     static int runRecord(const QStringList& args, QString* log, QString* errors = nullptr, int limitMs = 60000)
     {
         QProcess p;
-        p.start(cli(), QStringList{"record"} + args);
+        startHeadless(p, args);
         if (!p.waitForStarted() || !p.waitForFinished(limitMs)) {
             p.kill();
             p.waitForFinished();
@@ -224,7 +234,7 @@ private slots:
         QVERIFY(startSonar());
         const QString out = m_dir.filePath("term.DB");
         QProcess p;
-        p.start(cli(), QStringList{"record"} + sonarArgs() + QStringList{"--out", out});
+        startHeadless(p, sonarArgs() + QStringList{"--out", out});
         QVERIFY(p.waitForStarted());
         QString log;
         QVERIFY(QTest::qWaitFor([&] {
@@ -247,20 +257,49 @@ private slots:
     }
 
     // Nobody answers: exit code 2 within the connect time-out, and no file.
+    void unreachableSonar_data()
+    {
+        QTest::addColumn<QStringList>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("address") << QStringList{"--sonar", "127.0.0.1"} << "not reachable";
+        QTest::newRow("search") << QStringList{"--search"} << "no sonar found";
+    }
     void unreachableSonar()
     {
+        QFETCH(QStringList, how);
+        QFETCH(QString, reason);
         const QString out = m_dir.filePath("nobody.DB");
         const quint16 nothing = TestSupport::freeUdpPort();
         QString log, errors;
         QElapsedTimer t;
         t.start();
-        const int rc = runRecord({"--out", out, "--sonar", "127.0.0.1", "--discovery-port", QString::number(nothing),
-                                  "--connect-timeout", "3"},
+        const int rc = runRecord(how + QStringList{"--out", out, "--discovery-port", QString::number(nothing),
+                                                   "--connect-timeout", "3"},
                                  &log, &errors, 30000);
         QCOMPARE(rc, 2);
         QVERIFY(t.elapsed() < 20000);
-        QVERIFY2(errors.contains("not reachable"), qPrintable(errors));
+        QVERIFY2(errors.contains(reason), qPrintable(errors));
         QVERIFY(!QFile::exists(out));
+    }
+
+    // The search finds the simulator on the loopback broadcast and records from it.
+    void searchFindsTheSonar()
+    {
+        sim::SonarSimOptions o;
+        o.address = "0.0.0.0";   // answers the probe sent to the broadcast address
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        o.frames.dataHeight = 400;
+        m_sonar = std::make_unique<sim::SonarSimulator>(o);
+        QVERIFY(m_sonar->start());
+        const QString out = m_dir.filePath("search.DB");
+        QString log;
+        const int rc = runRecord({"--out", out, "--search", "--discovery-port", QString::number(m_sonar->discoveryPort()),
+                                  "--command-port", QString::number(m_sonar->commandPort()), "--duration", "5"},
+                                 &log);
+        QVERIFY2(rc == 0, qPrintable(log));
+        QVERIFY2(log.contains("found OQ7105SIM000001 at 127.0.0.1"), qPrintable(log));
+        verifyWholeRecording(out, 10);
     }
 
     // A file system that fills up: exit code 3 with the reason.
