@@ -11,6 +11,7 @@
 //   unshare -n bash -c 'ip link set lo up; ./build/bench/bench_cli_record --benchmark_repetitions=3'
 // OQ_BENCH_RECORD_SECONDS shortens the runs (default 60) for quick tries.
 #include "SonarSimulator.h"
+#include "common/ProcCpu.h"
 #include "processClass/FileSave.h"
 #include "sdk/packageInfo.h"
 
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,14 +32,7 @@ int runSeconds()
 // CPU seconds the process has used so far, all threads; -1 once it is gone.
 double processCpu(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray s = f.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+    return procCpuSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
 }
 
 // Bytes of a recording and all its parts.

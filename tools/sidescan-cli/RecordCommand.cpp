@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -147,16 +148,29 @@ QString parse(const QStringList& args, Settings& s)
         if (!net::SocketAddress::parse(s.sonarAddress.toStdString()))
             return name(QStringLiteral("sonar"), v) + QStringLiteral(" needs a dotted IPv4 address");
     }
-    double x = 0;
-    if (has("range")) {
-        if (!number(v, QStringLiteral("range"), 0, 1000, &x))
-            return name(QStringLiteral("range"), v) + QStringLiteral(" must be metres above 0 and at most 1000");
-        s.rangeMetres = x;
-    }
-    if (has("frequency")) {
-        if (!number(v, QStringLiteral("frequency"), 0, 10000, &x))
-            return name(QStringLiteral("frequency"), v) + QStringLiteral(" must be kHz above 0 and at most 10000");
-        s.frequencyKhz = x;
+    // Numbers within a range, each an upper bound included and a lower one excluded.
+    struct Real {
+        const char* option;
+        double lo, hi;
+        const char* must;
+        std::function<void(double)> set;
+    };
+    const Real reals[] = {
+        {"range", 0, 1000, "metres above 0 and at most 1000", [&](double x) { s.rangeMetres = x; }},
+        {"frequency", 0, 10000, "kHz above 0 and at most 10000", [&](double x) { s.frequencyKhz = x; }},
+        {"speed", 0, 100, "m/s above 0 and at most 100", [&](double x) { s.userSpeed = x; }},
+        {"duration", 0, 1e7, "seconds above 0", [&](double x) { s.durationSeconds = x; }},
+        {"connect-timeout", 0, 3600, "seconds above 0 and at most 3600",
+         [&](double x) { s.connectTimeoutMs = int(x * 1000); }},
+    };
+    for (const Real& r : reals) {
+        const QString option = QLatin1String(r.option);
+        double x = 0;
+        if (!v.contains(option))
+            continue;
+        if (!number(v, option, r.lo, r.hi, &x))
+            return name(option, v) + QStringLiteral(" must be ") + QLatin1String(r.must);
+        r.set(x);
     }
     if (has("gain")) {
         // A gain step 0..16, or the gain curve's three coefficients A,B,C.
@@ -212,21 +226,6 @@ QString parse(const QStringList& args, Settings& s)
         s.gpsBaud = text("baud").toInt(&ok);
         if (!ok || std::find(std::begin(kBaudRates), std::end(kBaudRates), s.gpsBaud) == std::end(kBaudRates))
             return name(QStringLiteral("baud"), v) + QStringLiteral(" must be 4800, 9600, 19200, 38400, 57600 or 115200");
-    }
-    if (has("speed")) {
-        if (!number(v, QStringLiteral("speed"), 0, 100, &x))
-            return name(QStringLiteral("speed"), v) + QStringLiteral(" must be m/s above 0 and at most 100");
-        s.userSpeed = x;
-    }
-    if (has("duration")) {
-        if (!number(v, QStringLiteral("duration"), 0, 1e7, &x))
-            return name(QStringLiteral("duration"), v) + QStringLiteral(" must be seconds above 0");
-        s.durationSeconds = x;
-    }
-    if (has("connect-timeout")) {
-        if (!number(v, QStringLiteral("connect-timeout"), 0, 3600, &x))
-            return name(QStringLiteral("connect-timeout"), v) + QStringLiteral(" must be seconds above 0 and at most 3600");
-        s.connectTimeoutMs = int(x * 1000);
     }
     for (const char* o : {"discovery-port", "command-port"}) {
         if (!has(o))
