@@ -318,6 +318,7 @@ private slots:
         QVERIFY2(errors.contains("disk full"), qPrintable(errors));
         QVERIFY2(errors.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(errors));
         QVERIFY2(log.contains("sonar stopped"), qPrintable(log));
+        QVERIFY2(log.contains("disk low"), qPrintable(log));
     }
 
     void badArguments_data()
