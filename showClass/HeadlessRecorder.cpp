@@ -278,6 +278,7 @@ void HeadlessRecorder::onFirstConnection()
     m_parts = 1;
     m_currentPart = m_path;
     emitEvent(QStringLiteral("part opened %1").arg(m_path));
+    checkDisk();
 }
 
 void HeadlessRecorder::sendWorkingParameters()
@@ -312,7 +313,7 @@ void HeadlessRecorder::tick()
 
     checkFrames(now);
     checkGps(now);
-    if ((now / kTickMs) % 5 == 0) {
+    if (++m_ticks % 5 == 0) {
         checkParts();
         checkDisk();
     }

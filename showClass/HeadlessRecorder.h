@@ -159,6 +159,7 @@ private:
     quint64 m_finalRecordingOverruns = 0;
     quint64 m_finalRecorderDropped = 0;
 
+    quint64 m_ticks = 0;
     quint64 m_lastFrames = 0;
     qint64 m_lastFrameMs = -1;
     qint64 m_silenceFromMs = 0;        // silence counts from the later of this and the last frame
