@@ -123,6 +123,13 @@ class TstCliRecord : public QObject
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // Length of the first gap the log reports, -1 without one.
+    static double firstGapSeconds(const QString& log)
+    {
+        const QRegularExpressionMatch m = QRegularExpression("gap of (\\d+\\.\\d) s").match(log);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    }
+
     // Whole packets, every frame complete, reception times never going back.
     static void verifyWholeRecording(const QString& path, int minFrames)
     {
@@ -204,10 +211,7 @@ private slots:
         QCOMPARE(m_sonar->restarts(), 1);
         QCOMPARE(log.count("connected to 127.0.0.1"), 2);
         QVERIFY2(log.contains("reconnecting"), qPrintable(log));
-        const QRegularExpression gap("gap of (\\d+\\.\\d) s");
-        const QRegularExpressionMatch m = gap.match(log);
-        QVERIFY2(m.hasMatch(), qPrintable(log));
-        QVERIFY(m.captured(1).toDouble() >= 2.0);
+        QVERIFY2(firstGapSeconds(log) >= 2.0, qPrintable(log));
         QVERIFY2(log.contains("gaps 1"), qPrintable(log));
 
         // One file set: no second recording was started.
@@ -226,6 +230,31 @@ private slots:
         }
         QVERIFY2(widest >= 2000, qPrintable(QString::number(widest)));
         QVERIFY2(after > 50, qPrintable(QString::number(after)));
+    }
+
+    // Frames stop while the command channel still answers: after 3 s of silence the
+    // sonar is disconnected, connected and started again, and the gap is logged.
+    void silentSonarIsRestarted()
+    {
+        QVERIFY(startSonar());
+        const QString out = m_dir.filePath("silent.DB");
+        QProcess p;
+        startHeadless(p, sonarArgs() + QStringList{"--out", out, "--duration", "16"});
+        QVERIFY(p.waitForStarted());
+        QString log;
+        auto read = [&] { log += QString::fromUtf8(p.readAllStandardOutput()); };
+        QVERIFY(QTest::qWaitFor([&] { read(); return log.contains("started"); }, 15000));
+        QTest::qWait(1000);
+        m_sonar->frames().stop();
+        QVERIFY(QTest::qWaitFor([&] { read(); return log.contains("sonar silent"); }, 10000));
+        m_sonar->frames().start();
+        QVERIFY(p.waitForFinished(30000));
+        read();
+        QVERIFY2(p.exitCode() == 0, qPrintable(log));
+        QVERIFY2(log.count("connected to 127.0.0.1") >= 2, qPrintable(log));
+        QVERIFY2(firstGapSeconds(log) >= 3.0, qPrintable(log));
+        QCOMPARE(log.count("started, frames arriving"), 2);
+        verifyWholeRecording(out, 30);
     }
 
     // SIGTERM while recording: the files are whole, the exit code 0, a summary printed.
