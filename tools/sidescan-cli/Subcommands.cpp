@@ -4,6 +4,7 @@
 #include "GpsCommand.h"
 #include "InfoCommand.h"
 #include "PoiCommand.h"
+#include "RecordCommand.h"
 #include "RenderCommand.h"
 
 const std::vector<Subcommand>& subcommands()
@@ -20,6 +21,12 @@ const std::vector<Subcommand>& subcommands()
          "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
         {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
+        {"record",
+         "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
+         "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose]",
+         "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
+         "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure",
+         &RecordCommand::run},
     };
     return list;
 }
