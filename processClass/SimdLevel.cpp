@@ -1,6 +1,7 @@
 #include "processClass/SimdLevel.h"
 
-#include <QLoggingCategory>
+#include "sdk/CorePlatform.h"
+
 #include <cstdlib>
 #include <cstring>
 
