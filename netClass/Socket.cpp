@@ -245,9 +245,15 @@ std::string Socket::errorString(int nativeError)
 {
 #ifdef _WIN32
     char buf[256] = {0};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(nativeError), 0, buf, sizeof buf, nullptr);
-    return buf;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(nativeError), 0, buf, sizeof buf, nullptr);
+    // The system's text ends in CR LF; and for some Winsock codes (and under Wine
+    // for most) there is no text at all, which must not become an empty message.
+    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' '))
+        buf[--n] = '\0';
+    if (n == 0)
+        return "socket error " + std::to_string(nativeError);
+    return std::string(buf, n);
 #else
     return std::strerror(nativeError);
 #endif
