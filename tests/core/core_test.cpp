@@ -14,8 +14,11 @@
 #include "processClass/ScanRow.h"
 #include "processClass/WhileThread.h"
 #include "processClass/SimdLevel.h"
+#include "processClass/TransverseMercator.h"
 #include "processClass/XtfDecoder.h"
 #include "processClass/XtfEncoder.h"
+#include "sdk/CmdMessage.h"
+#include "sdk/ZkSideScanCMD.h"
 #include "sdk/packageInfo.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ZkSideScanSDK::packageInfo;
@@ -267,6 +271,59 @@ TEST(Threads, DatagramsThroughTheRingInOrder)
     EXPECT_EQ(ring.overrunCount(PacketRing::Processing), 0u);
 }
 
+// The command client against a device on loopback that acknowledges the range,
+// answers the information request with text, leaves start/stop unanswered and
+// hangs up on the power request.
+TEST(Command, ExchangesWithADeviceOnLoopback)
+{
+    using ZkSideScanSDK::CmdMessage;
+    using Cmd = ZkSideScanSDK::ZkSideScanCMD;
+    net::Socket listener(net::Socket::Type::Tcp);
+    ASSERT_TRUE(listener.bind(net::SocketAddress::loopback(0)));
+    ASSERT_TRUE(listener.listen());
+    std::vector<std::vector<uint8_t>> requests;
+    std::thread device([&] {
+        net::Socket line = listener.accept(nullptr, 5000);
+        while (line.isOpen() && line.waitReadable(5000)) {
+            uint8_t buf[64];
+            const long n = line.recv(buf, sizeof buf);
+            if (n <= 0)
+                break;
+            requests.emplace_back(buf, buf + n);
+            const uint8_t code = n >= 4 ? buf[3] : 0xFF;
+            if (code == Cmd::MaxRange)
+                line.sendAll(CmdMessage::kAck, sizeof CmdMessage::kAck);
+            else if (code == Cmd::DeviceInfo)
+                line.sendAll("OK\nSSS-TEST 1.0\n", 16);
+            else if (code == Cmd::TxPower)
+                break;   // hangs up
+        }
+    });
+
+    Cmd client("127.0.0.1", portOf(listener));
+    ASSERT_EQ(client.connectDevice(), Cmd::CmdOk);
+    EXPECT_EQ(client.sendCMD(Cmd::MaxRange, 30.0f), Cmd::CmdOk);
+    char info[64] = {};
+    size_t got = 0;
+    EXPECT_EQ(client.sendCMD(Cmd::DeviceInfo, info, sizeof info, &got), Cmd::CmdOk);
+    EXPECT_EQ(std::string(info, got), "OK\nSSS-TEST 1.0\n");
+    EXPECT_EQ(client.sendCMD(Cmd::StartStop, uint8_t(1)), Cmd::CmdRecvFailed);
+    EXPECT_TRUE(client.lastTimedOut());
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_NE(client.sendCMD(Cmd::TxPower, uint8_t(3)), Cmd::CmdOk);
+    device.join();
+    // The hang-up is seen at the latest by the next exchange.
+    if (client.isConnected()) {
+        EXPECT_NE(client.sendCMD(Cmd::MaxRange, 10.0f), Cmd::CmdOk);
+    }
+    EXPECT_FALSE(client.isConnected());
+
+    ASSERT_GE(requests.size(), 4u);
+    float range = 30.0f;
+    EXPECT_EQ(requests[0], CmdMessage::make(Cmd::MaxRange, &range, sizeof range));
+    EXPECT_EQ(requests[1], CmdMessage::deviceInfo());
+}
+
 // ---------------------------------------------------------------- packet header
 
 template <typename T>
@@ -447,6 +504,27 @@ TEST(Render, AssembledFramesGiveTheSamePixelsEverywhere)
     EXPECT_EQ(sideSum, kSidescanChecksum) << "kernels: " << kernels;
     EXPECT_EQ(downSum, SimdLevel::active() == SimdLevel::Scalar ? kDownscanChecksumScalar : kDownscanChecksumVector)
         << "kernels: " << kernels;
+}
+
+// Positions on the map: the projection goes through the platform's maths library,
+// which must not move a point by more than a micrometre between platforms.
+TEST(Geo, TransverseMercatorAgreesAcrossPlatforms)
+{
+    const struct {
+        double lat, lon, meridian, northing, easting;
+    } cases[] = {{30.5, 114.3, 114.0, 3375580.0003484855, 528799.74247843714},
+                 {-45.25, 170.9, 171.0, -5012732.7985639209, 492149.67985069996}};
+    for (const auto& c : cases) {
+        const auto g = TransverseMercator::forward(c.lat, c.lon, c.meridian);
+        EXPECT_NEAR(g.northing, c.northing, 1e-6);
+        EXPECT_NEAR(g.easting, c.easting, 1e-6);
+        const auto back = TransverseMercator::inverse(g, c.meridian);
+        EXPECT_NEAR(back.latitude, c.lat, 1e-8);   // the series' own error, under a millimetre
+        EXPECT_NEAR(back.longitude, c.lon, 1e-8);
+    }
+    const auto moved = TransverseMercator::moveAcross(30.5, 114.3, 90.0, 100.0);
+    EXPECT_NEAR(moved.latitude, 30.500902018332084, 1e-11);
+    EXPECT_NEAR(moved.longitude, 114.30000276827212, 1e-11);
 }
 
 // ---------------------------------------------------------------- XTF
