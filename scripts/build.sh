@@ -20,7 +20,11 @@ case "$kind" in
   *) echo "usage: $0 [normal|sanitize|tsan|fuzz|windows-core]" >&2; exit 2 ;;
 esac
 src=.
-[ "$kind" = windows-core ] && src=windows
+if [ "$kind" = windows-core ]; then
+  src=windows
+  # Its compiler and GoogleTest sources are not among the usual packages.
+  bash scripts/install-deps.sh windows
+fi
 cmake -S "$src" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 targets=()
 case "$kind" in

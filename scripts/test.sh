@@ -30,10 +30,7 @@ bash scripts/build.sh normal
 [ "$skip_sanitize" = 1 ] || bash scripts/build.sh sanitize
 [ "$skip_tsan" = 1 ] || bash scripts/build.sh tsan
 [ "$skip_fuzz" = 1 ] || bash scripts/build.sh fuzz
-if [ "$skip_windows" != 1 ]; then
-  bash scripts/install-deps.sh windows
-  bash scripts/build.sh windows-core
-fi
+[ "$skip_windows" = 1 ] || bash scripts/build.sh windows-core   # installs its own packages
 echo "=== builds done after $(( $(date +%s) - started )) s"
 
 # End-to-end tests hold a resource lock (they use fixed ports), so they run one
