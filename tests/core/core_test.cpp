@@ -249,6 +249,11 @@ TEST(Threads, DatagramsThroughTheRingInOrder)
         std::memcpy(p, &i, sizeof i);
         p[63] = uint8_t(i * 7);
         ASSERT_EQ(tx.sendTo(p, sizeof p, net::SocketAddress::loopback(portOf(rx))), 64);
+        // In batches, so the socket's receive buffer never decides the outcome.
+        const auto batchDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((i + 1) % 25 == 0 && worker.received.load() < int(i + 1)
+               && std::chrono::steady_clock::now() < batchDeadline)
+            WhileThread::msleep(1);
     }
     uint32_t next = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
