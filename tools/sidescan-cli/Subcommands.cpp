@@ -1,6 +1,7 @@
 #include "Subcommands.h"
 
 #include "ConvertCommand.h"
+#include "GeoTiffCommand.h"
 #include "GpsCommand.h"
 #include "InfoCommand.h"
 #include "PoiCommand.h"
@@ -20,6 +21,9 @@ const std::vector<Subcommand>& subcommands()
          "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
         {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
+        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6]",
+         "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; pings without position are skipped",
+         &GeoTiffCommand::run},
     };
     return list;
 }
