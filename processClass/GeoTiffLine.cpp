@@ -321,8 +321,8 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     // line up pixel for pixel.
     const double west = std::floor(minE / pixel) * pixel;
     const double north = std::ceil(maxN / pixel) * pixel;
-    const double width = std::ceil((maxE - west) / pixel) + 1.0;
-    const double height = std::ceil((north - minN) / pixel) + 1.0;
+    const double width = std::floor((maxE - west) / pixel) + 1.0;
+    const double height = std::floor((north - minN) / pixel) + 1.0;
     if (width * height > kMaxPixels) {
         report.error = tr("the image would be %1 x %2 pixels at %3 m; choose a coarser resolution")
                            .arg(width, 0, 'f', 0)
