@@ -145,6 +145,10 @@ ApplicationWindow {
         id: cCppFileConverter
         objectName: "cCppFileConverter"
     }
+    CppGeoTiffExporter {
+        id: cCppGeoTiffExporter
+        objectName: "cCppGeoTiffExporter"
+    }
 
     WorkspaceArea {
         id: cWorkspaceArea

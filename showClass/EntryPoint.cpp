@@ -2,6 +2,7 @@
 
 #include "netClass/GpsDeviceBase.h"
 #include "processClass/FileConverter.h"
+#include "processClass/GeoTiffExporter.h"
 #include "processClass/GpsTrackPipeline.h"
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
@@ -66,6 +67,7 @@ void registerQmlTypes()
     qmlRegisterType<GpsDeviceBase>("GpsDeviceBase.module", 1, 0, "GpsDeviceBase");
     qmlRegisterType<GpsTrackPipeline>("GpsTrackCompressor.module", 1, 0, "GpsTrackCompressor");
     qmlRegisterType<FileConverter>("FileConverter.module", 1, 0, "FileConverter");
+    qmlRegisterType<GeoTiffExporter>("GeoTiffExporter.module", 1, 0, "GeoTiffExporter");
     qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
