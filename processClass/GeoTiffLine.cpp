@@ -1,5 +1,6 @@
 #include "processClass/GeoTiffLine.h"
 
+#include "processClass/BottomDetector.h"
 #include "processClass/FrameReader.h"
 #include "processClass/LineImage.h"
 #include "sdk/packageInfo.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -83,10 +85,20 @@ PingInfo inspect(const FrameReader::Frame& f)
     return p;
 }
 
-// The first bottom return's slant range, m; 0 when none was found.
-double firstReturn(const FrameReader::Frame&, const PingInfo&)
+// The first bottom return's slant range, m, smoothed over the last pings; 0 when
+// none was found.
+double firstReturn(const FrameReader::Frame& f, const PingInfo& p, Bottom::AltitudeSmoother& smoother)
 {
-    return 0.0;
+    Bottom::Result r;
+    if (p.bytesPerValue == 1) {
+        r = Bottom::detect(f.data, size_t(p.stride), p.samples, p.resolution);
+    } else {
+        std::vector<uint16_t> wide(size_t(p.samples) * size_t(p.stride));
+        std::memcpy(wide.data(), f.data, wide.size() * 2);
+        r = Bottom::detect(wide.data(), size_t(p.stride), p.samples, p.resolution);
+    }
+    r = smoother.add(r, p.resolution);
+    return r.found() ? r.altitude : 0.0;
 }
 
 // Geographic degrees to the UTM grid of one zone.
@@ -341,6 +353,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     // Pings further apart than this are not joined (a gap in the recording).
     const double maxGap = std::max(10.0, 20.0 * pixel);
     LineImage::Profile profile;
+    Bottom::AltitudeSmoother smoother;
     size_t index = 0;
     while (index < poses.size() && samples.next(frame)) {
         if (!keepGoing.load()) {
@@ -353,7 +366,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         LineImage::Pose& pose = poses[index];
         double altitude = 0.0;
         if (options.slantCorrect) {
-            altitude = firstReturn(frame, info);
+            altitude = firstReturn(frame, info, smoother);
             if (altitude <= 0.0)
                 ++report.bottomNotFound;
         }

@@ -108,7 +108,7 @@ uint8_t sampleAt(const Line& l, int ping, int row, int channel)
         if (std::abs(ground - l.targetRange) <= 0.5)
             return 250;
     }
-    return 40;
+    return 100;
 }
 
 bool writeLine(const QString& path, const Line& l)
@@ -302,7 +302,7 @@ void TstGeoTiff::placedAndBright()
     QCOMPARE(starboard.second, 255);
     QVERIFY2(starboard.first >= 200, qPrintable(QString::number(starboard.first)));
     QCOMPARE(port.second, 255);
-    QCOMPARE(port.first, 40);
+    QCOMPARE(port.first, 100);
     // Behind the first ping, outside the swath: transparent or outside the image.
     gridPosition(utm, l, 0, e, n);
     QVERIFY(img.at(e - 5.0 * std::sin(h), n - 5.0 * std::cos(h)).second <= 0);
