@@ -7,11 +7,15 @@
 // and counted without leaving gaps, and damaged input gives a clear error.
 #include "CliRun.h"
 #include "DbFixture.h"
+#include "processClass/GeoTiffExporter.h"
 #include "processClass/GeoTiffLine.h"
 #include "sdk/packageInfo.h"
+#include "showClass/ColorTable.h"
 
 #include <QFile>
 #include <QSet>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -160,6 +164,13 @@ struct Image {
         const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
         return {p[0], p[channels - 1]};
     }
+    QRgb rgb(double e, double n) const
+    {
+        const int x = int(std::floor((e - west) / scale[0]));
+        const int y = int(std::floor((north - n) / scale[1]));
+        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
+        return qRgb(p[0], p[1], p[2]);
+    }
 };
 
 bool readImage(const QString& path, Image& img)
@@ -224,6 +235,7 @@ private slots:
     void badInput_data();
     void badInput();
     void commandLine();
+    void windowExporter();
 
 private:
     QTemporaryDir m_dir;
@@ -439,6 +451,43 @@ void TstGeoTiff::commandLine()
     r = runCli({"geotiff", db});
     QCOMPARE(r.rc, 2);
     QVERIFY(r.err.contains("--out"));
+}
+
+// The window's exporter: file URLs in, ".tif" added to a bare name, the view's
+// palette, progress up to exactly 1, one result text; a failure says why.
+void TstGeoTiff::windowExporter()
+{
+    Line l;
+    l.withoutPosition << 3;
+    const QString db = m_dir.filePath("window.DB");
+    QVERIFY(writeLine(db, l));
+    GeoTiffExporter exporter;
+    QCOMPARE(exporter.fsuggestedName(QUrl::fromLocalFile(db).toString()), QString("window.tif"));
+    QSignalSpy finished(&exporter, &GeoTiffExporter::sigexportFinished);
+    QSignalSpy progress(&exporter, &GeoTiffExporter::sigexportProgress);
+    QVERIFY(exporter.fexport(QUrl::fromLocalFile(db).toString(), QUrl::fromLocalFile(m_dir.filePath("window")).toString(), 5));
+    exporter.waitForFinished();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(finished[0][0].toBool());
+    const QString text = finished[0][1].toString();
+    QVERIFY2(text.contains(m_dir.filePath("window.tif")) && text.contains("199") && text.contains("EPSG:32650"),
+             qPrintable(text));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last()[0].toDouble(), 1.0);
+    Image img;
+    QVERIFY(readImage(m_dir.filePath("window.tif"), img));
+    QCOMPARE(img.channels, 4);
+    // Plain seabed (100) to port of ping 100, in the view's colours.
+    const Utm utm(img.epsg);
+    double e, n;
+    gridPosition(utm, l, 100, e, n);
+    QCOMPARE(img.rgb(e - 20.0, n), ColorTable::table(5)[100] | 0xff000000u);
+
+    QVERIFY(exporter.fexport(m_dir.filePath("absent.DB"), m_dir.filePath("absent.tif"), -1));
+    exporter.waitForFinished();
+    QCOMPARE(finished.count(), 2);
+    QVERIFY(!finished[1][0].toBool());
+    QVERIFY2(finished[1][1].toString().contains("cannot be read"), qPrintable(finished[1][1].toString()));
 }
 
 QTEST_GUILESS_MAIN(TstGeoTiff)
