@@ -2,7 +2,8 @@
 // simulator's seabed (10 pings/s, 50 m range, 2,000 samples per channel) along the
 // simulator's survey track, recorded as a DB file the way the receiver stamps
 // positions, then written at 0.1 m per pixel (grey + alpha, and with a palette).
-// The DB is generated once per run in the temporary folder.
+// The DB is generated once per run in the temporary folder; --write-survey FILE
+// writes it elsewhere and stops.
 
 #include "SimFrameStream.h"
 #include "SimVesselTrack.h"
@@ -21,37 +22,44 @@ namespace {
 constexpr int kPings = 6000;
 constexpr double kPeriod = 0.1;
 
+// Writes the survey as a DB file; false when it cannot be written.
+bool writeSurvey(const QString& path)
+{
+    sim::SimDeviceState state;
+    sim::SonarSettings s;
+    s.range = 50.0f;
+    s.period = float(kPeriod);
+    sim::FrameStreamOptions o;
+    const sim::SimFrameStream stream(state, o);
+    const sim::SimVesselTrack track;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const size_t psize = size_t(ZkSideScanSDK::packetSize);
+    for (int i = 0; i < kPings; ++i) {
+        std::vector<uint8_t> frame = stream.buildFrame(uint32_t(i + 1), s);
+        const sim::SimVesselTrack::State at = track.at(i * kPeriod);
+        for (size_t k = 0; k + psize <= frame.size(); k += psize) {
+            ZkSideScanSDK::packageInfo h;
+            std::memcpy(&h, frame.data() + k, sizeof h);
+            h.latitude = at.latitude;
+            h.longitude = at.longitude;
+            h.direction = float(at.heading);
+            h.speed = float(at.speed);
+            std::memcpy(frame.data() + k, &h, sizeof h);
+        }
+        if (f.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) != qint64(frame.size()))
+            return false;
+    }
+    return true;
+}
+
 const QString& surveyDb()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString p = dir.filePath(QStringLiteral("survey.DB"));
-        sim::SimDeviceState state;
-        sim::SonarSettings s;
-        s.range = 50.0f;
-        s.period = float(kPeriod);
-        sim::FrameStreamOptions o;
-        const sim::SimFrameStream stream(state, o);
-        const sim::SimVesselTrack track;
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly))
-            return QString();
-        const size_t psize = size_t(ZkSideScanSDK::packetSize);
-        for (int i = 0; i < kPings; ++i) {
-            std::vector<uint8_t> frame = stream.buildFrame(uint32_t(i + 1), s);
-            const sim::SimVesselTrack::State at = track.at(i * kPeriod);
-            for (size_t k = 0; k + psize <= frame.size(); k += psize) {
-                ZkSideScanSDK::packageInfo h;
-                std::memcpy(&h, frame.data() + k, sizeof h);
-                h.latitude = at.latitude;
-                h.longitude = at.longitude;
-                h.direction = float(at.heading);
-                h.speed = float(at.speed);
-                std::memcpy(frame.data() + k, &h, sizeof h);
-            }
-            f.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
-        }
-        return p;
+        return writeSurvey(p) ? p : QString();
     }();
     return path;
 }
@@ -85,4 +93,13 @@ BENCHMARK(BM_GeoTiff)->Arg(-1)->Arg(2)->ArgName("palette")->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+// "--write-survey FILE.DB" only writes the survey (scripts/geotiff-demo.sh uses it).
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-survey") == 0)
+        return writeSurvey(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
