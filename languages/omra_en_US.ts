@@ -1097,6 +1097,46 @@
         <source>DB文件 (*.DB)</source>
         <translation>DB files (*.DB)</translation>
     </message>
+    <message>
+        <source>导出GeoTIFF</source>
+        <translation>Export GeoTIFF</translation>
+    </message>
+    <message>
+        <source>把正在回放的文件导出为带地理坐标的图像：%1</source>
+        <translation>Export the file being played back as a georeferenced image: %1</translation>
+    </message>
+    <message>
+        <source>选择DB或XTF文件，导出为带地理坐标的图像</source>
+        <translation>Choose a DB or XTF file to export as a georeferenced image</translation>
+    </message>
+    <message>
+        <source>斜距改正（去除水柱）</source>
+        <translation>Slant-range correction (no water column)</translation>
+    </message>
+    <message>
+        <source>正在导出GeoTIFF，是否停止并开始新的导出</source>
+        <translation>A GeoTIFF export is running. Stop it and start the new one?</translation>
+    </message>
+    <message>
+        <source>选择要导出为GeoTIFF的文件</source>
+        <translation>Choose the file to export as GeoTIFF</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB *.xtf *.XTF)</source>
+        <translation>DB files (*.DB *.xtf *.XTF)</translation>
+    </message>
+    <message>
+        <source>保存GeoTIFF文件</source>
+        <translation>Save GeoTIFF file</translation>
+    </message>
+    <message>
+        <source>GeoTIFF文件 (*.tif)</source>
+        <translation>GeoTIFF files (*.tif)</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
 </context>
 <context>
     <name>QmlModuleCheck</name>
@@ -1129,6 +1169,110 @@
     <message>
         <source>已暂停</source>
         <translation>Paused</translation>
+    </message>
+</context>
+<context>
+    <name>FrameReader</name>
+    <message>
+        <source>%1: not a DB or XTF file</source>
+        <translation>%1: not a DB or XTF file</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read (%2)</source>
+        <translation>%1: cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>%1: not an XTF file this program reads (file header refused)</source>
+        <translation>%1: not an XTF file this program reads (file header refused)</translation>
+    </message>
+    <message>
+        <source>%1: read error (%2)</source>
+        <translation>%1: read error (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes left over at the end</source>
+        <translation>%1: %2 bytes left over at the end</translation>
+    </message>
+    <message>
+        <source>%1: read error at byte %2</source>
+        <translation>%1: read error at byte %2</translation>
+    </message>
+    <message>
+        <source>%1: damaged record at byte %2</source>
+        <translation>%1: damaged record at byte %2</translation>
+    </message>
+    <message>
+        <source>%1: record at byte %2 cut short</source>
+        <translation>%1: record at byte %2 cut short</translation>
+    </message>
+    <message>
+        <source>%1: record of %2 bytes at byte %3 is too large</source>
+        <translation>%1: record of %2 bytes at byte %3 is too large</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffLine</name>
+    <message>
+        <source>this build cannot write GeoTIFF files</source>
+        <translation>this build cannot write GeoTIFF files</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>cannot write the georeference of %1</source>
+        <translation>cannot write the georeference of %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1 (disk full?)</source>
+        <translation>cannot write %1 (disk full?)</translation>
+    </message>
+    <message>
+        <source>palette must be 0 to 6</source>
+        <translation>palette must be 0 to 6</translation>
+    </message>
+    <message>
+        <source>the resolution must be a positive number of metres</source>
+        <translation>the resolution must be a positive number of metres</translation>
+    </message>
+    <message>
+        <source>the UTM projection is not available (PROJ refused it)</source>
+        <translation>the UTM projection is not available (PROJ refused it)</translation>
+    </message>
+    <message>
+        <source>%1: no sonar frames in the file</source>
+        <translation>%1: no sonar frames in the file</translation>
+    </message>
+    <message>
+        <source>%1: no ping with a position (%2 without position, %3 unusable)</source>
+        <translation>%1: no ping with a position (%2 without position, %3 unusable)</translation>
+    </message>
+    <message>
+        <source>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</source>
+        <translation>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffExporter</name>
+    <message>
+        <source>GeoTIFF导出失败：%1</source>
+        <translation>GeoTIFF export failed: %1</translation>
+    </message>
+    <message>
+        <source>GeoTIFF已保存：%1
+%2 x %3 像素，%4 米/像素，EPSG:%5
+使用 %6 个ping，%7 个无位置的ping被跳过</source>
+        <translation>GeoTIFF saved: %1
+%2 x %3 pixels, %4 m per pixel, EPSG:%5
+%6 pings used, %7 pings without position skipped</translation>
+    </message>
+</context>
+<context>
+    <name>CppGeoTiffExporter</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
     </message>
 </context>
 </TS>
