@@ -1,7 +1,8 @@
 // How long a 10-minute line takes to become a GeoTIFF: 6,000 pings of the
 // simulator's seabed (10 pings/s, 50 m range, 2,000 samples per channel) along the
 // simulator's survey track, recorded as a DB file the way the receiver stamps
-// positions, then written at 0.1 m per pixel (grey + alpha, and with a palette).
+// positions, then written at 0.1 m per pixel (grey + alpha, with a palette, and grey with slant
+// correction).
 // The DB is generated once per run in the temporary folder; --write-survey FILE
 // writes it elsewhere and stops.
 
@@ -75,6 +76,7 @@ void BM_GeoTiff(benchmark::State& state)
     GeoTiffLine::Options options;
     options.resolution = 0.1;
     options.palette = int(state.range(0));
+    options.slantCorrect = state.range(1) != 0;
     std::atomic<bool> go{true};
     GeoTiffLine::Report r;
     for (auto _ : state) {
@@ -88,7 +90,7 @@ void BM_GeoTiff(benchmark::State& state)
     state.counters["Mpixels"] = double(r.width) * double(r.height) / 1e6;
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
-BENCHMARK(BM_GeoTiff)->Arg(-1)->Arg(2)->ArgName("palette")->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_GeoTiff)->Args({-1, 0})->Args({2, 0})->Args({-1, 1})->ArgNames({"palette", "slant"})->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(1);
 
 } // namespace
