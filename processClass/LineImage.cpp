@@ -57,8 +57,11 @@ double buildProfile(const uint8_t* samples, size_t bytes, int stride, int bytesP
     const double maxSlant = (usable - 1) * resolution;
     if (altitude >= maxSlant)
         return 0.0;
-    const double ground = std::sqrt(maxSlant * maxSlant - altitude * altitude);
-    const size_t n = size_t(ground / out.step) + 1;
+    // A profile longer than this (200 km at 0.1 m) is cut: no swath is that wide, and
+    // a header claiming one must not cost gigabytes.
+    constexpr size_t kMaxSteps = size_t(1) << 22;
+    const size_t n = size_t(std::min(double(kMaxSteps - 1), std::sqrt(maxSlant * maxSlant - altitude * altitude) / out.step)) + 1;
+    const double ground = double(n - 1) * out.step;
 
     // Prefix sums per side, so every profile value is one subtraction.
     std::vector<uint32_t> sums(size_t(usable) + 1);

@@ -17,41 +17,52 @@ struct Options {
     GeoTiffLine::Options line;
 };
 
+// The value of option `name`, checked by `accept`; an empty string or the reason.
+template <typename Accept>
+QString optionValue(const QStringList& args, int& i, const char* name, const char* rule, Accept accept)
+{
+    if (i + 1 >= args.size())
+        return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+    return accept(args[++i]) ? QString() : QStringLiteral("%1 must be %2").arg(QLatin1String(name), QLatin1String(rule));
+}
+
 // Parses the arguments; returns an empty string or the one-line reason.
 QString parse(const QStringList& args, Options& o)
 {
+    QStringList files;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        bool ok = true;
+        QString reason;
         if (a == QLatin1String("--slant-correct")) {
             o.line.slantCorrect = true;
         } else if (a == QLatin1String("--out")) {
-            if (!hasValue)
-                return QStringLiteral("--out needs a file name");
-            o.out = args[++i];
+            reason = optionValue(args, i, "--out", "a file name", [&](const QString& v) {
+                o.out = v;
+                return !v.isEmpty();
+            });
         } else if (a == QLatin1String("--resolution")) {
-            if (!hasValue)
-                return QStringLiteral("--resolution needs a value");
-            o.line.resolution = args[++i].toDouble(&ok);
-            if (!ok || !std::isfinite(o.line.resolution) || o.line.resolution < 0.001 || o.line.resolution > 100.0)
-                return QStringLiteral("--resolution must be a number of metres from 0.001 to 100");
+            reason = optionValue(args, i, "--resolution", "a number of metres from 0.001 to 100", [&](const QString& v) {
+                bool ok = false;
+                o.line.resolution = v.toDouble(&ok);
+                return ok && std::isfinite(o.line.resolution) && o.line.resolution >= 0.001 && o.line.resolution <= 100.0;
+            });
         } else if (a == QLatin1String("--palette")) {
-            if (!hasValue)
-                return QStringLiteral("--palette needs a value");
-            o.line.palette = args[++i].toInt(&ok);
-            if (!ok || !ColorTable::isValid(o.line.palette))
-                return QStringLiteral("--palette must be 0 to 6");
+            reason = optionValue(args, i, "--palette", "0 to 6", [&](const QString& v) {
+                bool ok = false;
+                o.line.palette = v.toInt(&ok);
+                return ok && ColorTable::isValid(o.line.palette);
+            });
         } else if (a.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("unknown option ") + a;
-        } else if (o.file.isEmpty()) {
-            o.file = localFilePathFromUrl(a);
+            reason = QStringLiteral("unknown option ") + a;
         } else {
-            return QStringLiteral("only one FILE expected");
+            files << localFilePathFromUrl(a);
         }
+        if (!reason.isEmpty())
+            return reason;
     }
-    if (o.file.isEmpty())
-        return QStringLiteral("no FILE given");
+    if (files.size() != 1)
+        return files.isEmpty() ? QStringLiteral("no FILE given") : QStringLiteral("only one FILE expected");
+    o.file = files.first();
     if (o.out.isEmpty())
         return QStringLiteral("--out LINE.tif is required");
     return QString();
