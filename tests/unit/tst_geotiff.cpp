@@ -7,12 +7,14 @@
 // and counted without leaving gaps, and damaged input gives a clear error.
 #include "CliRun.h"
 #include "DbFixture.h"
+#include "TestSupport.h"
 #include "processClass/GeoTiffExporter.h"
 #include "processClass/GeoTiffLine.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSignalSpy>
 #include <QUrl>
@@ -236,6 +238,7 @@ private slots:
     void badInput();
     void commandLine();
     void windowExporter();
+    void realXtf();
 
 private:
     QTemporaryDir m_dir;
@@ -488,6 +491,31 @@ void TstGeoTiff::windowExporter()
     QCOMPARE(finished.count(), 2);
     QVERIFY(!finished[1][0].toBool());
     QVERIFY2(finished[1][1].toString().contains("cannot be read"), qPrintable(finished[1][1].toString()));
+}
+
+// A real XTF line (16-bit samples, one ping without position) off the coast of
+// Quebec: read as a stream of XTF records and placed in zone 19N around its own
+// first position.
+void TstGeoTiff::realXtf()
+{
+    const QString in = TestSupport::sharedDataDir() + "/xtf/scotsman-iver2.xtf", out = m_dir.filePath("iver.tif");
+    QVERIFY(QFileInfo::exists(in));
+    const GeoTiffLine::Report r = exportLine(in, out, false, 0.2);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.pingsUsed, qint64(460));
+    QCOMPARE(r.pingsWithoutPosition, qint64(1));
+    Image img;
+    QVERIFY(readImage(out, img));
+    QCOMPARE(img.epsg, 32619);
+    const Utm utm(img.epsg);
+    double e, n;
+    utm.forward(48.4454500, -68.8279350, e, n);   // the first position
+    QVERIFY(e > img.west && e < img.west + img.width * 0.2 && n < img.north && n > img.north - img.height * 0.2);
+    int drawn = 0;   // within half a metre of it
+    for (double de = -0.5; de <= 0.5; de += 0.2)
+        for (double dn = -0.5; dn <= 0.5; dn += 0.2)
+            drawn += img.at(e + de, n + dn).second == 255;
+    QVERIFY(drawn > 0);
 }
 
 QTEST_GUILESS_MAIN(TstGeoTiff)
