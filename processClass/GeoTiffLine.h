@@ -46,7 +46,7 @@ public:
 
     // The largest image written, in pixels; a line needing more is refused with
     // a hint to choose a coarser resolution.
-    static constexpr double kMaxPixels = 600e6;
+    static constexpr double kMaxPixels = 400e6;
 
     // Whether this build can write GeoTIFF files at all.
     static bool available();
