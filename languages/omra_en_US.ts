@@ -717,6 +717,26 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>清除图像</source>
+        <translation>Remove Image</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>选择GeoTIFF图像</source>
+        <translation>Choose a GeoTIFF image</translation>
+    </message>
+    <message>
+        <source>GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)</source>
+        <translation>GeoTIFF images (*.tif *.tiff *.TIF *.TIFF)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Message</translation>
+    </message>
+    <message>
         <source>清除</source>
         <translation>Clear</translation>
     </message>
@@ -942,6 +962,10 @@
     <message>
         <source>色板</source>
         <translation>Palette</translation>
+    </message>
+    <message>
+        <source>斜距校正</source>
+        <translation>Slant Corr.</translation>
     </message>
     <message>
         <source>扫测宽度</source>
@@ -1273,6 +1297,53 @@
     <message>
         <source>提示</source>
         <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffImage</name>
+    <message>
+        <source>此版本不支持GeoTIFF文件</source>
+        <translation>This build cannot open GeoTIFF files</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>The file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>不是可读的TIFF文件：%1</source>
+        <translation>Not a readable TIFF file: %1</translation>
+    </message>
+    <message>
+        <source>TIFF图像尺寸不支持（%1 × %2）</source>
+        <translation>TIFF image size not supported (%1 × %2)</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1</source>
+        <translation>The TIFF file has no georeferencing (no tie point or pixel size), so it cannot be placed on the map: %1</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考无效：%1</source>
+        <translation>The TIFF file&apos;s georeferencing is invalid: %1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少GeoTIFF键）：%1</source>
+        <translation>The TIFF file has no georeferencing (no GeoTIFF keys): %1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有坐标系：%1</source>
+        <translation>The TIFF file names no coordinate system: %1</translation>
+    </message>
+    <message>
+        <source>不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2</source>
+        <translation>Coordinate system EPSG:%1 is not supported (WGS84 UTM or latitude/longitude only): %2</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考超出地球范围：%1</source>
+        <translation>The TIFF file&apos;s georeferencing lies off the earth: %1</translation>
+    </message>
+    <message>
+        <source>无法读取TIFF图像数据：%1</source>
+        <translation>Cannot read the TIFF image data: %1</translation>
     </message>
 </context>
 </TS>

@@ -650,6 +650,10 @@
         <translation>色板</translation>
     </message>
     <message>
+        <source>斜距校正</source>
+        <translation>斜距校正</translation>
+    </message>
+    <message>
         <source>扫测宽度</source>
         <translation>扫测宽度</translation>
     </message>
@@ -749,6 +753,76 @@
     <message>
         <source>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</source>
         <translation>在 %3 米分辨率下图像将为 %1 x %2 像素，请选择更粗的分辨率</translation>
+    </message>
+</context>
+<context>
+    <name>MapView</name>
+    <message>
+        <source>清除图像</source>
+        <translation>清除图像</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>选择GeoTIFF图像</source>
+        <translation>选择GeoTIFF图像</translation>
+    </message>
+    <message>
+        <source>GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)</source>
+        <translation>GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffImage</name>
+    <message>
+        <source>此版本不支持GeoTIFF文件</source>
+        <translation>此版本不支持GeoTIFF文件</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>文件不存在：%1</translation>
+    </message>
+    <message>
+        <source>不是可读的TIFF文件：%1</source>
+        <translation>不是可读的TIFF文件：%1</translation>
+    </message>
+    <message>
+        <source>TIFF图像尺寸不支持（%1 × %2）</source>
+        <translation>TIFF图像尺寸不支持（%1 × %2）</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1</source>
+        <translation>TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考无效：%1</source>
+        <translation>TIFF文件的地理参考无效：%1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少GeoTIFF键）：%1</source>
+        <translation>TIFF文件没有地理参考（缺少GeoTIFF键）：%1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有坐标系：%1</source>
+        <translation>TIFF文件没有坐标系：%1</translation>
+    </message>
+    <message>
+        <source>不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2</source>
+        <translation>不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考超出地球范围：%1</source>
+        <translation>TIFF文件的地理参考超出地球范围：%1</translation>
+    </message>
+    <message>
+        <source>无法读取TIFF图像数据：%1</source>
+        <translation>无法读取TIFF图像数据：%1</translation>
     </message>
 </context>
 </TS>
