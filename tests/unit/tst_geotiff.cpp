@@ -516,6 +516,17 @@ void TstGeoTiff::realXtf()
         for (double dn = -0.5; dn <= 0.5; dn += 0.2)
             drawn += img.at(e + de, n + dn).second == 255;
     QVERIFY(drawn > 0);
+
+    // Cut off in the middle of a record: what came before is drawn, and the export
+    // says where the file ends.
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString cut = m_dir.filePath("cut.xtf");
+    QVERIFY(DbFixture::writeFile(cut, f.read(f.size() / 2 + 77)));
+    const GeoTiffLine::Report c = exportLine(cut, m_dir.filePath("cut.tif"), false, 0.2);
+    QVERIFY2(c.ok, qPrintable(c.error));
+    QVERIFY2(c.warning.contains("cut short"), qPrintable(c.warning));
+    QVERIFY(c.pingsUsed > 100 && c.pingsUsed < 460);
 }
 
 QTEST_GUILESS_MAIN(TstGeoTiff)
