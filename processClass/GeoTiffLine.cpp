@@ -85,20 +85,25 @@ PingInfo inspect(const FrameReader::Frame& f)
     return p;
 }
 
-// The first bottom return's slant range, m, smoothed over the last pings; 0 when
-// none was found.
+// The first bottom return's slant range, m; 0 when none was found. The ping's
+// own detection is used unless it strays from the median of the last pings by
+// more than half a metre and a tenth (a fish or a burst taken for the seabed);
+// the median stands in for a stray or missing detection. The median alone would
+// lag a changing altitude and leave a strip of water at the track.
 double firstReturn(const FrameReader::Frame& f, const PingInfo& p, Bottom::AltitudeSmoother& smoother)
 {
-    Bottom::Result r;
+    Bottom::Result own;
     if (p.bytesPerValue == 1) {
-        r = Bottom::detect(f.data, size_t(p.stride), p.samples, p.resolution);
+        own = Bottom::detect(f.data, size_t(p.stride), p.samples, p.resolution);
     } else {
         std::vector<uint16_t> wide(size_t(p.samples) * size_t(p.stride));
         std::memcpy(wide.data(), f.data, wide.size() * 2);
-        r = Bottom::detect(wide.data(), size_t(p.stride), p.samples, p.resolution);
+        own = Bottom::detect(wide.data(), size_t(p.stride), p.samples, p.resolution);
     }
-    r = smoother.add(r, p.resolution);
-    return r.found() ? r.altitude : 0.0;
+    const Bottom::Result median = smoother.add(own, p.resolution);
+    if (own.found() && (!median.found() || std::abs(own.altitude - median.altitude) <= 0.5 + 0.1 * median.altitude))
+        return own.altitude;
+    return median.found() ? median.altitude : 0.0;
 }
 
 // Geographic degrees to the UTM grid of one zone.

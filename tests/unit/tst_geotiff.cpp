@@ -41,6 +41,7 @@ struct Line {
     double heading = 0.0;
     int pings = 200;
     double altitude = 0.0;      // > 0: dark water, then a bright first return at this slant range
+    double climb = 0.0;         // m the altitude grows from one ping to the next
     int targetFrom = -1;        // pings [targetFrom, targetTo) see a bright echo at
     int targetTo = -1;          // ground range targetRange on the starboard side
     double targetRange = 0.0;
@@ -100,17 +101,23 @@ void gridPosition(const Utm& utm, const Line& l, int i, double& e, double& n)
     n += std::cos(h) * i * kSpacing;
 }
 
+double altitudeOf(const Line& l, int ping)
+{
+    return l.altitude > 0.0 ? l.altitude + l.climb * ping : 0.0;
+}
+
 uint8_t sampleAt(const Line& l, int ping, int row, int channel)
 {
     const double slant = row * kReso;
-    if (l.altitude > 0.0) {
-        if (slant < l.altitude)
+    const double altitude = altitudeOf(l, ping);
+    if (altitude > 0.0) {
+        if (slant < altitude)
             return 3;
-        if (slant < l.altitude + 0.3)
+        if (slant < altitude + 0.3)
             return 230;
     }
     if (channel == 1 && ping >= l.targetFrom && ping < l.targetTo) {
-        const double ground = std::sqrt(std::max(0.0, slant * slant - l.altitude * l.altitude));
+        const double ground = std::sqrt(std::max(0.0, slant * slant - altitude * altitude));
         if (std::abs(ground - l.targetRange) <= 0.5)
             return 250;
     }
@@ -323,12 +330,14 @@ void TstGeoTiff::placedAndBright()
     QVERIFY(img.at(e - 5.0 * std::sin(h), n - 5.0 * std::cos(h)).second <= 0);
 }
 
-// The first bottom return sits at slant range 6 m: drawn as it is, it lies 6 m
-// out; with slant correction it moves to the track, the water column is gone.
+// The first bottom return sits at slant range 6 m, deepening by 5 cm a ping
+// (whole samples): drawn as it is, it lies 6 m and more out; with slant
+// correction it moves to the track in every ping, the water column is gone.
 void TstGeoTiff::slantCorrection()
 {
     Line l;
     l.altitude = 6.0;
+    l.climb = kReso;
     l.heading = 30.0;
     const QString db = m_dir.filePath("water.DB"), plain = m_dir.filePath("plain.tif"),
                   corrected = m_dir.filePath("corrected.tif");
@@ -343,21 +352,24 @@ void TstGeoTiff::slantCorrection()
     QVERIFY(readImage(plain, a));
     QVERIFY(readImage(corrected, b));
     const Utm utm(a.epsg);
-    double e, n;
-    gridPosition(utm, l, 100, e, n);
     const double h = l.heading * kPi / 180.0;
-    auto brightOut = [&](const Image& img, double side) {   // ground range of the first bright pixel
-        for (int k = 0; k < 250; ++k) {
-            const double g = k * 0.1;
-            if (img.at(e + side * g * std::cos(h), n - side * g * std::sin(h)).first >= 150)
-                return g;
+    for (int ping : {20, 100, 180}) {
+        double e, n;
+        gridPosition(utm, l, ping, e, n);
+        auto brightOut = [&](const Image& img, double side) {   // ground range of the first bright pixel
+            for (int k = 0; k < 250; ++k) {
+                const double g = k * 0.1;
+                if (img.at(e + side * g * std::cos(h), n - side * g * std::sin(h)).first >= 150)
+                    return g;
+            }
+            return -1.0;
+        };
+        for (double side : {-1.0, 1.0}) {
+            const double g0 = brightOut(a, side);
+            QVERIFY2(std::abs(g0 - altitudeOf(l, ping)) <= 0.2, qPrintable(QString("ping %1: %2").arg(ping).arg(g0)));
+            const double g = brightOut(b, side);
+            QVERIFY2(g >= 0.0 && g <= 0.2, qPrintable(QString("ping %1: %2").arg(ping).arg(g)));
         }
-        return -1.0;
-    };
-    for (double side : {-1.0, 1.0}) {
-        QVERIFY(std::abs(brightOut(a, side) - 6.0) <= 0.2);
-        const double g = brightOut(b, side);
-        QVERIFY2(g >= 0.0 && g <= 0.2, qPrintable(QString::number(g)));
     }
 }
 
