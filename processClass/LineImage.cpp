@@ -75,12 +75,14 @@ double buildProfile(const uint8_t* samples, size_t bytes, int stride, int bytesP
         std::vector<uint8_t>& values = out.values[side];
         values.resize(n);
         const double a2 = altitude * altitude;
+        const double last = double(usable - 1);
         for (size_t k = 0; k < n; ++k) {
             const double g = double(k) * out.step;
             const double g0 = std::max(0.0, g - pixel / 2.0);
             const double g1 = g + pixel / 2.0;
-            const double s0 = std::sqrt(g0 * g0 + a2) / resolution;
-            const double s1 = std::sqrt(g1 * g1 + a2) / resolution;
+            // Sample positions, kept within the samples before they become ints.
+            const double s0 = std::min(last, std::sqrt(g0 * g0 + a2) / resolution);
+            const double s1 = std::min(last, std::sqrt(g1 * g1 + a2) / resolution);
             int i0 = int(std::ceil(s0));
             int i1 = int(std::floor(s1));
             if (i1 < i0)   // the pixel is narrower than a sample: the nearest one
@@ -105,7 +107,7 @@ Raster::Raster(double west, double north, int width, int height, double pixel)
 
 void Raster::drawPing(const Pose& a, const Pose* b, const Profile& profile, double maxGap)
 {
-    if (!(a.swath > 0.0) || !std::isfinite(a.east) || !std::isfinite(a.north) || !std::isfinite(a.heading))
+    if (!(a.swath > 0.0) || !std::isfinite(a.swath) || !std::isfinite(a.east) || !std::isfinite(a.north) || !std::isfinite(a.heading))
         return;
     if (b && std::isfinite(b->east) && std::isfinite(b->north) && std::isfinite(b->heading)) {
         const double de = b->east - a.east;
@@ -151,10 +153,16 @@ void Raster::fill(const Pose& a, const Pose* b, double length, const Profile& pr
         minN = *std::min_element(n, n + 4) - m_pixel;
         maxN = *std::max_element(n, n + 4) + m_pixel;
     }
-    const int y0 = std::max(0, int(std::floor((m_north - maxN) / m_pixel - 0.5)));
-    const int y1 = std::min(m_height - 1, int(std::ceil((m_north - minN) / m_pixel - 0.5)));
+    // Clamped as doubles: a ping far off the raster must not overflow an int.
+    const double top = std::max(0.0, std::floor((m_north - maxN) / m_pixel - 0.5));
+    const double bottom = std::min(double(m_height - 1), std::ceil((m_north - minN) / m_pixel - 0.5));
+    if (!(top <= bottom))
+        return;
+    const int y0 = int(top), y1 = int(bottom);
     const double e0 = m_west + 0.5 * m_pixel;   // centre of column 0
-    const size_t steps = profile.values[0].size();
+    const size_t steps = std::min(profile.values[0].size(), profile.values[1].size());
+    if (steps == 0 || !(profile.step > 0.0))
+        return;
     const double invStep = 1.0 / profile.step;
     for (int y = y0; y <= y1; ++y) {
         const double N = m_north - (y + 0.5) * m_pixel;
@@ -181,10 +189,10 @@ void Raster::fill(const Pose& a, const Pose* b, double length, const Profile& pr
         uint8_t* px = m_pixels.data() + (size_t(y) * size_t(m_width) + size_t(std::max(0, x0))) * 2;
         for (int x = x0; x <= x1; ++x, px += 2) {
             const double s = across0 + acrossX * x;
-            const size_t k = size_t(std::abs(s) * invStep + 0.5);
-            if (k >= steps)
+            const double k = std::abs(s) * invStep + 0.5;
+            if (!(k < double(steps)))
                 continue;
-            const uint8_t v = profile.values[s < 0.0 ? 0 : 1][k];
+            const uint8_t v = profile.values[s < 0.0 ? 0 : 1][size_t(k)];
             if (v > px[0])
                 px[0] = v;
             px[1] = 255;
