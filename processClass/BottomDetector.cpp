@@ -113,8 +113,13 @@ int firstReturnT(const T* data, size_t stride, int channel, int count, double re
             }
             const int span = end - k;
             if (lit * 10 >= span * 6 && longestGap <= std::max(minRun, span / 4)
-                && echoSum / span >= 2.5 * waterSum / water)
+                && echoSum / span >= 2.5 * waterSum / water) {
+                // The echo's leading edge: back to where it leaves the water's level,
+                // steadier from ping to ping than the threshold crossing.
+                while (k > start && at(k - 1) > waterLimit)
+                    --k;
                 return k;
+            }
         }
         // Not the seabed: step past this run's first sample.
         waterSum += at(k);

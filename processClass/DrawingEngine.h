@@ -79,6 +79,7 @@ public:
     bool rowAt(int index, ScanRow& out) const;
     // Copies up to `capacity` sample bytes of row `index` (same numbering as rowAt)
     // into `dest`; returns the number of bytes copied (0 when index is out of range).
+    // These are the bytes as shown: ground range while the slant-range correction is on.
     size_t rowSamples(int index, uint8_t* dest, size_t capacity) const;
     // Range spread over half the sidescan image by the last waterfall rendering; 0 before.
     double displayedRange() const;

@@ -126,7 +126,7 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
     TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > 100000 || height > 100000
-        || uint64_t(width) * height > uint64_t(400) * 1000 * 1000)
+        || uint64_t(width) * height > uint64_t(100) * 1000 * 1000)
         return fail(tr("TIFF图像尺寸不支持（%1 × %2）").arg(width).arg(height));
 
     // Where the raster lies in model space.
@@ -211,8 +211,13 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(t.tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-    std::vector<uint32_t> raster(size_t(width) * height);
-    if (!TIFFReadRGBAImageOriented(t.tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    // libtiff's ABGR words are R, G, B, A in memory: it renders straight into
+    // the image's own pixels, so the file's pixels are held only once.
+    QImage image(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4)
+        return fail(tr("TIFF图像尺寸不支持（%1 × %2）").arg(width).arg(height));
+    auto* raster = reinterpret_cast<uint32_t*>(image.bits());
+    if (!TIFFReadRGBAImageOriented(t.tif, width, height, raster, ORIENTATION_TOPLEFT, 0))
         return fail(tr("无法读取TIFF图像数据：%1").arg(path));
 
     // Which colour means "no data".
@@ -245,24 +250,19 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
         noDataColour = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
     }
 
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    for (uint32_t y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        const uint32_t* src = raster.data() + size_t(y) * width;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t p = src[x];   // ABGR, alpha already premultiplied by libtiff
-            if (haveNoData && (p & 0xFFFFFFu) == noDataColour) {
-                line[x] = 0;
-                continue;
-            }
-            line[x] = qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p)));
+    if (haveNoData) {
+        const size_t pixels = size_t(width) * height;
+        for (size_t i = 0; i < pixels; ++i) {
+            if ((raster[i] & 0xFFFFFFu) == noDataColour)
+                raster[i] = 0;
         }
     }
     out.sourceWidth = int(width);
     out.sourceHeight = int(height);
     if (maxSide > 0 && (image.width() > maxSide || image.height() > maxSide))
         image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    out.image = image;
+    // Painting is quickest from the native premultiplied format.
+    out.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (error)
         error->clear();
     return out;

@@ -16,6 +16,7 @@
 struct GeoTiffImage
 {
     QImage image;            // ARGB32 premultiplied, possibly scaled down (see maxSide)
+                             // (files of up to 100 million pixels are read)
     int sourceWidth = 0;     // pixels of the file
     int sourceHeight = 0;
     int epsg = 0;            // the coordinate system the file is in

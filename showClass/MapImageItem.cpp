@@ -11,10 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-MapImageItem::MapImageItem(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setFlag(ItemHasContents, true);
-}
+MapImageItem::MapImageItem(QQuickItem* parent) : MapOverlayItem(parent) {}
 
 QGeoCoordinate MapImageItem::center() const
 {
@@ -100,26 +97,6 @@ double MapImageItem::fitZoom()
         return TileMapItem::kMaxZoom;
     const double zoom = std::log2(1.0 / (span * WebMercator::kTileSize));
     return std::clamp(zoom, TileMapItem::kMinZoom, TileMapItem::kMaxZoom);
-}
-
-TileMapItem* MapImageItem::map()
-{
-    auto* parentMap = qobject_cast<TileMapItem*>(parentItem());
-    if (static_cast<QQuickItem*>(parentMap) != m_connectedTo.data()) {
-        if (m_viewConnection)
-            disconnect(m_viewConnection);
-        m_connectedTo = parentMap;
-        if (parentMap)
-            m_viewConnection = connect(parentMap, &TileMapItem::viewChanged, this, &MapImageItem::place);
-    }
-    return parentMap;
-}
-
-void MapImageItem::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemParentHasChanged)
-        place();
 }
 
 // Covers the map, so the image is painted wherever part of it is in view.

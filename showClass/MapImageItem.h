@@ -5,15 +5,14 @@
 // Pixels without data are transparent (GeoTiffImage.h).
 
 #include "showClass/GeoTiffImage.h"
+#include "showClass/MapOverlayItem.h"
 
 #include <QGeoCoordinate>
-#include <QPointer>
-#include <QQuickPaintedItem>
 #include <QVariantList>
 
 class TileMapItem;
 
-class MapImageItem : public QQuickPaintedItem
+class MapImageItem : public MapOverlayItem
 {
     Q_OBJECT
     // The file shown (a local path; file: URLs are accepted when set), empty for none.
@@ -49,16 +48,10 @@ signals:
     void sourceChanged();
     void errorChanged();
 
-protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
-    TileMapItem* map();
-    void place();
+    void place() override;
 
     GeoTiffImage m_image;
     QString m_source;
     QString m_error;
-    QPointer<QQuickItem> m_connectedTo;
-    QMetaObject::Connection m_viewConnection;
 };

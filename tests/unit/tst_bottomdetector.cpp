@@ -1,8 +1,11 @@
 // ctest-link: oq_sonar_sim
-// Bottom detection on synthetic and simulated pings, and the slant-to-ground remap.
+// Bottom detection on synthetic, simulated and recorded pings, and the
+// slant-to-ground remap.
 
 #include "processClass/BottomDetector.h"
 #include "SimSeabed.h"
+#include "TestSupport.h"
+#include "XtfMiniReader.h"
 
 #include <QtTest>
 #include <cmath>
@@ -196,6 +199,69 @@ private slots:
             ++pings;
         }
         QVERIFY2(off * 100 <= pings, qPrintable(QString("%1 of %2 pings off").arg(off).arg(pings)));
+    }
+
+    // A recorded 16-bit wreck survey (the towfish comes down from 15 m to 4 m above
+    // a seabed sloping across the track): each side, searched on its own, finds a
+    // first return in every ping, and it moves on smoothly from ping to ping.
+    void recordedSurveyFollowedOnBothSides()
+    {
+        QFile f(TestSupport::sharedDataDir() + "/xtf/scotsman-iver2.xtf");
+        if (!f.open(QIODevice::ReadOnly))
+            QSKIP("shared XTF data not available");
+        const QByteArray all = f.readAll();
+        const XtfMiniReader::File file =
+            XtfMiniReader::read(reinterpret_cast<const uint8_t*>(all.constData()), size_t(all.size()));
+        QVERIFY2(file.ok, file.error.c_str());
+        QCOMPARE(int(file.bytesPerSample), 2);
+        int pings = 0, found = 0, steady = 0;
+        int last[2] = {-1, -1};
+        double firstAltitude = -1, lastAltitude = -1;   // port, metres
+        std::vector<uint16_t> v;
+        auto sample = [](const XtfMiniReader::Channel& c, size_t i) {
+            uint16_t x;
+            std::memcpy(&x, c.samples.data() + 2 * i, 2);
+            return x;
+        };
+        for (const XtfMiniReader::Ping& ping : file.pings) {
+            if (ping.channels.size() < 2)
+                continue;
+            const XtfMiniReader::Channel& port = ping.channels[0];
+            const XtfMiniReader::Channel& star = ping.channels[1];
+            const int n = int(std::min(port.numSamples, star.numSamples));
+            if (n == 0 || !(port.slantRange > 0))
+                continue;
+            const double res = double(port.slantRange) / port.numSamples;
+            // Port is stored from its far end inwards.
+            v.assign(size_t(n) * 2, 0);
+            for (int k = 0; k < n; ++k) {
+                v[size_t(k) * 2] = sample(port, port.numSamples - 1 - size_t(k));
+                v[size_t(k) * 2 + 1] = sample(star, size_t(k));
+            }
+            ++pings;
+            for (int side = 0; side < 2; ++side) {
+                const int k = Bottom::firstReturn(v.data(), 2, side, n, res);
+                if (k < 0)
+                    continue;
+                ++found;
+                if (side == 0) {
+                    lastAltitude = k * res;
+                    if (firstAltitude < 0)
+                        firstAltitude = lastAltitude;
+                }
+                // Within 10 % of the range to the seabed of the ping before.
+                if (last[side] >= 0 && std::abs(k - last[side]) <= std::max(3, last[side] / 10))
+                    ++steady;
+                last[side] = k;
+            }
+        }
+        QVERIFY(pings > 400);
+        QVERIFY2(found * 100 >= 2 * pings * 98, qPrintable(QString("%1 of %2").arg(found).arg(2 * pings)));
+        // The towfish's heave and a first echo that rises over several samples on
+        // a sloping seabed make some pings jump; a lost track would make most.
+        QVERIFY2(steady * 100 >= found * 85, qPrintable(QString("%1 of %2").arg(steady).arg(found)));
+        QVERIFY2(firstAltitude > 10.0 && lastAltitude > 2.0 && lastAltitude < 6.0,
+                 qPrintable(QString("%1 m .. %2 m").arg(firstAltitude).arg(lastAltitude)));
     }
 
     // The first return moves to ground 0, an echo at slant s to ground
