@@ -22,6 +22,8 @@ PACKAGES=(
   qt6-translations-l10n
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-utils socat iproute2 util-linux
+  # Georeferenced line images: the UTM grid and the GeoTIFF file.
+  libproj-dev libtiff-dev libgeotiff-dev
 )
 
 if [ "${1:-}" = windows ]; then

@@ -1,6 +1,7 @@
 #include "Subcommands.h"
 
 #include "ConvertCommand.h"
+#include "GeoTiffCommand.h"
 #include "GpsCommand.h"
 #include "InfoCommand.h"
 #include "PoiCommand.h"
@@ -27,6 +28,9 @@ const std::vector<Subcommand>& subcommands()
          "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
          "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure",
          &RecordCommand::run},
+        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6]",
+         "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; pings without position are skipped",
+         &GeoTiffCommand::run},
     };
     return list;
 }
