@@ -163,14 +163,19 @@ Result detectT(const T* data, size_t stride, int count, double resolution, const
     return r;
 }
 
+// Channels first .. first + channels - 1 of a ping into ground range; the slant
+// position of each ground sample is worked out once for all of them.
 template <typename T>
-Status toGroundT(const T* src, T* dest, size_t stride, int channel, int count, double resolution, double altitude)
+Status toGroundT(const T* src, T* dest, size_t stride, int first, int channels, int count, double resolution,
+                 double altitude)
 {
-    if (!usable(src, stride, channel, count, resolution) || dest == nullptr)
+    if (!usable(src, stride, first, count, resolution) || dest == nullptr || channels < 1
+        || size_t(first + channels) > stride)
         return Status::BadPing;
     auto copy = [&] {
         for (int k = 0; k < count; ++k)
-            dest[size_t(k) * stride + size_t(channel)] = src[size_t(k) * stride + size_t(channel)];
+            for (int c = first; c < first + channels; ++c)
+                dest[size_t(k) * stride + size_t(c)] = src[size_t(k) * stride + size_t(c)];
     };
     if (!std::isfinite(altitude) || altitude < 0.0) {
         copy();
@@ -186,16 +191,21 @@ Status toGroundT(const T* src, T* dest, size_t stride, int channel, int count, d
     // Ground sample j reads the source at slant position sqrt(j^2 + a^2) >= j:
     // reads never fall behind writes, so src and dest may be the same block.
     for (int j = 0; j < count; ++j) {
-        const double s = std::sqrt(double(j) * double(j) + a2);
-        T value = 0;
-        if (s <= last) {
-            const int k = int(s);
-            const double u = s - k;
-            const double v0 = double(src[size_t(k) * stride + size_t(channel)]);
-            const double v1 = k + 1 < count ? double(src[size_t(k + 1) * stride + size_t(channel)]) : v0;
-            value = T(std::lround(v0 + (v1 - v0) * u));
+        const double pos = std::sqrt(double(j) * double(j) + a2);
+        T* out = dest + size_t(j) * stride;
+        if (pos > last) {
+            for (int c = first; c < first + channels; ++c)
+                out[c] = 0;
+            continue;
         }
-        dest[size_t(j) * stride + size_t(channel)] = value;
+        const int k = int(pos);
+        const double u = pos - k;
+        const T* p0 = src + size_t(k) * stride;
+        const T* p1 = k + 1 < count ? p0 + stride : p0;
+        for (int c = first; c < first + channels; ++c) {
+            const double v0 = double(p0[c]);
+            out[c] = T(v0 + (double(p1[c]) - v0) * u + 0.5);   // values are never negative
+        }
     }
     return Status::Found;
 }
@@ -237,13 +247,13 @@ double slantRange(double ground, double altitude)
 Status toGroundRange(const uint8_t* src, uint8_t* dest, size_t stride, int channel, int count, double resolution,
                      double altitude)
 {
-    return toGroundT(src, dest, stride, channel, count, resolution, altitude);
+    return toGroundT(src, dest, stride, channel, 1, count, resolution, altitude);
 }
 
 Status toGroundRange(const uint16_t* src, uint16_t* dest, size_t stride, int channel, int count,
                      double resolution, double altitude)
 {
-    return toGroundT(src, dest, stride, channel, count, resolution, altitude);
+    return toGroundT(src, dest, stride, channel, 1, count, resolution, altitude);
 }
 
 Status frameToGroundRange(const uint8_t* src, uint8_t* dest, size_t stride, int count, double resolution,
@@ -263,13 +273,7 @@ Status frameToGroundRange(const uint8_t* src, uint8_t* dest, size_t stride, int 
             for (int k = 0; k < count; ++k)
                 dest[size_t(k) * stride + c] = src[size_t(k) * stride + c];
     }
-    Status status = Status::Found;
-    for (int c = 0; c < int(std::min<size_t>(stride, 2)); ++c) {
-        const Status s = toGroundT(src, dest, stride, c, count, resolution, bottom.altitude);
-        if (s != Status::Found)
-            status = s;
-    }
-    return status;
+    return toGroundT(src, dest, stride, 0, int(std::min<size_t>(stride, 2)), count, resolution, bottom.altitude);
 }
 
 AltitudeSmoother::AltitudeSmoother(int window) : m_window(std::clamp(window, 1, kMaxWindow)) {}
