@@ -8,6 +8,7 @@
 //   unshare -n bash -c 'ip link set lo up; ./build/bench/bench_app'
 // The 10-minute memory figure: --benchmark_filter=BM_StreamingMemory/600
 #include "SonarSimulator.h"
+#include "common/ProcCpu.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,14 +94,7 @@ struct App
     // CPU seconds used so far by the main (GUI) thread.
     double mainThreadCpu() const
     {
-        QFile f(QStringLiteral("/proc/%1/task/%1/stat").arg(process.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray s = f.readAll();
-        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+        return procCpuSeconds(QStringLiteral("/proc/%1/task/%1/stat").arg(process.processId()));
     }
 };
 

@@ -170,6 +170,45 @@ void BM_AddRow(benchmark::State& state)
 }
 BENCHMARK(BM_AddRow)->Unit(benchmark::kNanosecond);
 
+// The same with the sidescan's slant-range correction on: every row's bottom is
+// found (7.5 m of dark water before the echo) and both sides are remapped to
+// ground range as the row is stored.
+void BM_AddRowSlantCorrected(benchmark::State& state)
+{
+    DrawingEngine engine;
+    engine.setSlantCorrection(true);
+    std::mt19937 rng(3);
+    auto bytes = benchBytes(rng);
+    for (size_t i = 0; i < 200 * 3; ++i)
+        bytes[i] = uint8_t(4 + rng() % 12);
+    uint32_t frame = 0;
+    for (auto _ : state)
+        engine.addRow(benchRow(frame++), bytes.data(), bytes.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddRowSlantCorrected)->Unit(benchmark::kNanosecond);
+
+// Turning the correction on and off again over a full history (6,001 rows with a
+// water column): every kept row is detected and remapped, then restored. The
+// caller's thread waits that long; renderings wait for it.
+void BM_SlantToggleFullHistory(benchmark::State& state)
+{
+    DrawingEngine engine;
+    std::mt19937 rng(5);
+    auto bytes = benchBytes(rng);
+    for (size_t i = 0; i < 200 * 3; ++i)
+        bytes[i] = uint8_t(4 + rng() % 12);
+    for (int f = 0; f < kRows; ++f)
+        engine.addRow(benchRow(uint32_t(f)), bytes.data(), bytes.size());
+    engine.setSlantCorrection(true);   // the raw store's pages are committed once
+    engine.setSlantCorrection(false);
+    for (auto _ : state) {
+        engine.setSlantCorrection(true);
+        engine.setSlantCorrection(false);
+    }
+}
+BENCHMARK(BM_SlantToggleFullHistory)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -108,3 +108,9 @@ put("fuzz_nmea", "gga", b"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,
 put("fuzz_nmea", "rmc", b"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n")
 put("fuzz_cmdrequests", "requests", b"CMD\x06\x01CMD\x19CMD\x09\x00\x00\x48B")
 put("fuzz_poifile", "empty", b"\x00" * 16)
+put("fuzz_lineimage", "two-pings",
+    bytes([2]) + struct.pack("<9d", 0.1, 0.05, 1.0, 0.0, 0.0, 30.0, 0.1, 0.17, 31.0) + bytes([40])
+    + bytes(rng.randrange(256) for _ in range(3 * 200)))
+put("fuzz_lineimage", "turn-16bit",
+    bytes([5]) + struct.pack("<9d", 0.05, 0.02, 0.0, -1.0, 0.5, 350.0, -0.9, 0.6, 20.0) + bytes([8])
+    + bytes(rng.randrange(256) for _ in range(4 * 2 * 150)))

@@ -741,6 +741,26 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>清除图像</source>
+        <translation>Remove Image</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>选择GeoTIFF图像</source>
+        <translation>Choose a GeoTIFF image</translation>
+    </message>
+    <message>
+        <source>GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)</source>
+        <translation>GeoTIFF images (*.tif *.tiff *.TIF *.TIFF)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Message</translation>
+    </message>
+    <message>
         <source>清除</source>
         <translation>Clear</translation>
     </message>
@@ -984,6 +1004,10 @@
         <translation>Palette</translation>
     </message>
     <message>
+        <source>斜距校正</source>
+        <translation>Slant Corr.</translation>
+    </message>
+    <message>
         <source>扫测宽度</source>
         <translation>Swath Width</translation>
     </message>
@@ -1137,6 +1161,46 @@
         <source>DB文件 (*.DB)</source>
         <translation>DB files (*.DB)</translation>
     </message>
+    <message>
+        <source>导出GeoTIFF</source>
+        <translation>Export GeoTIFF</translation>
+    </message>
+    <message>
+        <source>把正在回放的文件导出为带地理坐标的图像：%1</source>
+        <translation>Export the file being played back as a georeferenced image: %1</translation>
+    </message>
+    <message>
+        <source>选择DB或XTF文件，导出为带地理坐标的图像</source>
+        <translation>Choose a DB or XTF file to export as a georeferenced image</translation>
+    </message>
+    <message>
+        <source>斜距改正（去除水柱）</source>
+        <translation>Slant-range correction (no water column)</translation>
+    </message>
+    <message>
+        <source>正在导出GeoTIFF，是否停止并开始新的导出</source>
+        <translation>A GeoTIFF export is running. Stop it and start the new one?</translation>
+    </message>
+    <message>
+        <source>选择要导出为GeoTIFF的文件</source>
+        <translation>Choose the file to export as GeoTIFF</translation>
+    </message>
+    <message>
+        <source>DB文件 (*.DB *.xtf *.XTF)</source>
+        <translation>DB files (*.DB *.xtf *.XTF)</translation>
+    </message>
+    <message>
+        <source>保存GeoTIFF文件</source>
+        <translation>Save GeoTIFF file</translation>
+    </message>
+    <message>
+        <source>GeoTIFF文件 (*.tif)</source>
+        <translation>GeoTIFF files (*.tif)</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
 </context>
 <context>
     <name>QmlModuleCheck</name>
@@ -1169,6 +1233,157 @@
     <message>
         <source>已暂停</source>
         <translation>Paused</translation>
+    </message>
+</context>
+<context>
+    <name>FrameReader</name>
+    <message>
+        <source>%1: not a DB or XTF file</source>
+        <translation>%1: not a DB or XTF file</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read (%2)</source>
+        <translation>%1: cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>%1: not an XTF file this program reads (file header refused)</source>
+        <translation>%1: not an XTF file this program reads (file header refused)</translation>
+    </message>
+    <message>
+        <source>%1: read error (%2)</source>
+        <translation>%1: read error (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes left over at the end</source>
+        <translation>%1: %2 bytes left over at the end</translation>
+    </message>
+    <message>
+        <source>%1: read error at byte %2</source>
+        <translation>%1: read error at byte %2</translation>
+    </message>
+    <message>
+        <source>%1: damaged record at byte %2</source>
+        <translation>%1: damaged record at byte %2</translation>
+    </message>
+    <message>
+        <source>%1: record at byte %2 cut short</source>
+        <translation>%1: record at byte %2 cut short</translation>
+    </message>
+    <message>
+        <source>%1: record of %2 bytes at byte %3 is too large</source>
+        <translation>%1: record of %2 bytes at byte %3 is too large</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffLine</name>
+    <message>
+        <source>this build cannot write GeoTIFF files</source>
+        <translation>this build cannot write GeoTIFF files</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>cannot write the georeference of %1</source>
+        <translation>cannot write the georeference of %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1 (disk full?)</source>
+        <translation>cannot write %1 (disk full?)</translation>
+    </message>
+    <message>
+        <source>palette must be 0 to 6</source>
+        <translation>palette must be 0 to 6</translation>
+    </message>
+    <message>
+        <source>the resolution must be a positive number of metres</source>
+        <translation>the resolution must be a positive number of metres</translation>
+    </message>
+    <message>
+        <source>the UTM projection is not available (PROJ refused it)</source>
+        <translation>the UTM projection is not available (PROJ refused it)</translation>
+    </message>
+    <message>
+        <source>%1: no sonar frames in the file</source>
+        <translation>%1: no sonar frames in the file</translation>
+    </message>
+    <message>
+        <source>%1: no ping with a position (%2 without position, %3 unusable)</source>
+        <translation>%1: no ping with a position (%2 without position, %3 unusable)</translation>
+    </message>
+    <message>
+        <source>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</source>
+        <translation>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffExporter</name>
+    <message>
+        <source>GeoTIFF导出失败：%1</source>
+        <translation>GeoTIFF export failed: %1</translation>
+    </message>
+    <message>
+        <source>GeoTIFF已保存：%1
+%2 x %3 像素，%4 米/像素，EPSG:%5
+使用 %6 个ping，%7 个无位置的ping被跳过</source>
+        <translation>GeoTIFF saved: %1
+%2 x %3 pixels, %4 m per pixel, EPSG:%5
+%6 pings used, %7 pings without position skipped</translation>
+    </message>
+</context>
+<context>
+    <name>CppGeoTiffExporter</name>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffImage</name>
+    <message>
+        <source>此版本不支持GeoTIFF文件</source>
+        <translation>This build cannot open GeoTIFF files</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>The file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>不是可读的TIFF文件：%1</source>
+        <translation>Not a readable TIFF file: %1</translation>
+    </message>
+    <message>
+        <source>TIFF图像尺寸不支持（%1 × %2）</source>
+        <translation>TIFF image size not supported (%1 × %2)</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1</source>
+        <translation>The TIFF file has no georeferencing (no tie point or pixel size), so it cannot be placed on the map: %1</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考无效：%1</source>
+        <translation>The TIFF file&apos;s georeferencing is invalid: %1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少GeoTIFF键）：%1</source>
+        <translation>The TIFF file has no georeferencing (no GeoTIFF keys): %1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有坐标系：%1</source>
+        <translation>The TIFF file names no coordinate system: %1</translation>
+    </message>
+    <message>
+        <source>不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2</source>
+        <translation>Coordinate system EPSG:%1 is not supported (WGS84 UTM or latitude/longitude only): %2</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考超出地球范围：%1</source>
+        <translation>The TIFF file&apos;s georeferencing lies off the earth: %1</translation>
+    </message>
+    <message>
+        <source>无法读取TIFF图像数据：%1</source>
+        <translation>Cannot read the TIFF image data: %1</translation>
     </message>
 </context>
 </TS>

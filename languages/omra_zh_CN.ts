@@ -686,6 +686,10 @@
         <translation>色板</translation>
     </message>
     <message>
+        <source>斜距校正</source>
+        <translation>斜距校正</translation>
+    </message>
+    <message>
         <source>扫测宽度</source>
         <translation>扫测宽度</translation>
     </message>
@@ -703,6 +707,158 @@
     <message>
         <source>提示</source>
         <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>FrameReader</name>
+    <message>
+        <source>%1: not a DB or XTF file</source>
+        <translation>%1：不是DB或XTF文件</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read (%2)</source>
+        <translation>%1：无法读取（%2）</translation>
+    </message>
+    <message>
+        <source>%1: not an XTF file this program reads (file header refused)</source>
+        <translation>%1：不是本程序能读取的XTF文件（文件头无法识别）</translation>
+    </message>
+    <message>
+        <source>%1: read error (%2)</source>
+        <translation>%1：读取错误（%2）</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes left over at the end</source>
+        <translation>%1：文件末尾多出 %2 字节</translation>
+    </message>
+    <message>
+        <source>%1: read error at byte %2</source>
+        <translation>%1：第 %2 字节处读取错误</translation>
+    </message>
+    <message>
+        <source>%1: damaged record at byte %2</source>
+        <translation>%1：第 %2 字节处的记录已损坏</translation>
+    </message>
+    <message>
+        <source>%1: record at byte %2 cut short</source>
+        <translation>%1：第 %2 字节处的记录被截断</translation>
+    </message>
+    <message>
+        <source>%1: record of %2 bytes at byte %3 is too large</source>
+        <translation>%1：第 %3 字节处的记录（%2 字节）过大</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffLine</name>
+    <message>
+        <source>this build cannot write GeoTIFF files</source>
+        <translation>此版本不能写GeoTIFF文件</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>cannot write the georeference of %1</source>
+        <translation>无法写入 %1 的地理参考</translation>
+    </message>
+    <message>
+        <source>cannot write %1 (disk full?)</source>
+        <translation>无法写入 %1（磁盘已满？）</translation>
+    </message>
+    <message>
+        <source>palette must be 0 to 6</source>
+        <translation>调色板必须为0到6</translation>
+    </message>
+    <message>
+        <source>the resolution must be a positive number of metres</source>
+        <translation>分辨率必须是以米为单位的正数</translation>
+    </message>
+    <message>
+        <source>the UTM projection is not available (PROJ refused it)</source>
+        <translation>UTM投影不可用（PROJ拒绝）</translation>
+    </message>
+    <message>
+        <source>%1: no sonar frames in the file</source>
+        <translation>%1：文件中没有声纳帧</translation>
+    </message>
+    <message>
+        <source>%1: no ping with a position (%2 without position, %3 unusable)</source>
+        <translation>%1：没有带位置的ping（%2 个无位置，%3 个不可用）</translation>
+    </message>
+    <message>
+        <source>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</source>
+        <translation>在 %3 米分辨率下图像将为 %1 x %2 像素，请选择更粗的分辨率</translation>
+    </message>
+</context>
+<context>
+    <name>MapView</name>
+    <message>
+        <source>清除图像</source>
+        <translation>清除图像</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>选择GeoTIFF图像</source>
+        <translation>选择GeoTIFF图像</translation>
+    </message>
+    <message>
+        <source>GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)</source>
+        <translation>GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>GeoTiffImage</name>
+    <message>
+        <source>此版本不支持GeoTIFF文件</source>
+        <translation>此版本不支持GeoTIFF文件</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>文件不存在：%1</translation>
+    </message>
+    <message>
+        <source>不是可读的TIFF文件：%1</source>
+        <translation>不是可读的TIFF文件：%1</translation>
+    </message>
+    <message>
+        <source>TIFF图像尺寸不支持（%1 × %2）</source>
+        <translation>TIFF图像尺寸不支持（%1 × %2）</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1</source>
+        <translation>TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考无效：%1</source>
+        <translation>TIFF文件的地理参考无效：%1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有地理参考（缺少GeoTIFF键）：%1</source>
+        <translation>TIFF文件没有地理参考（缺少GeoTIFF键）：%1</translation>
+    </message>
+    <message>
+        <source>TIFF文件没有坐标系：%1</source>
+        <translation>TIFF文件没有坐标系：%1</translation>
+    </message>
+    <message>
+        <source>不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2</source>
+        <translation>不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2</translation>
+    </message>
+    <message>
+        <source>TIFF文件的地理参考超出地球范围：%1</source>
+        <translation>TIFF文件的地理参考超出地球范围：%1</translation>
+    </message>
+    <message>
+        <source>无法读取TIFF图像数据：%1</source>
+        <translation>无法读取TIFF图像数据：%1</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMetaType>
+#include "sdk/CorePlatform.h"
 
 // One position fix from the GPS receiver. Latitude and longitude are decimal
 // degrees (south and west negative), speed is metres per second over ground,

@@ -1,5 +1,7 @@
 #include "netClass/Socket.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -87,6 +89,13 @@ SocketError classify(int native)
     default: return SocketError::Other;
     }
 #endif
+}
+
+// Byte count of one call: Winsock takes an int (and long is 32 bits there), so a
+// larger buffer is done in several calls instead of overflowing the count.
+int ioLength(size_t len)
+{
+    return static_cast<int>(std::min(len, static_cast<size_t>(INT_MAX)));
 }
 
 // Waits for readability (forWrite false) or writability; 1 ready, 0 time-out, -1 error.
@@ -245,9 +254,15 @@ std::string Socket::errorString(int nativeError)
 {
 #ifdef _WIN32
     char buf[256] = {0};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(nativeError), 0, buf, sizeof buf, nullptr);
-    return buf;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(nativeError), 0, buf, sizeof buf, nullptr);
+    // The system's text ends in CR LF; and for some Winsock codes (and under Wine
+    // for most) there is no text at all, which must not become an empty message.
+    while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' '))
+        buf[--n] = '\0';
+    if (n == 0)
+        return "socket error " + std::to_string(nativeError);
+    return std::string(buf, n);
 #else
     return std::strerror(nativeError);
 #endif
@@ -463,7 +478,7 @@ bool Socket::setReuseAddress(bool on)
 long Socket::send(const void* data, size_t len)
 {
     OQ_REQUIRE_OPEN(-1);
-    const auto n = ::send(m_handle, static_cast<const char*>(data), static_cast<int>(len), kSendFlags);
+    const auto n = ::send(m_handle, static_cast<const char*>(data), ioLength(len), kSendFlags);
     if (n < 0) {
         recordError();
         // As for recv: the send time-out of a blocking socket reads as EAGAIN.
@@ -493,7 +508,7 @@ long Socket::sendAll(const void* data, size_t len)
 long Socket::recv(void* buf, size_t len)
 {
     OQ_REQUIRE_OPEN(-1);
-    const auto n = ::recv(m_handle, static_cast<char*>(buf), static_cast<int>(len), 0);
+    const auto n = ::recv(m_handle, static_cast<char*>(buf), ioLength(len), 0);
     if (n < 0) {
         recordError();
         // A receive time-out reads as EAGAIN on POSIX and WSAETIMEDOUT on Windows:
@@ -509,7 +524,7 @@ long Socket::sendTo(const void* data, size_t len, const SocketAddress& to)
 {
     OQ_REQUIRE_OPEN(-1);
     const sockaddr_in sa = toNative(to);
-    const auto n = ::sendto(m_handle, static_cast<const char*>(data), static_cast<int>(len), kSendFlags,
+    const auto n = ::sendto(m_handle, static_cast<const char*>(data), ioLength(len), kSendFlags,
                             reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     if (n < 0) {
         recordError();
@@ -523,7 +538,7 @@ long Socket::recvFrom(void* buf, size_t len, SocketAddress* from)
     OQ_REQUIRE_OPEN(-1);
     sockaddr_in sa{};
     socklen_type slen = sizeof sa;
-    const auto n = ::recvfrom(m_handle, static_cast<char*>(buf), static_cast<int>(len), 0,
+    const auto n = ::recvfrom(m_handle, static_cast<char*>(buf), ioLength(len), 0,
                               reinterpret_cast<sockaddr*>(&sa), &slen);
     if (n < 0) {
         recordError();
@@ -533,7 +548,7 @@ long Socket::recvFrom(void* buf, size_t len, SocketAddress* from)
         if (m_lastError == SocketError::MessageTooLong) {
             if (from)
                 *from = fromNative(sa);
-            return static_cast<long>(len);
+            return static_cast<long>(ioLength(len));
         }
 #endif
         if (m_lastError == SocketError::WouldBlock)

@@ -254,8 +254,14 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
         }
     }
 
-    if (length > 0)
-        std::memcpy(m_store.get() + start, samples, length);
+    if (length > 0) {
+        if (m_slantCorrection.load(std::memory_order_relaxed)) {
+            std::memcpy(m_raw.get() + start, samples, length);
+            correctRow(row, m_raw.get() + start, m_store.get() + start);
+        } else {
+            std::memcpy(m_store.get() + start, samples, length);
+        }
+    }
     m_storeOffset = length > 0 ? start + length + kRowSlack : start;
     m_pathAccumulator = row.pathOffset;
     m_timeAccumulator = row.timeOffset;
@@ -292,6 +298,44 @@ void DrawingEngine::clear()
     m_pathAccumulator = 0.0;
     m_timeAccumulator = 0.0;
     m_displayedRange.store(0.0);
+    m_bottomSmoother.reset();
+}
+
+void DrawingEngine::correctRow(const ScanRow& row, const uint8_t* raw, uint8_t* dest)
+{
+    const Bottom::Result found = Bottom::detect(raw, row.rowStride, row.sampleCount, row.rangeResolution);
+    const Bottom::Result bottom = m_bottomSmoother.add(found, row.rangeResolution);
+    // A row without a usable bottom is kept as it came.
+    Bottom::frameToGroundRange(raw, dest, row.rowStride, row.sampleCount, row.rangeResolution, bottom);
+}
+
+void DrawingEngine::setSlantCorrection(bool on)
+{
+    std::lock_guard<std::mutex> writer(m_writeLock);
+    if (m_slantCorrection.load() == on)
+        return;
+    if (on && !m_raw)
+        m_raw.reset(new uint8_t[m_storeSize + kStorePadding]);   // committed only where rows land
+    // No rendering may read the bytes while they change: wait for those running,
+    // and hold the lock so that none starts.
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_pinReleased.wait(guard, [this] { return m_pins.empty(); });
+    m_bottomSmoother.reset();
+    for (int i = m_oldest; i != m_next; i = nextIndex(i)) {
+        const ScanRow& row = m_rows[i];
+        const size_t length = static_cast<size_t>(std::max(row.sampleCount, 0)) * row.rowStride;
+        if (length == 0 || row.sampleOffset < 0 || static_cast<size_t>(row.sampleOffset) + length > m_storeSize)
+            continue;
+        uint8_t* stored = m_store.get() + row.sampleOffset;
+        uint8_t* raw = m_raw.get() + row.sampleOffset;
+        if (on) {
+            std::memcpy(raw, stored, length);
+            correctRow(row, raw, stored);
+        } else {
+            std::memcpy(stored, raw, length);
+        }
+    }
+    m_slantCorrection.store(on);
 }
 
 std::pair<double, double> DrawingEngine::pathOffLimits() const

@@ -12,6 +12,7 @@
 // are overwritten; the wait happens only when the store wraps onto rows a
 // rendering began with, and lasts at most that one rendering.
 
+#include "processClass/BottomDetector.h"
 #include "processClass/RenderParams.h"
 #include "processClass/ScanRow.h"
 
@@ -50,6 +51,16 @@ public:
     void addRow(const ScanRow& row, const uint8_t* samples, size_t availableBytes);
     // Forgets all rows and the displayed range.
     void clear();
+    // Slant-range correction of the sidescan channels (off at construction): each
+    // row's bottom is found as it comes in and its port and starboard samples are
+    // stored as ground ranges (water column removed, first return at the track
+    // line; BottomDetector.h). The downscan stays as it is. Turning it on or off
+    // redraws the whole history: while it is on, the rows' raw samples are kept in
+    // a second store of the same size, so turning it off restores them exactly.
+    // Waits for renderings in progress; call it from any thread.
+    void setSlantCorrection(bool on);
+    bool slantCorrection() const { return m_slantCorrection.load(); }
+
     // (oldest, newest) path offsets of the rows kept; (0, 0) when empty.
     std::pair<double, double> pathOffLimits() const;
 
@@ -68,6 +79,7 @@ public:
     bool rowAt(int index, ScanRow& out) const;
     // Copies up to `capacity` sample bytes of row `index` (same numbering as rowAt)
     // into `dest`; returns the number of bytes copied (0 when index is out of range).
+    // These are the bytes as shown: ground range while the slant-range correction is on.
     size_t rowSamples(int index, uint8_t* dest, size_t capacity) const;
     // Range spread over half the sidescan image by the last waterfall rendering; 0 before.
     double displayedRange() const;
@@ -101,6 +113,11 @@ private:
     double m_pathAccumulator = 0.0;
     double m_timeAccumulator = 0.0;
     std::atomic<double> m_displayedRange{0.0};
+    // Slant-range correction: written under both locks, read by the writer.
+    std::atomic<bool> m_slantCorrection{false};
+    std::unique_ptr<uint8_t[]> m_raw;     // raw samples at the store's offsets, made on first use
+    Bottom::AltitudeSmoother m_bottomSmoother;
+    void correctRow(const ScanRow& row, const uint8_t* raw, uint8_t* dest);
 
     friend class DrawingEngineRenderer;
 };

@@ -97,6 +97,11 @@ void Processing::run()
         const size_t bytes = m_assembler.takeFrame(&header, m_frameData.data());
         DrawingEngine* engine = m_engine.load();
         if (!engine) {
+            if (m_headless.load()) {
+                m_frames.fetch_add(1, std::memory_order_relaxed);
+                emit sig_packageInfo(header);
+                continue;
+            }
             qCDebug(lcProcessing) << "绘图引擎未设置，不进行任何操作";
             continue;
         }

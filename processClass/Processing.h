@@ -28,6 +28,10 @@ public:
 
     // The engine rows go to; set once by the owner, right after start().
     void setEngine(DrawingEngine* engine);
+    // Without a display (headless recording): complete frames are counted and their
+    // headers reported although no engine takes rows. Off by default, when a frame
+    // that arrives before the engine is set is dropped unreported.
+    void setHeadless(bool on) { m_headless.store(on); }
 
     // Frames added to the engine and packets the assembler refused, since construction.
     quint64 frameCount() const { return m_frames.load(std::memory_order_relaxed); }
@@ -52,6 +56,7 @@ private:
     InformationCenter* const m_info;
     FrameAssembler m_assembler;
     std::atomic<DrawingEngine*> m_engine{nullptr};
+    std::atomic<bool> m_headless{false};
     std::vector<uint8_t> m_frameData;
     std::atomic<quint64> m_frames{0};
     std::atomic<quint64> m_dropped{0};

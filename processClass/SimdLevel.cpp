@@ -1,6 +1,7 @@
 #include "processClass/SimdLevel.h"
 
-#include <QLoggingCategory>
+#include "sdk/CorePlatform.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,9 @@ namespace {
 SimdLevel::Level detectCpu()
 {
 #if defined(__GNUC__) && defined(__x86_64__)
+    // The first call comes from the kernels' static initialisation, possibly before
+    // the run time's own CPU probe has run (nothing orders the two on Windows).
+    __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
         && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
         return SimdLevel::Avx512;

@@ -407,7 +407,7 @@ bool XtfEncoder::configFromDbPacket(XtfConfig& config, const uint8_t* packet, si
     packageInfo info;
     std::memcpy(&info, packet, sizeof info);
 
-    config.sonarName = ZkSideScanSDK::deviceNameOf(info).toStdString();
+    config.sonarName = ZkSideScanSDK::deviceNameString(info);
     const size_t slash = dbFilePath.find_last_of("/\\");
     config.fileName = slash == std::string::npos ? dbFilePath : dbFilePath.substr(slash + 1);
 

@@ -1,5 +1,5 @@
 #pragma once
 // Log category of the XTF codec ("oq.xtf").
-#include <QLoggingCategory>
+#include "sdk/CorePlatform.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcXtf)

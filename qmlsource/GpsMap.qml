@@ -15,6 +15,7 @@ TileMap {
     property bool m_isFitToView: true
 
     readonly property alias rawLine: rawLine
+    readonly property alias mapImage: mapImage
     readonly property alias footprint: footprint
     readonly property alias poiMarkers: poiRepeater
 
@@ -103,6 +104,20 @@ TileMap {
     }
 
     // Vessel track, newest level on top.
+    // A GeoTIFF line image at its place, under the track.
+    MapImage { id: mapImage; objectName: "mapImageLayer"; z: 0 }
+
+    // Opens a GeoTIFF over the map and brings it into view; false (with the
+    // reason in mapImage.errorString) when the file cannot be placed.
+    function fOpenImage(url) {
+        if (!mapImage.open(url))
+            return false;
+        fFitToView(false);
+        zoomLevel = mapImage.fitZoom();
+        center = mapImage.center;
+        return true;
+    }
+
     MapPath { id: rawLine; objectName: "mapRawLine"; lineWidth: 2; lineColor: "#000000"; z: 6 }
     MapPath { id: jitterLine; lineWidth: 2; lineColor: "#222222"; z: 5 }
     MapPath { id: l1Line; lineWidth: 2; lineColor: "#333333"; z: 4 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import "MyStyle"
 
 // The map pane: the map and its buttons at the bottom right.
@@ -93,6 +94,19 @@ Item {
             checked: cDrawMap.m_isFitToView
             onClicked: cDrawMap.fFitToView(!cDrawMap.m_isFitToView)
         }
+        // A GeoTIFF line image over the map; a second click takes it away.
+        WorkAreaButton {
+            objectName: "mapImageButton"
+            text: cDrawMap.mapImage.loaded ? qsTr("清除图像") : qsTr("图像")
+            uiScale: view.uiScale
+            checked: cDrawMap.mapImage.loaded
+            onClicked: {
+                if (cDrawMap.mapImage.loaded)
+                    cDrawMap.mapImage.clear();
+                else
+                    mapImageDialog.open();
+            }
+        }
         WorkAreaButton {
             objectName: "mapFullScreenButton"
             text: view.m_fullScreen ? qsTr("退出") : qsTr("全屏")
@@ -100,5 +114,24 @@ Item {
             checked: view.m_fullScreen
             onClicked: view.fullScreenRequested(!view.m_fullScreen)
         }
+    }
+
+    FileDialog {
+        id: mapImageDialog
+        objectName: "mapImageDialog"
+        title: qsTr("选择GeoTIFF图像")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)")]
+        onAccepted: view.fOpenMapImage(selectedFile.toString())
+    }
+
+    function fOpenMapImage(url) {
+        if (cDrawMap.fOpenImage(url))
+            return true;
+        var why = cDrawMap.mapImage.errorString;
+        c_cppInformationCenter.sigTipsCMD(why);
+        if (typeof cMyMessageDialog !== "undefined" && cMyMessageDialog)
+            cMyMessageDialog.fOpen(qsTr("提示"), why);
+        return false;
     }
 }

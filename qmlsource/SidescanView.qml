@@ -96,6 +96,15 @@ Item {
             onClicked: palettePopup.fToggle()
             MyColorTableStyle { id: palettePopup; objectName: "sidePalettePopup"; uiScale: view.uiScale; target: image }
         }
+        // Ground range instead of slant range: the water column goes and the
+        // seabed starts at the track line. Applies to the rows already shown too.
+        WorkAreaButton {
+            objectName: "sideSlantButton"
+            text: qsTr("斜距校正")
+            uiScale: view.uiScale
+            checked: view.m.slantCorrection
+            onClicked: view.m.slantCorrection = !view.m.slantCorrection
+        }
         WorkAreaButton {
             text: qsTr("扫测宽度")
             uiScale: view.uiScale

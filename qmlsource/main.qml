@@ -52,10 +52,15 @@ ApplicationWindow {
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "display"
         property bool nightMode: false
+        property bool slantCorrection: false
     }
     Connections {
         target: c_cppInformationCenter
         function onNightModeChanged() { displaySettings.nightMode = c_cppInformationCenter.nightMode; }
+    }
+    Connections {
+        target: cCppScanDisplayManager
+        function onSlantCorrectionChanged() { displaySettings.slantCorrection = cCppScanDisplayManager.slantCorrection; }
     }
 
     function fApplyStoredGeometry() {
@@ -121,6 +126,7 @@ ApplicationWindow {
 
     Component.onCompleted: {
         c_cppInformationCenter.nightMode = displaySettings.nightMode;
+        cCppScanDisplayManager.slantCorrection = displaySettings.slantCorrection;
         fApplyStoredGeometry();
     }
     onClosing: fSaveGeometry()
@@ -144,6 +150,10 @@ ApplicationWindow {
     CppFileConverter {
         id: cCppFileConverter
         objectName: "cCppFileConverter"
+    }
+    CppGeoTiffExporter {
+        id: cCppGeoTiffExporter
+        objectName: "cCppGeoTiffExporter"
     }
 
     WorkspaceArea {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build, run and test the application.
 # Idempotent: only missing packages are installed, so a second run is quick.
+#   scripts/install-deps.sh            what the Linux builds and tests need
+#   scripts/install-deps.sh windows    what the Windows core step needs in addition
 set -euo pipefail
 
 PACKAGES=(
@@ -22,7 +24,16 @@ PACKAGES=(
   # Target reports: KMZ archives and PNG thumbnails.
   libzip-dev zlib1g-dev
   xvfb xauth x11-utils socat iproute2 util-linux
+  # Georeferenced line images: the UTM grid and the GeoTIFF file.
+  libproj-dev libtiff-dev libgeotiff-dev
 )
+
+if [ "${1:-}" = windows ]; then
+  # The Windows core: cross-built with mingw-w64 (posix thread model, for std::thread
+  # and std::mutex), GoogleTest from the sources libgtest-dev ships, and run under
+  # Wine without a display. About 170 MB to fetch, 1.1 GB installed.
+  PACKAGES=(g++-mingw-w64-x86-64-posix wine64 libgtest-dev cmake ninja-build ccache iproute2 util-linux)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,10 +4,12 @@
 #   1. the whole suite in the normal build (build/),
 #   2. the whole suite in the ASan + UBSan build (build-asan/),
 #   3. the tests labelled tsan in the ThreadSanitizer build (build-tsan/),
-#   4. every fuzz target for OQ_FUZZ_SECONDS (20) from its corpus (build-fuzz/).
+#   4. every fuzz target for OQ_FUZZ_SECONDS (20) from its corpus (build-fuzz/),
+#   5. the plain C++ core cross-built for Windows (build-windows/), its test program
+#      run under Wine once per kernel set.
 # Options (environment):
 #   OQ_SKIP_SANITIZE=1   only step 1 (quick local runs)
-#   OQ_SKIP_TSAN=1, OQ_SKIP_FUZZ=1   leave out step 3 or 4
+#   OQ_SKIP_TSAN=1, OQ_SKIP_FUZZ=1, OQ_SKIP_WINDOWS=1   leave out step 3, 4 or 5
 #   OQ_CTEST_ARGS="-L unit"   extra arguments for ctest
 #   OQ_ALLOW_SKIPS=1     a skipped test does not fail the run
 # Here every test has what it needs (loopback only, ../shared/data, a small file
@@ -21,12 +23,14 @@ started=$(date +%s)
 skip_sanitize=${OQ_SKIP_SANITIZE:-0}
 skip_tsan=${OQ_SKIP_TSAN:-$skip_sanitize}
 skip_fuzz=${OQ_SKIP_FUZZ:-$skip_sanitize}
+skip_windows=${OQ_SKIP_WINDOWS:-0}
 
 bash scripts/install-deps.sh
 bash scripts/build.sh normal
 [ "$skip_sanitize" = 1 ] || bash scripts/build.sh sanitize
 [ "$skip_tsan" = 1 ] || bash scripts/build.sh tsan
 [ "$skip_fuzz" = 1 ] || bash scripts/build.sh fuzz
+[ "$skip_windows" = 1 ] || bash scripts/build.sh windows-core   # installs its own packages
 echo "=== builds done after $(( $(date +%s) - started )) s"
 
 # End-to-end tests hold a resource lock (they use fixed ports), so they run one
@@ -64,13 +68,37 @@ run_fuzz() {
   done
   rm -rf "$work"
 }
+run_windows() {
+  echo "=== Windows core under Wine"
+  local wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  local wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  local prefix
+  prefix=$(mktemp -d)
+  local begun=$(date +%s) status=0
+  # A throw-away Wine installation, no display, no Wine diagnostics.
+  export WINEPREFIX="$prefix" WINEDEBUG=-all
+  unset DISPLAY WAYLAND_DISPLAY
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+  echo "wineboot: $(( $(date +%s) - begun )) s"
+  for path in scalar avx2 avx512; do
+    echo "--- OQ_SIMD=$path"
+    if ! OQ_SIMD=$path "$wine" "$OQ_ROOT/build-windows/core_test.exe" --gtest_brief=1; then
+      status=1
+      break
+    fi
+  done
+  WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+  rm -rf "$prefix"
+  [ "$status" = 0 ] || { echo "the Windows core test failed"; exit 1; }
+}
 run_tree "$OQ_ROOT/build"
 if [ "$OQ_SKIP_SANITIZE" != 1 ]; then run_tree "$OQ_ROOT/build-asan"; fi
 if [ "$OQ_SKIP_TSAN" != 1 ]; then run_tree "$OQ_ROOT/build-tsan" -L tsan; fi
 if [ "$OQ_SKIP_FUZZ" != 1 ]; then run_fuzz; fi
+if [ "$OQ_SKIP_WINDOWS" != 1 ]; then run_windows; fi
 echo "=== all done after $(( $(date +%s) - OQ_STARTED )) s"
 '
-export OQ_ROOT="$root" OQ_SKIP_SANITIZE="$skip_sanitize" OQ_SKIP_TSAN="$skip_tsan" OQ_SKIP_FUZZ="$skip_fuzz" \
+export OQ_ROOT="$root" OQ_SKIP_SANITIZE="$skip_sanitize" OQ_SKIP_TSAN="$skip_tsan" OQ_SKIP_FUZZ="$skip_fuzz" OQ_SKIP_WINDOWS="$skip_windows" \
        OQ_CTEST_ARGS="${OQ_CTEST_ARGS:-}" OQ_FUZZ_SECONDS="${OQ_FUZZ_SECONDS:-20}" OQ_STARTED="$started"
 if [ "${OQ_ALLOW_SKIPS:-0}" != 1 ]; then
   export OQ_NO_SKIPS=1

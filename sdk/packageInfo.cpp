@@ -1,6 +1,9 @@
 #include "sdk/packageInfo.h"
 
+#ifndef OQ_CORE_WITHOUT_QT
 #include <QByteArray>
+#endif
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,12 +30,20 @@ int bytesPerSample(uint8_t dataWidth)
     }
 }
 
-QByteArray deviceNameOf(const packageInfo& info)
+std::string deviceNameString(const packageInfo& info)
 {
     const char* name = info.deviceName;
-    const size_t len = strnlen(name, sizeof(info.deviceName));
-    return QByteArray(name, static_cast<qsizetype>(len));
+    const auto end = std::find(name, name + sizeof(info.deviceName), '\0');
+    return std::string(name, end);
 }
+
+#ifndef OQ_CORE_WITHOUT_QT
+QByteArray deviceNameOf(const packageInfo& info)
+{
+    const std::string name = deviceNameString(info);
+    return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+}
+#endif
 
 int64_t receptionTimeUs(const packageInfo& info)
 {

@@ -15,7 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <QMetaType>
+#include <string>
+
+#include "sdk/CorePlatform.h"
 
 namespace ZkSideScanSDK {
 
@@ -124,7 +126,10 @@ extern int packetSize;
 int bytesPerSample(uint8_t dataWidth);
 
 // Copies the device name out of a header with the terminator the record lacks.
+std::string deviceNameString(const packageInfo& info);
+#ifndef OQ_CORE_WITHOUT_QT
 QByteArray deviceNameOf(const packageInfo& info);
+#endif
 
 // Microseconds since 1970-01-01 UTC at which the packet was received; 0 = unknown.
 int64_t receptionTimeUs(const packageInfo& info);

@@ -2,6 +2,7 @@
 
 #include "netClass/GpsDeviceBase.h"
 #include "processClass/FileConverter.h"
+#include "processClass/GeoTiffExporter.h"
 #include "processClass/GpsTrackPipeline.h"
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
@@ -9,6 +10,7 @@
 #include "showClass/FileDialogAssist.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
+#include "showClass/MapImageItem.h"
 #include "showClass/MapPathItem.h"
 #include "showClass/TileMapItem.h"
 #include "showClass/AutoSession.h"
@@ -34,6 +36,7 @@
 #include <QtQml/qqml.h>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QFileInfo>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcApp, "oq.app")
@@ -66,8 +69,10 @@ void registerQmlTypes()
     qmlRegisterType<GpsDeviceBase>("GpsDeviceBase.module", 1, 0, "GpsDeviceBase");
     qmlRegisterType<GpsTrackPipeline>("GpsTrackCompressor.module", 1, 0, "GpsTrackCompressor");
     qmlRegisterType<FileConverter>("FileConverter.module", 1, 0, "FileConverter");
+    qmlRegisterType<GeoTiffExporter>("GeoTiffExporter.module", 1, 0, "GeoTiffExporter");
     qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
+    qmlRegisterType<MapImageItem>("TileMap.module", 1, 0, "MapImage");
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
     qmlRegisterType<FileDialogAssist>("FileDialogAssist.module", 1, 0, "FileDialogAssist");
 }
@@ -106,6 +111,8 @@ struct Options
     int quitAfterMs = -1;
     QString connectAddress;
     bool startSonar = false;
+    QString openFile;
+    QString mapImage;
 };
 
 Options parseOptions(const QStringList& args)
@@ -127,7 +134,13 @@ Options parseOptions(const QStringList& args)
                                        QStringLiteral("address"));
     const QCommandLineOption startSonar(QStringLiteral("start"),
                                         QStringLiteral("With --connect: start the sonar once connected."));
-    parser.addOptions({shot, shotAfter, quitAfter, connectTo, startSonar});
+    const QCommandLineOption openFile(QStringLiteral("open"),
+                                      QStringLiteral("Play the recording <file> (DB or XTF) after start, as the load button does."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption mapImage(QStringLiteral("map-image"),
+                                      QStringLiteral("Show the GeoTIFF <file> over the map after start (the map pane is shown)."),
+                                      QStringLiteral("file"));
+    parser.addOptions({shot, shotAfter, quitAfter, connectTo, startSonar, openFile, mapImage});
     // Unknown options (Qt's own -platform etc. are already consumed) are ignored
     // rather than fatal, so a shortcut with an old option still starts.
     parser.parse(args);
@@ -138,6 +151,8 @@ Options parseOptions(const QStringList& args)
     o.screenshotFile = parser.value(shot);
     o.connectAddress = parser.value(connectTo);
     o.startSonar = parser.isSet(startSonar);
+    o.openFile = parser.value(openFile);
+    o.mapImage = parser.value(mapImage);
     bool ok = false;
     const int after = parser.value(shotAfter).toInt(&ok);
     if (ok && after >= 0)
@@ -163,6 +178,26 @@ void scheduleScreenshot(QObject* root, const QString& file, int afterMs, bool qu
         }
         if (quitWhenDone)
             QCoreApplication::exit(0);
+    });
+}
+
+// Shows the map pane and puts a GeoTIFF over the map once the window is laid out
+// (the fit to the image needs the map's size).
+void scheduleMapImage(QObject* root, InformationCenter* info, const QString& file)
+{
+    if (info)
+        info->setMapVisible(true);
+    QTimer::singleShot(500, root, [root, file] {
+        QObject* map = root->findChild<QObject*>(QStringLiteral("cDrawMap"));
+        QVariant opened;
+        if (!map
+            || !QMetaObject::invokeMethod(map, "fOpenImage", Q_RETURN_ARG(QVariant, opened),
+                                          Q_ARG(QVariant, QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString()))
+            || !opened.toBool()) {
+            QObject* image = map ? map->findChild<QObject*>(QStringLiteral("mapImageLayer")) : nullptr;
+            qCWarning(lcApp).noquote() << "地图图像未打开：" << file
+                                       << (image ? image->property("errorString").toString() : QString());
+        }
     });
 }
 
@@ -252,6 +287,12 @@ int run(int argc, char** argv, const QUrl& mainDocument)
                             options.startSonar);
     if (!options.connectAddress.isEmpty())
         autoSession.begin();
+
+    if (!options.openFile.isEmpty() && mainWindow.informationCenter())
+        emit mainWindow.informationCenter()->sigReadFile(
+            QUrl::fromLocalFile(QFileInfo(options.openFile).absoluteFilePath()).toString());
+    if (!options.mapImage.isEmpty())
+        scheduleMapImage(mainWindow.rootObject(), mainWindow.informationCenter(), options.mapImage);
 
     const bool quitAfterShot = !options.screenshotFile.isEmpty() && options.quitAfterMs < 0;
     if (!options.screenshotFile.isEmpty())

@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-MapPathItem::MapPathItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+MapPathItem::MapPathItem(QQuickItem* parent) : MapOverlayItem(parent)
 {
     setAntialiasing(true);
-    setFlag(ItemHasContents, true);
 }
 
 QVariantList MapPathItem::path() const
@@ -89,29 +88,6 @@ void MapPathItem::setClosed(bool c)
     m_closed = c;
     emit styleChanged();
     update();
-}
-
-TileMapItem* MapPathItem::map()
-{
-    // The parent can be set in the constructor, where itemChange() is not yet
-    // ours, so the connection is made on first use as well. The cast is checked
-    // on every call: while the map is being destroyed it is no map any more.
-    auto* parentMap = qobject_cast<TileMapItem*>(parentItem());
-    if (static_cast<QQuickItem*>(parentMap) != m_connectedTo.data()) {
-        if (m_viewConnection)
-            disconnect(m_viewConnection);
-        m_connectedTo = parentMap;
-        if (parentMap)
-            m_viewConnection = connect(parentMap, &TileMapItem::viewChanged, this, &MapPathItem::place);
-    }
-    return parentMap;
-}
-
-void MapPathItem::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemParentHasChanged)
-        place();
 }
 
 QVariantList MapPathItem::screenPoints()

@@ -4,16 +4,16 @@
 // path costs nothing when the map moves; points are kept in Mercator units and
 // placed with a scale and an offset per paint.
 
+#include "showClass/MapOverlayItem.h"
+
 #include <QColor>
-#include <QPointer>
-#include <QQuickPaintedItem>
 #include <QVariantList>
 
 #include <vector>
 
 class TileMapItem;
 
-class MapPathItem : public QQuickPaintedItem
+class MapPathItem : public MapOverlayItem
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList path READ path WRITE setPath NOTIFY pathChanged)
@@ -51,9 +51,6 @@ signals:
     void pathChanged();
     void styleChanged();
 
-protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
     struct Unit
     {
@@ -62,12 +59,9 @@ private:
         double lat;
         double lon;
     };
-    void place();
-    TileMapItem* map();
+    void place() override;
 
     std::vector<Unit> m_unit;
-    QPointer<QQuickItem> m_connectedTo;
-    QMetaObject::Connection m_viewConnection;
     double m_lineWidth = 1;
     QColor m_lineColor = Qt::black;
     QColor m_fillColor = Qt::transparent;

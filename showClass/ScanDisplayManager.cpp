@@ -89,6 +89,7 @@ void ScanDisplayManager::setEngine(DrawingEngine* engine)
     m_latestShown = true;
     m_engine = engine;
     if (engine) {
+        engine->setSlantCorrection(m_slantCorrection);
         m_renderer = std::make_unique<FrameRenderer>(engine);
         connect(m_renderer.get(), &FrameRenderer::finished, this, &ScanDisplayManager::onRenderFinished,
                 Qt::QueuedConnection);
@@ -264,6 +265,18 @@ void ScanDisplayManager::setSideContrast(double v)
     emit sideContrastChanged();
     if (m_params)
         m_params->sidescanGamma = float(v);
+    fupdate();
+}
+
+void ScanDisplayManager::setSlantCorrection(bool v)
+{
+    if (m_slantCorrection == v)
+        return;
+    m_slantCorrection = v;
+    // The rows already shown change too, so the view is drawn again at once.
+    if (m_engine)
+        m_engine->setSlantCorrection(v);
+    emit slantCorrectionChanged();
     fupdate();
 }
 

@@ -51,6 +51,9 @@ class ScanDisplayManager : public QObject
     Q_PROPERTY(double showPoiViewWidth READ showPoiViewWidth WRITE setShowPoiViewWidth NOTIFY showPoiViewWidthChanged)
     Q_PROPERTY(double showPoiViewHeight READ showPoiViewHeight WRITE setShowPoiViewHeight NOTIFY showPoiViewHeightChanged)
     Q_PROPERTY(double showPoiDistanceInView READ showPoiDistanceInView WRITE setShowPoiDistanceInView NOTIFY showPoiDistanceInViewChanged)
+    // Sidescan shown in ground range (water column removed); off by default. The
+    // whole history is redrawn when it changes (DrawingEngine::setSlantCorrection).
+    Q_PROPERTY(bool slantCorrection READ slantCorrection WRITE setSlantCorrection NOTIFY slantCorrectionChanged)
 
 public:
     static constexpr int kRefreshMs = 40;
@@ -91,6 +94,7 @@ public:
     double showPoiViewWidth() const { return m_showPoiViewWidth; }
     double showPoiViewHeight() const { return m_showPoiViewHeight; }
     double showPoiDistanceInView() const { return m_showPoiDistanceInView; }
+    bool slantCorrection() const { return m_slantCorrection; }
 
     void setIsSelectPoiPoint(bool v);
     void setIsSelectActivePoi(bool v);
@@ -113,6 +117,7 @@ public:
     void setShowPoiViewWidth(double v);
     void setShowPoiViewHeight(double v);
     void setShowPoiDistanceInView(double v);
+    void setSlantCorrection(bool v);
 
     bool isTimerActive() const { return m_timer.isActive(); }
     // True while a requested view is still being rendered (or waits to be): what
@@ -176,6 +181,7 @@ signals:
     void showPoiViewWidthChanged();
     void showPoiViewHeightChanged();
     void showPoiDistanceInViewChanged();
+    void slantCorrectionChanged();
     void sigDialogText(QString inTitle, QString inMsg);
     // A rendered frame has been put on the front buffers (and the items updated).
     void frameShown();
@@ -211,6 +217,7 @@ private:
     void connectItem(ShowImage* item);
 
     DrawingEngine* m_engine = nullptr;
+    bool m_slantCorrection = false;
     // The shared record describes the front frame: its buffers are what the items
     // paint and its "out" fields the view they show.
     RenderParams* m_params = nullptr;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import FileDialogAssist.module 1.0
 import "../MyStyle"
 
 // The sonar's working parameters and maintenance operations. Fields show the
@@ -26,6 +27,10 @@ Flickable {
     readonly property alias upgradeDialog: upgradeFileDialog
     readonly property alias dbToXtfDialog: dbFileDialog
     property string m_fpgaText: ""
+    // The recording last opened for playback (a file URL), offered to the GeoTIFF export.
+    property string m_loadedFile: ""
+    // The recording the next GeoTIFF save dialog exports.
+    property string m_geoTiffInput: ""
     // Width the widest row needs; the panel is sized by it. Rows whose buttons
     // share the row's width say what they need themselves.
     readonly property real m_neededWidth: {
@@ -474,6 +479,42 @@ Flickable {
             checked: cCppFileConverter.sidescanOnly
             onToggled: cCppFileConverter.sidescanOnly = checked
         }
+
+        // 15 georeferenced line image of the loaded (or a chosen) recording
+        Row {
+            id: geoTiffRow
+            visible: cCppGeoTiffExporter.favailable()
+            width: page.m_rowWidth
+            height: page.m_rowHeight
+            spacing: 6
+            readonly property real m_neededWidth: geoTiffButton.implicitWidth + spacing + slantCheckBox.implicitWidth
+            ProgressButton {
+                id: geoTiffButton
+                objectName: "geoTiffButton"
+                width: Math.max(implicitWidth, toolRow.m_buttonWidth)
+                text: qsTr("导出GeoTIFF")
+                ToolTip.visible: hovered
+                ToolTip.delay: 300
+                ToolTip.text: page.m_loadedFile !== ""
+                              ? qsTr("把正在回放的文件导出为带地理坐标的图像：%1").arg(decodeURIComponent(page.m_loadedFile))
+                              : qsTr("选择DB或XTF文件，导出为带地理坐标的图像")
+                onClicked: {
+                    if (page.m_loadedFile !== "")
+                        page.fAskGeoTiffOutput(page.m_loadedFile);
+                    else
+                        geoTiffInputDialog.open();
+                }
+            }
+            CheckBox {
+                id: slantCheckBox
+                objectName: "slantCorrectCheckBox"
+                height: page.m_rowHeight
+                font.pixelSize: page.m_fontSize
+                text: qsTr("斜距改正（去除水柱）")
+                checked: cCppGeoTiffExporter.slantCorrect
+                onToggled: cCppGeoTiffExporter.slantCorrect = checked
+            }
+        }
     }
 
     // Calibration countdown: a tick at once and then every second, 1/25 (compass)
@@ -524,6 +565,31 @@ Flickable {
         target: cCppFileConverter
         function onSigconversionProgress(inprogress) { dbToXtfButton.m_process = inprogress; }
     }
+    Connections {
+        target: cCppGeoTiffExporter
+        function onSigexportProgress(inprogress) { geoTiffButton.m_process = inprogress; }
+    }
+    Connections {
+        target: c_cppInformationCenter
+        function onSigReadFile(inFileName) { page.m_loadedFile = inFileName; }
+    }
+
+    function fAskGeoTiffOutput(file) {
+        page.m_geoTiffInput = file;
+        geoTiffSaveAssist.fileName = cCppGeoTiffExporter.fsuggestedName(file);
+        geoTiffSaveDialog.open();
+    }
+    function fStartGeoTiff(outFile) {
+        var start = function() {
+            cCppGeoTiffExporter.fexport(page.m_geoTiffInput, outFile, c_cppInformationCenter.colorTable);
+        };
+        if (cCppGeoTiffExporter.fisBusy()) {
+            cMyMessageDialog.fOKFun = start;
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("正在导出GeoTIFF，是否停止并开始新的导出"));
+        } else {
+            start();
+        }
+    }
 
     FileDialog {
         id: upgradeFileDialog
@@ -546,5 +612,27 @@ Flickable {
                 cCppFileConverter.fdbToXtf(file);
             }
         }
+    }
+    FileDialog {
+        id: geoTiffInputDialog
+        objectName: "geoTiffInputDialog"
+        title: qsTr("选择要导出为GeoTIFF的文件")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("DB文件 (*.DB *.xtf *.XTF)")]
+        onAccepted: page.fAskGeoTiffOutput(selectedFile.toString())
+    }
+    FileDialog {
+        id: geoTiffSaveDialog
+        objectName: "geoTiffSaveDialog"
+        title: qsTr("保存GeoTIFF文件")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "tif"
+        nameFilters: [qsTr("GeoTIFF文件 (*.tif)")]
+        onAccepted: page.fStartGeoTiff(selectedFile.toString())
+    }
+    FileDialogAssist {
+        id: geoTiffSaveAssist
+        dialog: geoTiffSaveDialog
+        acceptText: qsTr("保存")
     }
 }

@@ -6,12 +6,14 @@
 // pane's ten lines for a known header, and a point marked on the live sidescan
 // image followed through the list, the detail window, locating, the POI file
 // (save, clear, reload replacing and appending), the PNG export and the target
-// report.
+// report; the sidescan's ground-range option and the map's refusal of an
+// unplaceable image.
 
 #include "SonarSimulator.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
+#include "processClass/DrawingEngine.h"
 #include "processClass/SearchDev.h"
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
@@ -408,6 +410,43 @@ private slots:
             QCOMPARE(m->showPoiViewWidth(), 500.0);
             QCOMPARE(m->showPoiViewHeight(), 300.0);
             QCOMPARE(m->showPoiDistanceInView(), 50.0);
+            w.close();
+        }
+    }
+
+    // The sidescan view's ground-range button reaches the engine and is remembered
+    // across starts; an image the map cannot place is refused with a tip saying why.
+    void slantCorrectionRememberedAndMapImageRefused()
+    {
+        {
+            Window w;
+            QVERIFY(w.open());
+            QVERIFY(!w.mw->scanDisplayManager()->slantCorrection());
+            click(w.window, w.find("sideSlantButton"));
+            QVERIFY(w.mw->scanDisplayManager()->slantCorrection());
+            QVERIFY(w.mw->drawingEngine()->slantCorrection());
+            QVERIFY(w.find("sideSlantButton")->property("checked").toBool());
+
+            const QString bad = m_dir.filePath(QStringLiteral("plain.tif"));
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("no image here");
+            f.close();
+            QVariant opened;
+            QVERIFY(QMetaObject::invokeMethod(w.find<QObject>("cMapView"), "fOpenMapImage", Q_RETURN_ARG(QVariant, opened),
+                                              Q_ARG(QVariant, QUrl::fromLocalFile(bad).toString())));
+            QVERIFY(!opened.toBool());
+            QVERIFY2(w.anyTipContains(QStringLiteral("不是可读的TIFF文件")), qPrintable(w.tips().join(" | ")));
+            QVERIFY(!w.find<QObject>("mapImageLayer")->property("loaded").toBool());
+            w.close();
+        }
+        {
+            Window w;
+            QVERIFY(w.open());
+            QVERIFY(w.mw->scanDisplayManager()->slantCorrection());
+            QVERIFY(w.mw->drawingEngine()->slantCorrection());
+            click(w.window, w.find("sideSlantButton"));
+            QVERIFY(!w.mw->drawingEngine()->slantCorrection());
             w.close();
         }
     }

@@ -220,6 +220,21 @@ private slots:
         QCOMPARE(m_headers.first().frameSerialNum, 31u);
         QCOMPARE(m_engine->rowCount(), 1);
     }
+
+    // Headless recording: no engine, yet every complete frame is counted and its
+    // header reported (the ping rate and the silence of the sonar come from them).
+    void headlessCountsFramesWithoutAnEngine()
+    {
+        create(false);
+        m_processing->setHeadless(true);
+        push(packet(40, 0, 1));
+        push(packet(41, 0, 1));
+        QVERIFY(waitHeaders(2));
+        QCOMPARE(m_headers[0].frameSerialNum, 40u);
+        QCOMPARE(m_headers[1].frameSerialNum, 41u);
+        QCOMPARE(m_processing->frameCount(), quint64(2));
+        QCOMPARE(logCount(QStringLiteral("绘图引擎未设置，不进行任何操作")), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstProcessing)

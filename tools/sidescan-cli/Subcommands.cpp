@@ -1,9 +1,11 @@
 #include "Subcommands.h"
 
 #include "ConvertCommand.h"
+#include "GeoTiffCommand.h"
 #include "GpsCommand.h"
 #include "InfoCommand.h"
 #include "PoiCommand.h"
+#include "RecordCommand.h"
 #include "RenderCommand.h"
 #include "TargetsCommand.h"
 
@@ -24,6 +26,15 @@ const std::vector<Subcommand>& subcommands()
         {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv [--palette 0-6]",
          "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail",
          &TargetsCommand::run},
+        {"record",
+         "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
+         "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose]",
+         "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
+         "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure",
+         &RecordCommand::run},
+        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6]",
+         "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; pings without position are skipped",
+         &GeoTiffCommand::run},
     };
     return list;
 }

@@ -1,0 +1,537 @@
+#include "showClass/HeadlessRecorder.h"
+
+#include "netClass/GpsData.h"
+#include "netClass/GpsDeviceBase.h"
+#include "netClass/PacketRing.h"
+#include "netClass/UdpReceiver.h"
+#include "processClass/FileSave.h"
+#include "processClass/Processing.h"
+#include "processClass/RecordingName.h"
+#include "processClass/SearchDev.h"
+#include "sdk/packageInfo.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/InformationCenter.h"
+#include "showClass/StatusMonitor.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+
+namespace {
+
+constexpr int kTickMs = 200;
+constexpr int kFirstBackoffMs = 1000;
+constexpr int kStopLimitMs = 3000;   // the sonar's stop and the link's close at the end
+
+QString seconds(double s)
+{
+    return QString::number(s, 'f', 1) + QStringLiteral(" s");
+}
+
+} // namespace
+
+HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
+{
+    ZkSideScanSDK::registerPackageInfoMetaType();
+    registerGpsDataMetaType();
+
+    // The same objects the main window makes or finds in its documents, minus
+    // everything that draws.
+    m_info = new InformationCenter(this);
+    m_info->setUserSpeed(settings.userSpeed);
+    m_cmd = new CmdDialog();
+    m_cmd->setCommandPort(settings.commandPort);
+    m_ring = new PacketRing(PacketRing::kDefaultSlotCount, ZkSideScanSDK::packetSize,
+                            PacketRing::kApplicationRecordingSlots);
+    m_processing = new Processing(m_ring, m_info);
+    m_processing->setHeadless(true);
+    m_processing->start();
+    m_infoSlot = m_info;
+    m_cmdSlot = m_cmd;
+    m_searchDev = new SearchDev(&m_infoSlot, &m_cmdSlot);
+    m_searchDev->setProbePort(settings.discoveryPort);
+    m_receiver = new UdpReceiver(m_ring, QStringLiteral("0.0.0.0"));
+    connect(m_receiver, &UdpReceiver::sig_rSonarDataPort, m_info, &InformationCenter::setRecvSonarUdpDataPort);
+    m_receiver->start();
+    m_gps = new GpsDeviceBase(this);
+    connect(m_gps, &GpsDeviceBase::siggpsData, this, &HeadlessRecorder::onGpsFix, Qt::QueuedConnection);
+    m_fileSave = new FileSave(m_ring, m_info);
+    m_monitor = new StatusMonitor(this);
+
+    // What the command back end's document does in the window.
+    connect(m_cmd, &CmdDialog::sigConnectStatus, m_info, &InformationCenter::setIsConnectedDev);
+    connect(m_cmd, &CmdDialog::sigSonarIp, m_info, &InformationCenter::setSonarIp);
+    // The search coordinator reports a connection as the Connected status once the
+    // device is recorded; the data destination it queues then goes out before our
+    // commands. A link that closes shows as isConnectedDev going false.
+    connect(m_info, &InformationCenter::connectStatusChanged, this, [this] {
+        if (m_info->connectStatus() == InformationCenter::ConnectStatus::Connected)
+            QTimer::singleShot(0, this, &HeadlessRecorder::onConnected);
+    });
+    connect(m_info, &InformationCenter::isConnectedDevChanged, this, [this] {
+        if (!m_info->isConnectedDev())
+            onDisconnected();
+    });
+    connect(m_info, &InformationCenter::sigTryConnectFailed, this, &HeadlessRecorder::onConnectFailed);
+    connect(m_info, &InformationCenter::searchedNameAndIpChanged, this, &HeadlessRecorder::onSearchResults);
+    connect(m_info, &InformationCenter::sigTipsCMD, this, [this](const QString& tip) { m_lastTip = tip; });
+    connect(m_fileSave, &FileSave::recordingChanged, this, &HeadlessRecorder::onRecordingChanged);
+
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &HeadlessRecorder::tick);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        ++m_attempt;
+        if (m_everConnected)
+            emitEvent(QStringLiteral("reconnecting to %1 (attempt %2)").arg(m_sonarIp).arg(m_attempt));
+        connectTo(m_sonarIp);
+    });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_everConnected)
+            return;
+        const QString what = m_settings.search
+                                 ? QStringLiteral("no sonar found within %1").arg(seconds(m_settings.connectTimeoutMs / 1000.0))
+                                 : QStringLiteral("sonar %1 not reachable within %2")
+                                       .arg(m_settings.sonarAddress, seconds(m_settings.connectTimeoutMs / 1000.0));
+        requestStop(what, SonarUnreachable);
+    });
+    m_stopLimit.setSingleShot(true);
+    connect(&m_stopLimit, &QTimer::timeout, this, [this] {
+        emitEvent(QStringLiteral("the sonar did not confirm the stop in time"));
+        finish();
+    });
+}
+
+HeadlessRecorder::~HeadlessRecorder()
+{
+    m_tick.stop();
+    // The window's teardown order: recorder, receiver, processing, command back end, search.
+    m_fileSave->stop();
+    delete m_fileSave;
+    m_receiver->stop();
+    delete m_receiver;
+    m_processing->stop();
+    delete m_processing;
+    delete m_cmd;
+    delete m_searchDev;
+    m_gps->fclose();
+    delete m_ring;
+}
+
+void HeadlessRecorder::emitEvent(const QString& text)
+{
+    emit event(text);
+}
+
+bool HeadlessRecorder::start(QString* error)
+{
+    m_clock.start();
+    m_path = RecordingName::freePath(m_settings.out);
+    if (m_path != m_settings.out)
+        emitEvent(QStringLiteral("%1 exists: recording to %2").arg(m_settings.out, m_path));
+
+    if (m_settings.gpsProtocol == QLatin1String("udp")) {
+        m_gps->setProtocol(GpsDeviceBase::Udp);
+        m_gps->setIp(m_settings.gpsAddress);
+        m_gps->setPort(m_settings.gpsPort);
+        if (!m_gps->fopen()) {
+            *error = QStringLiteral("--gps-udp: cannot receive on %1:%2").arg(m_settings.gpsAddress).arg(m_settings.gpsPort);
+            return false;
+        }
+    } else if (m_settings.gpsProtocol == QLatin1String("serial")) {
+        m_gps->setProtocol(GpsDeviceBase::Serial);
+        m_gps->setSerialPortName(m_settings.gpsSerial);
+        m_gps->setBaudRate(m_settings.gpsBaud);
+        if (!m_gps->fopen()) {
+            *error = QStringLiteral("--gps-serial: cannot open %1 at %2 baud").arg(m_settings.gpsSerial).arg(m_settings.gpsBaud);
+            return false;
+        }
+    }
+    m_gpsOpen = !m_settings.gpsProtocol.isEmpty();
+    m_info->setHasGps(m_gpsOpen);
+    if (m_gpsOpen) {
+        m_monitor->clearGpsFix();
+        emitEvent(QStringLiteral("GPS open (%1), waiting for a fix").arg(m_settings.gpsProtocol));
+    } else {
+        m_receiver->setUserSpeed(m_settings.userSpeed);
+    }
+
+    m_deadline.start(m_settings.connectTimeoutMs);
+    m_tick.start();
+    if (m_settings.search) {
+        m_searching = true;
+        emitEvent(QStringLiteral("searching for a sonar"));
+        emit m_info->sigCreateSearchThread(true);
+        emit m_info->sigSearching(true);
+    } else {
+        m_sonarIp = m_settings.sonarAddress;
+        emitEvent(QStringLiteral("connecting to %1").arg(m_sonarIp));
+        connectTo(m_sonarIp);
+    }
+    return true;
+}
+
+void HeadlessRecorder::connectTo(const QString& ip)
+{
+    m_phase = Phase::Connecting;
+    // As the connection panel does: open the search, then ask for the address.
+    emit m_info->sigConnecting(false, ip);
+    emit m_info->sigCreateSearchThread(true);
+    emit m_info->sigConnecting(true, ip);
+}
+
+void HeadlessRecorder::onSearchResults()
+{
+    const QStringList found = m_info->searchedNameAndIp();
+    if (!m_searching || found.isEmpty())
+        return;
+    m_searching = false;
+    const QString entry = found.first();
+    m_sonarIp = entry.section(QLatin1Char('\n'), 1);
+    emit m_info->sigSearching(false);
+    emitEvent(QStringLiteral("found %1 at %2%3")
+                  .arg(entry.section(QLatin1Char('\n'), 0, 0), m_sonarIp,
+                       found.size() > 1 ? QStringLiteral(" (%1 sonars answered, taking the first)").arg(found.size())
+                                        : QString()));
+    connectTo(m_sonarIp);
+}
+
+void HeadlessRecorder::onConnectFailed()
+{
+    if (m_phase != Phase::Connecting)
+        return;   // a second report of the same attempt
+    if (!m_everConnected) {
+        // Until the first connection the attempts repeat quietly up to the time-out.
+        m_phase = Phase::Waiting;
+        m_retry.start(kFirstBackoffMs);
+        return;
+    }
+    scheduleReconnect(QStringLiteral("connection failed"));
+}
+
+void HeadlessRecorder::scheduleReconnect(const QString& why)
+{
+    m_phase = Phase::Waiting;
+    emitEvent(QStringLiteral("%1, reconnecting in %2").arg(why, seconds(m_backoffMs / 1000.0)));
+    m_retry.start(m_backoffMs);
+    m_backoffMs = std::min(m_backoffMs * 2, m_settings.maxBackoffMs);
+}
+
+void HeadlessRecorder::onConnected()
+{
+    if (m_info->connectStatus() != InformationCenter::ConnectStatus::Connected || !m_info->isConnectedDev())
+        return;
+    if (m_phase == Phase::Stopping || m_phase == Phase::Done) {
+        m_cmd->disconnected();   // a late success after giving up
+        return;
+    }
+    if (m_phase != Phase::Connecting && m_phase != Phase::Waiting)
+        return;
+    m_retry.stop();
+    m_phase = Phase::Connected;
+    m_sonarIp = m_info->sonarIp();
+    const QString name = QString::fromLatin1(m_info->connectedDevName().constData()).trimmed();
+    emitEvent(QStringLiteral("connected to %1 (%2)").arg(m_sonarIp, name));
+    if (!m_everConnected) {
+        m_everConnected = true;
+        m_deadline.stop();
+        onFirstConnection();
+        if (m_phase != Phase::Connected)
+            return;
+    }
+    sendWorkingParameters();
+    m_cmd->startSetting(1);
+    m_monitor->fRestartLinkClock();
+    m_phase = Phase::Started;
+    m_everStarted = false;
+    m_silenceFromMs = m_clock.elapsed();
+}
+
+void HeadlessRecorder::onDisconnected()
+{
+    // The next connection shows as a change to Connected again.
+    m_info->f_setConnectStatusNone();
+    if (m_phase == Phase::Stopping) {
+        if (m_stopLimit.isActive()) {
+            m_stopLimit.stop();
+            finish();
+        }
+        return;
+    }
+    if (m_phase == Phase::Connected || m_phase == Phase::Started) {
+        if (m_gapFromMs < 0)
+            m_gapFromMs = m_lastFrameMs >= 0 ? m_lastFrameMs : m_clock.elapsed();
+        scheduleReconnect(QStringLiteral("sonar connection lost"));
+    }
+}
+
+void HeadlessRecorder::onFirstConnection()
+{
+    emit m_info->sigSaveFile(m_path);
+    if (!m_fileSave->isRecording()) {
+        requestStop(QStringLiteral("cannot record to %1: %2").arg(m_path, m_lastTip), FileFailure);
+        return;
+    }
+    m_parts = 1;
+    m_currentPart = m_path;
+    emitEvent(QStringLiteral("part opened %1").arg(m_path));
+    checkDisk();
+}
+
+void HeadlessRecorder::sendWorkingParameters()
+{
+    // The same calls, with the same texts, as the working-parameter panel's set buttons.
+    const Settings& s = m_settings;
+    if (s.rangeMetres)
+        m_cmd->maxSetting(QString::number(*s.rangeMetres, 'g', 6));
+    if (s.frequencyKhz) {
+        const QString f = QString::number(*s.frequencyKhz, 'g', 6);
+        m_cmd->realFcSetting(f, f);
+    }
+    if (s.brightness)
+        m_cmd->luminSetting(QString::number(*s.brightness));
+    if (s.tvg)
+        m_cmd->adtvgSetting(s.tvg->at(0), s.tvg->at(1), s.tvg->at(2));
+    if (s.power)
+        m_cmd->txSetting(QString::number(*s.power));
+}
+
+void HeadlessRecorder::tick()
+{
+    const qint64 now = m_clock.elapsed();
+    StatusMonitor::Sample sample;
+    sample.nowMs = now;
+    sample.frames = m_processing->frameCount();
+    sample.refusedPackets = m_processing->droppedPacketCount();
+    sample.socketDrops = m_receiver->oversizedCount();
+    sample.processingOverruns = m_ring->overrunCount(PacketRing::Processing);
+    sample.recordingOverruns = m_fileSave->droppedPackets();
+    m_monitor->update(sample);
+
+    checkFrames(now);
+    checkGps(now);
+    if (++m_ticks % 5 == 0) {
+        checkParts();
+        checkDisk();
+    }
+    if (m_settings.durationSeconds > 0 && now >= qint64(m_settings.durationSeconds * 1000)
+        && m_phase != Phase::Stopping && m_phase != Phase::Done)
+        requestStop(QStringLiteral("duration of %1 reached").arg(seconds(m_settings.durationSeconds)));
+}
+
+void HeadlessRecorder::checkFrames(qint64 now)
+{
+    const quint64 frames = m_processing->frameCount();
+    const bool arrived = frames > m_lastFrames;
+    m_lastFrames = frames;
+    if (arrived)
+        m_lastFrameMs = now;
+    if (m_phase != Phase::Started)
+        return;
+    if (arrived && !m_everStarted) {
+        m_everStarted = true;
+        if (m_gapFromMs >= 0) {
+            const double gap = double(now - m_gapFromMs) / 1000.0;
+            ++m_gaps;
+            m_gapSeconds += gap;
+            emitEvent(QStringLiteral("gap of %1 in the data").arg(seconds(gap)));
+            m_gapFromMs = -1;
+        }
+        emitEvent(QStringLiteral("started, frames arriving"));
+        m_backoffMs = kFirstBackoffMs;
+        m_attempt = 0;
+        return;
+    }
+    // The commands queued at the connection take a moment: silence counts from
+    // when they have all gone out.
+    if (m_cmd->pendingTasks() > 0)
+        m_silenceFromMs = now;
+    const qint64 from = std::max(m_everStarted ? m_lastFrameMs : qint64(-1), m_silenceFromMs);
+    if (now - from < m_settings.silentMs)
+        return;
+    if (m_gapFromMs < 0)
+        m_gapFromMs = m_everStarted ? m_lastFrameMs : m_silenceFromMs;
+    m_phase = Phase::Waiting;   // the disconnect below is ours: not a second fault
+    emitEvent(QStringLiteral("sonar silent for %1").arg(seconds(double(now - from) / 1000.0)));
+    m_cmd->disconnected();
+    scheduleReconnect(QStringLiteral("disconnected from the silent sonar"));
+}
+
+void HeadlessRecorder::checkParts()
+{
+    if (m_parts == 0)
+        return;
+    // The recorder opens the next part by itself; its name follows from the last one.
+    const QString next = FileSave::nextPartName(m_currentPart, m_parts);
+    if (!QFileInfo::exists(next))
+        return;
+    emitEvent(QStringLiteral("part closed %1").arg(m_currentPart));
+    emitEvent(QStringLiteral("part opened %1").arg(next));
+    m_currentPart = next;
+    ++m_parts;
+}
+
+void HeadlessRecorder::checkGps(qint64 now)
+{
+    if (m_hasFix && now - m_lastFixMs > kFixLostMs) {
+        m_hasFix = false;
+        emitEvent(QStringLiteral("GPS fix lost (none for %1)").arg(seconds(double(now - m_lastFixMs) / 1000.0)));
+    }
+}
+
+void HeadlessRecorder::onGpsFix(const GpsData& fix)
+{
+    if (!m_gpsOpen || m_phase == Phase::Done)
+        return;
+    m_receiver->setGpsFix(fix);
+    m_lastFixMs = m_clock.elapsed();
+    m_monitor->noteGpsFix(m_lastFixMs, QDateTime::currentMSecsSinceEpoch());
+    if (!m_hasFix) {
+        m_hasFix = true;
+        emitEvent(QStringLiteral("GPS fix acquired (%1, %2)")
+                      .arg(fix.latitude, 0, 'f', 6)
+                      .arg(fix.longitude, 0, 'f', 6));
+    }
+}
+
+void HeadlessRecorder::checkDisk()
+{
+    const QStorageInfo volume(QFileInfo(m_path).absolutePath());
+    if (!volume.isValid())
+        return;
+    const bool low = volume.bytesAvailable() < kDiskLowBytes;
+    if (low && !m_diskLow)
+        emitEvent(QStringLiteral("disk low: %1 MiB free").arg(double(volume.bytesAvailable()) / 1048576.0, 0, 'f', 1));
+    m_diskLow = low;
+}
+
+void HeadlessRecorder::onRecordingChanged()
+{
+    if (m_fileSave->isRecording() || m_recordingClosed || m_parts == 0)
+        return;
+    const Status last = status();
+    m_finalRecordingOverruns = last.recordingOverruns;
+    m_finalRecorderDropped = last.recorderDropped;
+    m_recordingClosed = true;
+    checkParts();
+    emitEvent(QStringLiteral("part closed %1").arg(m_currentPart));
+    if (m_phase == Phase::Stopping) {
+        afterRecordingClosed();
+        return;
+    }
+    // The recorder ended on its own: the disk or the file failed.
+    const DbPartWriter::Failure f = m_fileSave->partWriter().failure();
+    const QString reason = f.diskFull ? QStringLiteral("disk full: %1 (%2)").arg(f.file, f.reason)
+                                      : QStringLiteral("file failure: %1 (%2)").arg(f.file, f.reason);
+    requestStop(reason, FileFailure);
+}
+
+void HeadlessRecorder::requestStop(const QString& reason, int exitCode)
+{
+    if (m_phase == Phase::Stopping || m_phase == Phase::Done)
+        return;
+    m_phase = Phase::Stopping;
+    m_exitCode = exitCode;
+    m_stopReason = reason;
+    m_retry.stop();
+    m_deadline.stop();
+    emitEvent(QStringLiteral("stopping: %1").arg(reason));
+    if (m_gapFromMs >= 0) {
+        // The run ends inside a gap: it counts up to now.
+        const double gap = double(m_clock.elapsed() - m_gapFromMs) / 1000.0;
+        ++m_gaps;
+        m_gapSeconds += gap;
+        m_gapFromMs = -1;
+        emitEvent(QStringLiteral("gap of %1 in the data, lasting to the end").arg(seconds(gap)));
+    }
+    if (m_fileSave->isRecording()) {
+        // The frame in progress is completed; recordingChanged follows when the
+        // last part is closed.
+        m_fileSave->stopSaving();
+        return;
+    }
+    afterRecordingClosed();
+}
+
+void HeadlessRecorder::afterRecordingClosed()
+{
+    emit m_info->sigConnecting(false, m_sonarIp);
+    emit m_info->sigCreateSearchThread(false);
+    if (!m_info->isConnectedDev()) {
+        finish();
+        return;
+    }
+    // Stops the pings, then closes the link.
+    m_cmd->disconnected();
+    m_stopLimit.start(kStopLimitMs);
+}
+
+void HeadlessRecorder::finish()
+{
+    if (m_phase == Phase::Done)
+        return;
+    if (m_everConnected)
+        emitEvent(QStringLiteral("sonar stopped"));
+    m_phase = Phase::Done;
+    m_tick.stop();
+    m_gps->fclose();
+    m_gpsOpen = false;
+    emit finished(m_exitCode);
+}
+
+HeadlessRecorder::Status HeadlessRecorder::status() const
+{
+    Status s;
+    s.elapsedSeconds = double(m_clock.elapsed()) / 1000.0;
+    s.pingRate = m_monitor->pingRate();
+    s.pings = m_processing->frameCount();
+    s.processingOverruns = m_ring->overrunCount(PacketRing::Processing);
+    // Once the recording is closed its losses stay as they were at the end (the
+    // ring goes on counting for a reader nobody reads any more).
+    if (m_recordingClosed) {
+        s.recordingOverruns = m_finalRecordingOverruns;
+        s.recorderDropped = m_finalRecorderDropped;
+    } else if (m_parts > 0) {
+        s.recordingOverruns = m_ring->overrunCount(PacketRing::Recording);
+        const quint64 dropped = m_fileSave->droppedPackets();
+        s.recorderDropped = dropped > s.recordingOverruns ? dropped - s.recordingOverruns : 0;
+    }
+    s.oversized = m_receiver->oversizedCount();
+    s.refused = m_processing->droppedPacketCount();
+    s.bytesWritten = m_fileSave->bytesWritten();
+    if (!m_path.isEmpty()) {
+        const QStorageInfo volume(QFileInfo(m_path).absolutePath());
+        if (volume.isValid())
+            s.freeBytes = volume.bytesAvailable();
+    }
+    s.gpsState = !m_gpsOpen ? QStringLiteral("off") : (m_hasFix ? QStringLiteral("fix") : QStringLiteral("no fix"));
+    s.fixAgeSeconds = m_lastFixMs >= 0 ? double(m_clock.elapsed() - m_lastFixMs) / 1000.0 : -1.0;
+    s.parts = m_parts;
+    s.gaps = m_gaps;
+    s.gapSeconds = m_gapSeconds;
+    s.connected = m_info->isConnectedDev();
+    return s;
+}
+
+QString HeadlessRecorder::summary() const
+{
+    const Status s = status();
+    const quint64 lost = s.processingOverruns + s.recordingOverruns + s.oversized + s.refused + s.recorderDropped;
+    return QStringLiteral("summary: duration %1, pings %2, bytes %3, parts %4, lost %5 (processing ring %6, "
+                          "recording ring %7, oversized %8, refused %9, recorder %10), gaps %11 (%12)")
+        .arg(seconds(s.elapsedSeconds))
+        .arg(s.pings)
+        .arg(s.bytesWritten)
+        .arg(s.parts)
+        .arg(lost)
+        .arg(s.processingOverruns)
+        .arg(s.recordingOverruns)
+        .arg(s.oversized)
+        .arg(s.refused)
+        .arg(s.recorderDropped)
+        .arg(s.gaps)
+        .arg(seconds(s.gapSeconds));
+}

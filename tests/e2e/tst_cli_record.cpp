@@ -1,0 +1,411 @@
+// ctest-labels: slow
+// ctest-timeout: 300
+// ctest-link: oq_sonar_sim oq_sidescan_cli
+//
+// sidescan-cli record as an unattended survey computer runs it, against the
+// simulated sonar and GPS on 127.0.0.1: what it records (whole packets, reception
+// times that only grow, positions from the GPS), how it rides out a sonar that
+// restarts, how it ends on SIGTERM, on a sonar that never answers and on a full
+// disk, and how it refuses bad settings.
+
+#include "CliRun.h"
+#include "RecordingCheck.h"
+#include "SimGpsFeed.h"
+#include "SonarSimulator.h"
+#include "TestSupport.h"
+
+#include "sdk/packageInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Packet {
+    ZkSideScanSDK::packageInfo header;
+    qint64 receivedUtcMs;
+};
+
+// The headers of every packet of a DB file, in file order.
+std::vector<Packet> packetsOf(const QString& path)
+{
+    QFile f(path);
+    std::vector<Packet> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray bytes = f.readAll();
+    const int size = ZkSideScanSDK::packetSize;
+    for (qsizetype at = 0; at + size <= bytes.size(); at += size) {
+        Packet p;
+        std::memcpy(&p.header, bytes.constData() + at, sizeof p.header);
+        std::memcpy(&p.receivedUtcMs, p.header.reserve4, sizeof p.receivedUtcMs);
+        out.push_back(p);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstCliRecord : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<sim::SonarSimulator> m_sonar;
+    sim::SimGpsFeed m_gps;
+    quint16 m_gpsPort = 0;
+
+    bool startSonar(int restartAfterMs = 0)
+    {
+        sim::SonarSimOptions o;
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        o.frames.dataHeight = 400;
+        o.restartAfterMs = restartAfterMs;
+        o.restartPauseMs = 3000;
+        m_sonar = std::make_unique<sim::SonarSimulator>(o);
+        std::string why;
+        if (!m_sonar->start(&why)) {
+            qWarning() << QString::fromStdString(why);
+            return false;
+        }
+        return true;
+    }
+
+    bool startGps()
+    {
+        m_gpsPort = TestSupport::freeUdpPort();
+        sim::SimGpsFeed::Config c;
+        c.rateHz = 5;
+        c.udpTarget = net::SocketAddress::parse("127.0.0.1", m_gpsPort);
+        return m_gps.start(c);
+    }
+
+    QStringList sonarArgs() const
+    {
+        return {"--sonar", "127.0.0.1", "--discovery-port", QString::number(m_sonar->discoveryPort()),
+                "--command-port", QString::number(m_sonar->commandPort())};
+    }
+
+    static QString cli() { return TestSupport::binaryPath("tools/sidescan-cli/sidescan-cli"); }
+
+    // No display of any kind: the recording must not need one.
+    static void startHeadless(QProcess& p, const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        p.setProcessEnvironment(env);
+        p.start(cli(), QStringList{"record"} + args);
+    }
+
+    // Runs record as a child process to its end; the output is kept in `log`.
+    static int runRecord(const QStringList& args, QString* log, QString* errors = nullptr, int limitMs = 60000)
+    {
+        QProcess p;
+        startHeadless(p, args);
+        if (!p.waitForStarted() || !p.waitForFinished(limitMs)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        *log = QString::fromUtf8(p.readAllStandardOutput());
+        if (errors)
+            *errors = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Length of the first gap the log reports, -1 without one.
+    static double firstGapSeconds(const QString& log)
+    {
+        const QRegularExpressionMatch m = QRegularExpression("gap of (\\d+\\.\\d) s").match(log);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    }
+
+    // Whole packets, every frame complete, reception times never going back.
+    static void verifyWholeRecording(const QString& path, int minFrames)
+    {
+        const RecordingCheck::Db db = RecordingCheck::readDb(path);
+        QVERIFY2(db.opened, qPrintable(path));
+        QCOMPARE(db.bytes % ZkSideScanSDK::packetSize, 0);
+        QCOMPARE(db.refused, 0);
+        QCOMPARE(db.firstPacketIndex, uint16_t(0));
+        QVERIFY2(db.frames.size() >= minFrames, qPrintable(QString::number(db.frames.size())));
+        const std::vector<Packet> packets = packetsOf(path);
+        QVERIFY(!packets.empty());
+        // The last frame is complete too: the stop waited for it.
+        const auto& last = packets.back().header;
+        QCOMPARE(int(last.packSerialNum) + 1, int(last.packNumPerFrame));
+        for (size_t i = 1; i < packets.size(); ++i)
+            QVERIFY2(packets[i].receivedUtcMs >= packets[i - 1].receivedUtcMs, qPrintable(QString::number(i)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestSupport::onlyLoopbackNetwork())
+            QSKIP("record talks to the sonar over the network: run inside a private network namespace");
+        QVERIFY(QFileInfo(cli()).isExecutable());
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup()
+    {
+        m_gps.stop();
+        m_sonar.reset();
+    }
+
+    // A 20 s run: the simulator's frames whole and in order, positions from the GPS.
+    void recordsFramesWithPositions()
+    {
+        QVERIFY(startSonar());
+        QVERIFY(startGps());
+        const QString out = m_dir.filePath("line1.DB");
+        QString log;
+        const int rc = runRecord(sonarArgs() + QStringList{"--out", out, "--range", "50", "--gain", "8", "--power", "80",
+                                                          "--gps-udp", QStringLiteral("127.0.0.1:%1").arg(m_gpsPort),
+                                                          "--duration", "20"},
+                                 &log);
+        QVERIFY2(rc == 0, qPrintable(log));
+        for (const char* event : {"connected to 127.0.0.1", "part opened", "started", "GPS fix acquired", "part closed",
+                                  "sonar stopped", "summary:"})
+            QVERIFY2(log.contains(QLatin1String(event)), qPrintable(event + QStringLiteral("\n") + log));
+        QVERIFY2(!log.contains("gap of"), qPrintable(log));
+        // Several status lines of a log in 20 s.
+        QVERIFY2(log.count(" status ") >= 1, qPrintable(log));
+
+        verifyWholeRecording(out, 100);
+        const std::vector<Packet> packets = packetsOf(out);
+        // The range asked for reached the sonar and came back in its frames.
+        QCOMPARE(packets.back().header.maxDist, 50.0f);
+        // Once the fix is there, frames carry the simulated vessel's position.
+        int positioned = 0;
+        for (const Packet& p : packets) {
+            if (!ZkSideScanSDK::hasPosition(p.header))
+                continue;
+            ++positioned;
+            QVERIFY(std::fabs(p.header.latitude - 30.5) < 0.01);
+            QVERIFY(std::fabs(p.header.longitude - 114.3) < 0.01);
+        }
+        QVERIFY2(positioned > int(packets.size()) / 2, qPrintable(QString::number(positioned)));
+        QVERIFY(ZkSideScanSDK::hasPosition(packets.back().header));
+    }
+
+    // The sonar drops everything and comes back: the run reconnects, restarts it,
+    // logs the gap and records on in the same file.
+    void resumesAfterSonarRestart()
+    {
+        QVERIFY(startSonar(4000));
+        const QString out = m_dir.filePath("restart.DB");
+        QString log;
+        const int rc = runRecord(sonarArgs() + QStringList{"--out", out, "--duration", "18"}, &log);
+        QVERIFY2(rc == 0, qPrintable(log));
+        QCOMPARE(m_sonar->restarts(), 1);
+        QCOMPARE(log.count("connected to 127.0.0.1"), 2);
+        QVERIFY2(log.contains("reconnecting"), qPrintable(log));
+        QVERIFY2(firstGapSeconds(log) >= 2.0, qPrintable(log));
+        QVERIFY2(log.contains("gaps 1"), qPrintable(log));
+
+        // One file set: no second recording was started.
+        QCOMPARE(QDir(m_dir.path()).entryList({"restart*"}).size(), 1);
+        verifyWholeRecording(out, 50);
+        // Frames from before and after the gap, the gap visible in the reception times.
+        const std::vector<Packet> packets = packetsOf(out);
+        qint64 widest = 0;
+        size_t after = 0;
+        for (size_t i = 1; i < packets.size(); ++i) {
+            const qint64 d = packets[i].receivedUtcMs - packets[i - 1].receivedUtcMs;
+            if (d > widest) {
+                widest = d;
+                after = packets.size() - i;
+            }
+        }
+        QVERIFY2(widest >= 2000, qPrintable(QString::number(widest)));
+        QVERIFY2(after > 50, qPrintable(QString::number(after)));
+    }
+
+    // Frames stop while the command channel still answers: after 3 s of silence the
+    // sonar is disconnected, connected and started again, and the gap is logged.
+    void silentSonarIsRestarted()
+    {
+        QVERIFY(startSonar());
+        const QString out = m_dir.filePath("silent.DB");
+        QProcess p;
+        startHeadless(p, sonarArgs() + QStringList{"--out", out, "--duration", "16"});
+        QVERIFY(p.waitForStarted());
+        QString log;
+        auto read = [&] { log += QString::fromUtf8(p.readAllStandardOutput()); };
+        QVERIFY(QTest::qWaitFor([&] { read(); return log.contains("started"); }, 15000));
+        QTest::qWait(1000);
+        m_sonar->frames().stop();
+        QVERIFY(QTest::qWaitFor([&] { read(); return log.contains("sonar silent"); }, 10000));
+        m_sonar->frames().start();
+        QVERIFY(p.waitForFinished(30000));
+        read();
+        QVERIFY2(p.exitCode() == 0, qPrintable(log));
+        QVERIFY2(log.count("connected to 127.0.0.1") >= 2, qPrintable(log));
+        QVERIFY2(firstGapSeconds(log) >= 3.0, qPrintable(log));
+        QCOMPARE(log.count("started, frames arriving"), 2);
+        verifyWholeRecording(out, 30);
+    }
+
+    // SIGTERM while recording: the files are whole, the exit code 0, a summary printed.
+    void sigtermEndsCleanly()
+    {
+        QVERIFY(startSonar());
+        const QString out = m_dir.filePath("term.DB");
+        QProcess p;
+        startHeadless(p, sonarArgs() + QStringList{"--out", out});
+        QVERIFY(p.waitForStarted());
+        QString log;
+        QVERIFY(QTest::qWaitFor([&] {
+            log += QString::fromUtf8(p.readAllStandardOutput());
+            return log.contains("started");
+        }, 15000));
+        QTest::qWait(2000);
+        p.terminate();
+        QVERIFY(p.waitForFinished(15000));
+        log += QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, qPrintable(log));
+        QVERIFY2(log.contains("stopping: signal received"), qPrintable(log));
+        QVERIFY2(log.contains("summary:"), qPrintable(log));
+        verifyWholeRecording(out, 10);
+        // The sonar was told to stop: no frames go out afterwards.
+        const uint64_t sent = m_sonar->frames().framesSent();
+        QTest::qWait(500);
+        QCOMPARE(m_sonar->frames().framesSent(), sent);
+    }
+
+    // Nobody answers: exit code 2 within the connect time-out, and no file.
+    void unreachableSonar_data()
+    {
+        QTest::addColumn<QStringList>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("address") << QStringList{"--sonar", "127.0.0.1"} << "not reachable";
+        QTest::newRow("search") << QStringList{"--search"} << "no sonar found";
+    }
+    void unreachableSonar()
+    {
+        QFETCH(QStringList, how);
+        QFETCH(QString, reason);
+        const QString out = m_dir.filePath("nobody.DB");
+        const quint16 nothing = TestSupport::freeUdpPort();
+        QString log, errors;
+        QElapsedTimer t;
+        t.start();
+        const int rc = runRecord(how + QStringList{"--out", out, "--discovery-port", QString::number(nothing),
+                                                   "--connect-timeout", "3"},
+                                 &log, &errors, 30000);
+        QCOMPARE(rc, 2);
+        QVERIFY(t.elapsed() < 20000);
+        QVERIFY2(errors.contains(reason), qPrintable(errors));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // The search finds the simulator on the loopback broadcast and records from it.
+    void searchFindsTheSonar()
+    {
+        sim::SonarSimOptions o;
+        o.address = "0.0.0.0";   // answers the probe sent to the broadcast address
+        o.discoveryPort = 0;
+        o.commandPort = 0;
+        o.frames.dataHeight = 400;
+        m_sonar = std::make_unique<sim::SonarSimulator>(o);
+        QVERIFY(m_sonar->start());
+        const QString out = m_dir.filePath("search.DB");
+        QString log;
+        const int rc = runRecord({"--out", out, "--search", "--discovery-port", QString::number(m_sonar->discoveryPort()),
+                                  "--command-port", QString::number(m_sonar->commandPort()), "--duration", "5"},
+                                 &log);
+        QVERIFY2(rc == 0, qPrintable(log));
+        QVERIFY2(log.contains("found OQ7105SIM000001 at 127.0.0.1"), qPrintable(log));
+        verifyWholeRecording(out, 10);
+    }
+
+    // A file system that fills up: exit code 3 with the reason.
+    void diskFull()
+    {
+        const QString small = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+        if (small.isEmpty())
+            QSKIP("OQ_SMALL_FS_DIR not set (mount a small tmpfs, see scripts/test.sh)");
+        QVERIFY(startSonar());
+        const QString out = small + "/record-full.DB";
+        QFile::remove(out);
+        QString log, errors;
+        const int rc = runRecord(sonarArgs() + QStringList{"--out", out, "--duration", "60"}, &log, &errors);
+        QFile::remove(out);
+        QVERIFY2(rc == 3, qPrintable(log + errors));
+        QVERIFY2(errors.contains("disk full"), qPrintable(errors));
+        QVERIFY2(errors.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(errors));
+        QVERIFY2(log.contains("sonar stopped"), qPrintable(log));
+        QVERIFY2(log.contains("disk low"), qPrintable(log));
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("config");   // [section] lines of a --config file, "" for none
+        QTest::addColumn<QString>("named");
+        const QString out = "/tmp/x.DB";
+        QTest::newRow("no out") << QStringList{"--sonar", "127.0.0.1"} << "" << "--out";
+        QTest::newRow("out not DB") << QStringList{"--out", "/tmp/x.xtf", "--sonar", "127.0.0.1"} << "" << "--out";
+        QTest::newRow("out dir missing") << QStringList{"--out", "/nonexistent/dir/x.DB", "--sonar", "127.0.0.1"} << ""
+                                         << "--out";
+        QTest::newRow("no sonar") << QStringList{"--out", out} << "" << "--sonar";
+        QTest::newRow("sonar and search") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--search"} << ""
+                                          << "--search";
+        QTest::newRow("bad address") << QStringList{"--out", out, "--sonar", "127.0.0.300"} << "" << "--sonar";
+        QTest::newRow("range") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--range", "-5"} << "" << "--range";
+        QTest::newRow("power") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--power", "101"} << "" << "--power";
+        QTest::newRow("gain") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gain", "17"} << "" << "--gain";
+        QTest::newRow("gain curve") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gain", "1,x,3"} << ""
+                                    << "--gain";
+        QTest::newRow("gps udp") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gps-udp", "127.0.0.1"} << ""
+                                 << "--gps-udp";
+        QTest::newRow("baud") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gps-serial", "/dev/null", "--baud",
+                                             "1234"}
+                              << "" << "--baud";
+        QTest::newRow("duration") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--duration", "0"} << ""
+                                  << "--duration";
+        QTest::newRow("unknown") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--colour"} << "" << "--colour";
+        QTest::newRow("value missing") << QStringList{"--out", out, "--sonar"} << "" << "--sonar";
+        // Values from the file are checked like the options, and named with the file's key.
+        QTest::newRow("config range") << QStringList{"--out", out} << "[record]\nsonar=127.0.0.1\nrange=abc\n"
+                                      << "--range (";
+        QTest::newRow("config window gps") << QStringList{"--out", out, "--sonar", "127.0.0.1"}
+                                           << "[gps]\nudpIp=127.0.0.1\nudpPort=99999\n" << "--gps-udp (";
+        // The command line wins: the file's bad range is replaced, the bad power is what is left.
+        QTest::newRow("command line overrides")
+            << QStringList{"--out", out, "--range", "50", "--power", "101"} << "[record]\nsonar=127.0.0.1\nrange=abc\n"
+            << "--power";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, config);
+        QFETCH(QString, named);
+        if (!config.isEmpty()) {
+            const QString file = m_dir.filePath("record.ini");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(config.toUtf8());
+            f.close();
+            args << "--config" << file;
+        }
+        const CliRun r = runCli(QStringList{"record"} + args);
+        QCOMPARE(r.rc, 1);
+        QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliRecord)
+#include "tst_cli_record.moc"

@@ -1,0 +1,545 @@
+// ctest-link: oq_sidescan_cli
+// Georeferenced line images: a straight line of pings at a known heading, made in
+// code, becomes a GeoTIFF that is read back with libtiff/libgeotiff. Its corners
+// must match the swath's extent worked out here with PROJ's own EPSG transform,
+// a bright echo must land where the ping saw it (on the right side), the water
+// column must drop out with slant correction, pings without position are skipped
+// and counted without leaving gaps, and damaged input gives a clear error.
+#include "CliRun.h"
+#include "DbFixture.h"
+#include "TestSupport.h"
+#include "processClass/GeoTiffExporter.h"
+#include "processClass/GeoTiffLine.h"
+#include "sdk/packageInfo.h"
+#include "showClass/ColorTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <cstring>
+#include <geotiff/geotiff.h>
+#include <geotiff/geovalues.h>
+#include <geotiff/xtiffio.h>
+#include <proj.h>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRows = 600;         // samples per channel
+constexpr double kReso = 0.05;     // m per sample: 29.95 m of slant range
+constexpr double kSpacing = 0.2;   // m between pings
+
+// One straight line: where it starts, which way it runs, what the pings saw.
+struct Line {
+    double latitude = 30.5;
+    double longitude = 114.3;
+    double heading = 0.0;
+    int pings = 200;
+    double altitude = 0.0;      // > 0: dark water, then a bright first return at this slant range
+    double climb = 0.0;         // m the altitude grows from one ping to the next
+    int targetFrom = -1;        // pings [targetFrom, targetTo) see a bright echo at
+    int targetTo = -1;          // ground range targetRange on the starboard side
+    double targetRange = 0.0;
+    QSet<int> withoutPosition;  // NaN, NaN
+    QSet<int> zeroPosition;     // 0, 0 as old recordings hold it
+};
+
+// Geographic degrees <-> one UTM zone, through PROJ's EPSG definitions.
+class Utm
+{
+public:
+    explicit Utm(int epsg)
+    {
+        m_ctx = proj_context_create();
+        PJ* raw = proj_create_crs_to_crs(m_ctx, "EPSG:4326", QByteArray("EPSG:" + QByteArray::number(epsg)).constData(),
+                                         nullptr);
+        m_pj = raw ? proj_normalize_for_visualization(m_ctx, raw) : nullptr;
+        if (raw)
+            proj_destroy(raw);
+    }
+    ~Utm()
+    {
+        if (m_pj)
+            proj_destroy(m_pj);
+        proj_context_destroy(m_ctx);
+    }
+    bool ok() const { return m_pj != nullptr; }
+    void forward(double lat, double lon, double& e, double& n) const
+    {
+        const PJ_COORD c = proj_trans(m_pj, PJ_FWD, proj_coord(lon, lat, 0, 0));
+        e = c.xy.x;
+        n = c.xy.y;
+    }
+    void inverse(double e, double n, double& lat, double& lon) const
+    {
+        const PJ_COORD c = proj_trans(m_pj, PJ_INV, proj_coord(e, n, 0, 0));
+        lon = c.lp.lam;
+        lat = c.lp.phi;
+    }
+
+private:
+    PJ_CONTEXT* m_ctx = nullptr;
+    PJ* m_pj = nullptr;
+};
+
+int epsgOf(const Line& l)
+{
+    return (l.latitude < 0 ? 32700 : 32600) + int(std::floor((l.longitude + 180.0) / 6.0)) + 1;
+}
+
+// Ping i's position on the grid: the start moved i x spacing along the heading.
+void gridPosition(const Utm& utm, const Line& l, int i, double& e, double& n)
+{
+    utm.forward(l.latitude, l.longitude, e, n);
+    const double h = l.heading * kPi / 180.0;
+    e += std::sin(h) * i * kSpacing;
+    n += std::cos(h) * i * kSpacing;
+}
+
+double altitudeOf(const Line& l, int ping)
+{
+    return l.altitude > 0.0 ? l.altitude + l.climb * ping : 0.0;
+}
+
+uint8_t sampleAt(const Line& l, int ping, int row, int channel)
+{
+    const double slant = row * kReso;
+    const double altitude = altitudeOf(l, ping);
+    if (altitude > 0.0) {
+        if (slant < altitude)
+            return 3;
+        if (slant < altitude + 0.3)
+            return 230;
+    }
+    if (channel == 1 && ping >= l.targetFrom && ping < l.targetTo) {
+        const double ground = std::sqrt(std::max(0.0, slant * slant - altitude * altitude));
+        if (std::abs(ground - l.targetRange) <= 0.5)
+            return 250;
+    }
+    return 100;
+}
+
+bool writeLine(const QString& path, const Line& l)
+{
+    const Utm utm(epsgOf(l));
+    if (!utm.ok())
+        return false;
+    QByteArray bytes;
+    DbFixture::Frame f;
+    f.rows = kRows;
+    f.distReso = float(kReso);
+    f.maxDist = float(kRows * kReso);
+    for (int i = 0; i < l.pings; ++i) {
+        f.number = uint32_t(i + 1);
+        double e, n, lat, lon;
+        gridPosition(utm, l, i, e, n);
+        utm.inverse(e, n, lat, lon);
+        for (int p = 0; p < DbFixture::packetsOf(f); ++p) {
+            ZkSideScanSDK::packageInfo h = DbFixture::headerOf(f, p);
+            h.latitude = l.withoutPosition.contains(i) ? std::nan("") : l.zeroPosition.contains(i) ? 0.0 : lat;
+            h.longitude = l.withoutPosition.contains(i) ? std::nan("") : l.zeroPosition.contains(i) ? 0.0 : lon;
+            h.direction = float(l.heading);
+            QByteArray packet(ZkSideScanSDK::packetSize, '\0');
+            std::memcpy(packet.data(), &h, sizeof h);
+            for (int r = p * f.rowsPerPacket; r < std::min(kRows, (p + 1) * f.rowsPerPacket); ++r)
+                for (int c = 0; c < 3; ++c)
+                    packet[256 + (r - p * f.rowsPerPacket) * 3 + c] = char(sampleAt(l, i, r, c));
+            bytes += packet;
+        }
+    }
+    return DbFixture::writeFile(path, bytes);
+}
+
+// A GeoTIFF as read back by libtiff and libgeotiff.
+struct Image {
+    int width = 0, height = 0, channels = 0;
+    double scale[2] = {0, 0};
+    double west = 0, north = 0;
+    int epsg = 0;
+    std::vector<uint8_t> pixels;
+
+    // The pixel holding grid point (e, n): first channel and alpha; alpha -1 outside.
+    std::pair<int, int> at(double e, double n) const
+    {
+        const int x = int(std::floor((e - west) / scale[0]));
+        const int y = int(std::floor((north - n) / scale[1]));
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {0, -1};
+        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
+        return {p[0], p[channels - 1]};
+    }
+    QRgb rgb(double e, double n) const
+    {
+        const int x = int(std::floor((e - west) / scale[0]));
+        const int y = int(std::floor((north - n) / scale[1]));
+        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
+        return qRgb(p[0], p[1], p[2]);
+    }
+};
+
+bool readImage(const QString& path, Image& img)
+{
+    TIFF* t = XTIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return false;
+    uint32_t w = 0, h = 0;
+    uint16_t spp = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    img.width = int(w);
+    img.height = int(h);
+    img.channels = spp;
+    uint16_t count = 0;
+    double* values = nullptr;
+    bool ok = TIFFGetField(t, TIFFTAG_GEOPIXELSCALE, &count, &values) && count >= 2;
+    if (ok) {
+        img.scale[0] = values[0];
+        img.scale[1] = values[1];
+    }
+    ok = ok && TIFFGetField(t, TIFFTAG_GEOTIEPOINTS, &count, &values) && count >= 6 && values[0] == 0.0
+         && values[1] == 0.0;
+    if (ok) {
+        img.west = values[3];
+        img.north = values[4];
+    }
+    GTIF* g = GTIFNew(t);
+    unsigned short epsg = 0;
+    ok = ok && g && GTIFKeyGet(g, ProjectedCSTypeGeoKey, &epsg, 0, 1) == 1;
+    img.epsg = epsg;
+    if (g)
+        GTIFFree(g);
+    img.pixels.resize(size_t(w) * size_t(h) * spp);
+    for (uint32_t y = 0; ok && y < h; ++y)
+        ok = TIFFReadScanline(t, img.pixels.data() + size_t(y) * w * spp, y) == 1;
+    XTIFFClose(t);
+    return ok;
+}
+
+GeoTiffLine::Report exportLine(const QString& db, const QString& tif, bool slant = false, double resolution = 0.1)
+{
+    GeoTiffLine::Options o;
+    o.resolution = resolution;
+    o.slantCorrect = slant;
+    std::atomic<bool> go{true};
+    return GeoTiffLine::run(db, tif, o, go);
+}
+
+} // namespace
+
+class TstGeoTiff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placedAndBright_data();
+    void placedAndBright();
+    void slantCorrection();
+    void pingsWithoutPosition();
+    void badInput_data();
+    void badInput();
+    void commandLine();
+    void windowExporter();
+    void realXtf();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstGeoTiff::placedAndBright_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("heading");
+    QTest::newRow("north") << 30.5 << 114.3 << 0.0;
+    QTest::newRow("north-east") << 30.5 << 114.3 << 45.0;
+    QTest::newRow("east, zone edge") << 59.9 << 11.99 << 90.0;
+    QTest::newRow("south-south-west, southern") << -33.9 << 18.4 << 200.0;
+}
+
+// The image's corners lie within one pixel of the swath's extent, the key names
+// the zone, and the bright starboard echo is bright where it was seen and not on
+// the port side.
+void TstGeoTiff::placedAndBright()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, heading);
+    Line l;
+    l.latitude = latitude;
+    l.longitude = longitude;
+    l.heading = heading;
+    l.targetFrom = 90;
+    l.targetTo = 110;
+    l.targetRange = 20.0;
+    const QString db = m_dir.filePath("line.DB"), tif = m_dir.filePath("line.tif");
+    QVERIFY(writeLine(db, l));
+    const GeoTiffLine::Report r = exportLine(db, tif);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.pingsUsed, qint64(l.pings));
+    QCOMPARE(r.pingsWithoutPosition, qint64(0));
+
+    Image img;
+    QVERIFY(readImage(tif, img));
+    QCOMPARE(img.epsg, epsgOf(l));
+    QCOMPARE(img.scale[0], 0.1);
+    QCOMPARE(img.scale[1], 0.1);
+    QCOMPARE(img.channels, 2);
+
+    // The swath: every ping's across-track line out to the last sample each side,
+    // and one spacing beyond the last ping's, which is drawn one pixel long.
+    const Utm utm(img.epsg);
+    QVERIFY(utm.ok());
+    const double h = heading * kPi / 180.0;
+    const double R = (kRows - 1) * kReso;
+    double minE = 1e300, maxE = -1e300, minN = 1e300, maxN = -1e300;
+    for (int i : {0, l.pings - 1}) {
+        double e, n;
+        gridPosition(utm, l, i, e, n);
+        for (double side : {-1.0, 1.0}) {
+            const double ce = e + side * R * std::cos(h), cn = n - side * R * std::sin(h);
+            minE = std::min(minE, ce);
+            maxE = std::max(maxE, ce);
+            minN = std::min(minN, cn);
+            maxN = std::max(maxN, cn);
+        }
+    }
+    const double px = 0.1;
+    const double east = img.west + img.width * px, south = img.north - img.height * px;
+    QVERIFY2(std::abs(img.west - minE) <= px, qPrintable(QString::number(img.west - minE)));
+    QVERIFY2(std::abs(east - maxE) <= px, qPrintable(QString::number(east - maxE)));
+    QVERIFY2(std::abs(img.north - maxN) <= px, qPrintable(QString::number(img.north - maxN)));
+    QVERIFY2(std::abs(south - minN) <= px, qPrintable(QString::number(south - minN)));
+
+    // The echo 20 m to starboard of ping 100; the same spot to port is plain seabed.
+    double e, n;
+    gridPosition(utm, l, 100, e, n);
+    const auto starboard = img.at(e + 20.0 * std::cos(h), n - 20.0 * std::sin(h));
+    const auto port = img.at(e - 20.0 * std::cos(h), n + 20.0 * std::sin(h));
+    QCOMPARE(starboard.second, 255);
+    QVERIFY2(starboard.first >= 200, qPrintable(QString::number(starboard.first)));
+    QCOMPARE(port.second, 255);
+    QCOMPARE(port.first, 100);
+    // Behind the first ping, outside the swath: transparent or outside the image.
+    gridPosition(utm, l, 0, e, n);
+    QVERIFY(img.at(e - 5.0 * std::sin(h), n - 5.0 * std::cos(h)).second <= 0);
+}
+
+// The first bottom return sits at slant range 6 m, deepening by 5 cm a ping
+// (whole samples): drawn as it is, it lies 6 m and more out; with slant
+// correction it moves to the track in every ping, the water column is gone.
+void TstGeoTiff::slantCorrection()
+{
+    Line l;
+    l.altitude = 6.0;
+    l.climb = kReso;
+    l.heading = 30.0;
+    const QString db = m_dir.filePath("water.DB"), plain = m_dir.filePath("plain.tif"),
+                  corrected = m_dir.filePath("corrected.tif");
+    QVERIFY(writeLine(db, l));
+    const GeoTiffLine::Report r0 = exportLine(db, plain);
+    QVERIFY2(r0.ok, qPrintable(r0.error));
+    const GeoTiffLine::Report r1 = exportLine(db, corrected, true);
+    QVERIFY2(r1.ok, qPrintable(r1.error));
+    QCOMPARE(r1.bottomNotFound, qint64(0));
+
+    Image a, b;
+    QVERIFY(readImage(plain, a));
+    QVERIFY(readImage(corrected, b));
+    const Utm utm(a.epsg);
+    const double h = l.heading * kPi / 180.0;
+    for (int ping : {20, 100, 180}) {
+        double e, n;
+        gridPosition(utm, l, ping, e, n);
+        auto brightOut = [&](const Image& img, double side) {   // ground range of the first bright pixel
+            for (int k = 0; k < 250; ++k) {
+                const double g = k * 0.1;
+                if (img.at(e + side * g * std::cos(h), n - side * g * std::sin(h)).first >= 150)
+                    return g;
+            }
+            return -1.0;
+        };
+        for (double side : {-1.0, 1.0}) {
+            const double g0 = brightOut(a, side);
+            QVERIFY2(std::abs(g0 - altitudeOf(l, ping)) <= 0.2, qPrintable(QString("ping %1: %2").arg(ping).arg(g0)));
+            const double g = brightOut(b, side);
+            QVERIFY2(g >= 0.0 && g <= 0.2, qPrintable(QString("ping %1: %2").arg(ping).arg(g)));
+        }
+    }
+}
+
+// NaN and 0,0 positions are skipped and counted; the pings either side are joined,
+// so a strip along the track is drawn without a gap.
+void TstGeoTiff::pingsWithoutPosition()
+{
+    Line l;
+    l.heading = 120.0;
+    for (int i = 50; i < 60; ++i)
+        l.withoutPosition << i;
+    l.zeroPosition << 0 << 140;
+    const QString db = m_dir.filePath("gaps.DB"), tif = m_dir.filePath("gaps.tif");
+    QVERIFY(writeLine(db, l));
+    const GeoTiffLine::Report r = exportLine(db, tif);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.pingsWithoutPosition, qint64(12));
+    QCOMPARE(r.pingsUsed, qint64(l.pings - 12));
+    Image img;
+    QVERIFY(readImage(tif, img));
+    const Utm utm(img.epsg);
+    const double h = l.heading * kPi / 180.0;
+    double e, n;
+    for (int i = 2; i < l.pings - 2; ++i) {
+        for (double across : {-25.0, 2.0, 25.0}) {
+            for (double along : {0.0, 0.1}) {
+                gridPosition(utm, l, i, e, n);
+                e += across * std::cos(h) + along * std::sin(h);
+                n += -across * std::sin(h) + along * std::cos(h);
+                QVERIFY2(img.at(e, n).second == 255, qPrintable(QString("ping %1 across %2").arg(i).arg(across)));
+            }
+        }
+    }
+    // The 0,0 pings were not placed at 0,0: the image is no larger than the line.
+    QVERIFY(img.width * 0.1 < 80.0 && img.height * 0.1 < 80.0);
+}
+
+void TstGeoTiff::badInput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.DB" << QByteArray() << "cannot be read";
+    QTest::newRow("not a recording") << "noise.DB" << QByteArray(50000, '\x5a') << "no sonar frames";
+    QTest::newRow("not an XTF") << "bad.xtf" << QByteArray(2000, '\x01') << "not an XTF file";
+    QTest::newRow("short XTF") << "short.xtf" << QByteArray(100, '\0') << "not an XTF file";
+    QTest::newRow("wrong suffix") << "line.txt" << QByteArray(100, '\0') << "not a DB or XTF file";
+    Line noFix;
+    noFix.pings = 20;
+    for (int i = 0; i < noFix.pings; ++i)
+        noFix.withoutPosition << i;
+    QTemporaryDir dir;
+    writeLine(dir.filePath("x.DB"), noFix);
+    QFile f(dir.filePath("x.DB"));
+    f.open(QIODevice::ReadOnly);
+    QTest::newRow("no position at all") << "nofix.DB" << f.readAll() << "no ping with a position (20 without";
+}
+
+// Nothing is written and the reason says what is wrong.
+void TstGeoTiff::badInput()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString in = m_dir.filePath(name), out = m_dir.filePath("bad.tif");
+    if (!bytes.isEmpty())
+        QVERIFY(DbFixture::writeFile(in, bytes));
+    const GeoTiffLine::Report r = exportLine(in, out);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFile::exists(out + ".part"));
+}
+
+// The subcommand: counts on standard output, usage errors with exit 2.
+void TstGeoTiff::commandLine()
+{
+    Line l;
+    l.withoutPosition << 5 << 6 << 7;
+    const QString db = m_dir.filePath("cli.DB"), tif = m_dir.filePath("cli.tif");
+    QVERIFY(writeLine(db, l));
+    CliRun r = runCli({"geotiff", db, "--out", tif, "--resolution", "0.2", "--palette", "3"});
+    QCOMPARE(r.rc, 0);
+    QVERIFY2(r.out.contains("197 pings used, 3 skipped without position"), qPrintable(r.out));
+    QVERIFY(r.out.contains("EPSG:32650"));
+    Image img;
+    QVERIFY(readImage(tif, img));
+    QCOMPARE(img.channels, 4);
+    QCOMPARE(img.scale[0], 0.2);
+
+    r = runCli({"geotiff", db, "--out", tif, "--palette", "9"});
+    QCOMPARE(r.rc, 2);
+    QVERIFY(r.err.contains("--palette must be 0 to 6"));
+    r = runCli({"geotiff", db});
+    QCOMPARE(r.rc, 2);
+    QVERIFY(r.err.contains("--out"));
+}
+
+// The window's exporter: file URLs in, ".tif" added to a bare name, the view's
+// palette, progress up to exactly 1, one result text; a failure says why.
+void TstGeoTiff::windowExporter()
+{
+    Line l;
+    l.withoutPosition << 3;
+    const QString db = m_dir.filePath("window.DB");
+    QVERIFY(writeLine(db, l));
+    GeoTiffExporter exporter;
+    QCOMPARE(exporter.fsuggestedName(QUrl::fromLocalFile(db).toString()), QString("window.tif"));
+    QSignalSpy finished(&exporter, &GeoTiffExporter::sigexportFinished);
+    QSignalSpy progress(&exporter, &GeoTiffExporter::sigexportProgress);
+    QVERIFY(exporter.fexport(QUrl::fromLocalFile(db).toString(), QUrl::fromLocalFile(m_dir.filePath("window")).toString(), 5));
+    exporter.waitForFinished();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(finished[0][0].toBool());
+    const QString text = finished[0][1].toString();
+    QVERIFY2(text.contains(m_dir.filePath("window.tif")) && text.contains("199") && text.contains("EPSG:32650"),
+             qPrintable(text));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last()[0].toDouble(), 1.0);
+    Image img;
+    QVERIFY(readImage(m_dir.filePath("window.tif"), img));
+    QCOMPARE(img.channels, 4);
+    // Plain seabed (100) to port of ping 100, in the view's colours.
+    const Utm utm(img.epsg);
+    double e, n;
+    gridPosition(utm, l, 100, e, n);
+    QCOMPARE(img.rgb(e - 20.0, n), ColorTable::table(5)[100] | 0xff000000u);
+
+    QVERIFY(exporter.fexport(m_dir.filePath("absent.DB"), m_dir.filePath("absent.tif"), -1));
+    exporter.waitForFinished();
+    QCOMPARE(finished.count(), 2);
+    QVERIFY(!finished[1][0].toBool());
+    QVERIFY2(finished[1][1].toString().contains("cannot be read"), qPrintable(finished[1][1].toString()));
+}
+
+// A real XTF line (16-bit samples, one ping without position) off the coast of
+// Quebec: read as a stream of XTF records and placed in zone 19N around its own
+// first position.
+void TstGeoTiff::realXtf()
+{
+    const QString in = TestSupport::sharedDataDir() + "/xtf/scotsman-iver2.xtf", out = m_dir.filePath("iver.tif");
+    QVERIFY(QFileInfo::exists(in));
+    const GeoTiffLine::Report r = exportLine(in, out, false, 0.2);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.pingsUsed, qint64(460));
+    QCOMPARE(r.pingsWithoutPosition, qint64(1));
+    Image img;
+    QVERIFY(readImage(out, img));
+    QCOMPARE(img.epsg, 32619);
+    const Utm utm(img.epsg);
+    double e, n;
+    utm.forward(48.4454500, -68.8279350, e, n);   // the first position
+    QVERIFY(e > img.west && e < img.west + img.width * 0.2 && n < img.north && n > img.north - img.height * 0.2);
+    int drawn = 0;   // within half a metre of it
+    for (double de = -0.5; de <= 0.5; de += 0.2)
+        for (double dn = -0.5; dn <= 0.5; dn += 0.2)
+            drawn += img.at(e + de, n + dn).second == 255;
+    QVERIFY(drawn > 0);
+
+    // Cut off in the middle of a record: what came before is drawn, and the export
+    // says where the file ends.
+    QFile f(in);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString cut = m_dir.filePath("cut.xtf");
+    QVERIFY(DbFixture::writeFile(cut, f.read(f.size() / 2 + 77)));
+    const GeoTiffLine::Report c = exportLine(cut, m_dir.filePath("cut.tif"), false, 0.2);
+    QVERIFY2(c.ok, qPrintable(c.error));
+    QVERIFY2(c.warning.contains("cut short"), qPrintable(c.warning));
+    QVERIFY(c.pingsUsed > 100 && c.pingsUsed < 460);
+}
+
+QTEST_GUILESS_MAIN(TstGeoTiff)
+#include "tst_geotiff.moc"

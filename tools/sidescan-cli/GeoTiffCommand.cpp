@@ -1,0 +1,106 @@
+#include "GeoTiffCommand.h"
+
+#include "ProgressBar.h"
+#include "processClass/GeoTiffLine.h"
+#include "processClass/LocalFilePath.h"
+#include "showClass/ColorTable.h"
+
+#include <QFileInfo>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+struct Options {
+    QString file;
+    QString out;
+    GeoTiffLine::Options line;
+};
+
+// The value of option `name`, checked by `accept`; an empty string or the reason.
+template <typename Accept>
+QString optionValue(const QStringList& args, int& i, const char* name, const char* rule, Accept accept)
+{
+    if (i + 1 >= args.size())
+        return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+    return accept(args[++i]) ? QString() : QStringLiteral("%1 must be %2").arg(QLatin1String(name), QLatin1String(rule));
+}
+
+// Parses the arguments; returns an empty string or the one-line reason.
+QString parse(const QStringList& args, Options& o)
+{
+    QStringList files;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        QString reason;
+        if (a == QLatin1String("--slant-correct")) {
+            o.line.slantCorrect = true;
+        } else if (a == QLatin1String("--out")) {
+            reason = optionValue(args, i, "--out", "a file name", [&](const QString& v) {
+                o.out = v;
+                return !v.isEmpty();
+            });
+        } else if (a == QLatin1String("--resolution")) {
+            reason = optionValue(args, i, "--resolution", "a number of metres from 0.001 to 100", [&](const QString& v) {
+                bool ok = false;
+                o.line.resolution = v.toDouble(&ok);
+                return ok && std::isfinite(o.line.resolution) && o.line.resolution >= 0.001 && o.line.resolution <= 100.0;
+            });
+        } else if (a == QLatin1String("--palette")) {
+            reason = optionValue(args, i, "--palette", "0 to 6", [&](const QString& v) {
+                bool ok = false;
+                o.line.palette = v.toInt(&ok);
+                return ok && ColorTable::isValid(o.line.palette);
+            });
+        } else if (a.startsWith(QLatin1String("--"))) {
+            reason = QStringLiteral("unknown option ") + a;
+        } else {
+            files << localFilePathFromUrl(a);
+        }
+        if (!reason.isEmpty())
+            return reason;
+    }
+    if (files.size() != 1)
+        return files.isEmpty() ? QStringLiteral("no FILE given") : QStringLiteral("only one FILE expected");
+    o.file = files.first();
+    if (o.out.isEmpty())
+        return QStringLiteral("--out LINE.tif is required");
+    return QString();
+}
+
+} // namespace
+
+int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    Options o;
+    const QString reason = parse(args, o);
+    if (!reason.isEmpty()) {
+        err << "sidescan-cli geotiff: " << reason << '\n';
+        return 2;
+    }
+    if (!GeoTiffLine::available()) {
+        err << "sidescan-cli geotiff: this build cannot write GeoTIFF files\n";
+        return 1;
+    }
+    std::atomic<bool> go{true};
+    ProgressBar bar(err, QFileInfo(o.file).fileName());
+    const GeoTiffLine::Report r = GeoTiffLine::run(o.file, o.out, o.line, go, [&bar](double p) { bar.update(p); });
+    bar.finish();
+    if (!r.warning.isEmpty())
+        err << "sidescan-cli geotiff: warning: " << r.warning << '\n';
+    if (!r.ok) {
+        err << "sidescan-cli geotiff: " << r.error << '\n';
+        return 1;
+    }
+    out << o.file << " -> " << o.out << ": " << r.width << 'x' << r.height << " pixels at " << r.resolution
+        << " m, EPSG:" << r.epsg << ", " << r.pingsUsed << " pings used, " << r.pingsWithoutPosition
+        << " skipped without position";
+    if (r.pingsUnusable)
+        out << ", " << r.pingsUnusable << " unusable";
+    if (o.line.slantCorrect)
+        out << ", bottom not found in " << r.bottomNotFound;
+    if (r.badRecords)
+        out << ", " << r.badRecords << " bad records";
+    out << '\n';
+    return 0;
+}

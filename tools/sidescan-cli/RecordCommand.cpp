@@ -1,0 +1,440 @@
+#include "RecordCommand.h"
+
+#include "netClass/Socket.h"
+#include "showClass/HeadlessRecorder.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QSettings>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <unistd.h>
+#else
+#include <io.h>
+#endif
+
+namespace {
+
+using Settings = HeadlessRecorder::Settings;
+
+// Options that take a value, and the [record] keys of a --config file with the same names.
+const char* const kValueOptions[] = {"out", "sonar", "range", "frequency", "gain", "power", "gps-udp", "gps-serial",
+                                     "baud", "speed", "duration", "connect-timeout", "discovery-port", "command-port",
+                                     "config"};
+const int kBaudRates[] = {4800, 9600, 19200, 38400, 57600, 115200};
+
+struct Value {
+    QString text;
+    QString from;   // empty: the command line; else "FILE [section] key"
+};
+using Values = QMap<QString, Value>;
+
+QString name(const QString& option, const Values& v)
+{
+    const Value& x = v.value(option);
+    return x.from.isEmpty() ? QStringLiteral("--") + option : QStringLiteral("--%1 (%2)").arg(option, x.from);
+}
+
+bool number(const Values& v, const QString& option, double lo, double hi, double* out)
+{
+    bool ok = false;
+    *out = v.value(option).text.toDouble(&ok);
+    return ok && std::isfinite(*out) && *out > lo && *out <= hi;
+}
+
+// The window's own keys ([gps]) and the recorder's ([record], named like the options).
+QString readConfig(const QString& file, Values& v)
+{
+    if (!QFileInfo(file).isReadable())
+        return QStringLiteral("--config: cannot read %1").arg(file);
+    QSettings ini(file, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return QStringLiteral("--config: %1 is not an ini file").arg(file);
+    auto take = [&](const QString& key, const QString& option) {
+        const QString text = ini.value(key).toString().trimmed();
+        if (!text.isEmpty())
+            v[option] = {text, QStringLiteral("%1 %2").arg(file, key)};
+    };
+    for (const char* option : kValueOptions)
+        take(QStringLiteral("record/") + QLatin1String(option), QLatin1String(option));
+    if (ini.value(QStringLiteral("record/search")).toBool())
+        v[QStringLiteral("search")] = {QStringLiteral("1"), file + QStringLiteral(" record/search")};
+    // The GPS panel keeps both transports' settings; which one is used comes from
+    // gps/protocol, else from whichever is filled in (UDP first).
+    const QString protocol = ini.value(QStringLiteral("gps/protocol")).toString().trimmed().toLower();
+    const QString udpIp = ini.value(QStringLiteral("gps/udpIp")).toString().trimmed();
+    const QString udpPort = ini.value(QStringLiteral("gps/udpPort")).toString().trimmed();
+    const QString serial = ini.value(QStringLiteral("gps/serialPortName")).toString().trimmed();
+    const QString from = file + QStringLiteral(" [gps]");
+    if (protocol == QLatin1String("udp") || (protocol.isEmpty() && !udpIp.isEmpty()))
+        v[QStringLiteral("gps-udp")] = {udpIp + QLatin1Char(':') + udpPort, from};
+    else if (protocol == QLatin1String("serial") || (protocol.isEmpty() && !serial.isEmpty()))
+        v[QStringLiteral("gps-serial")] = {serial, from};
+    take(QStringLiteral("gps/serialPortBaudRate"), QStringLiteral("baud"));
+    take(QStringLiteral("gps/userSpeed"), QStringLiteral("speed"));
+    return {};
+}
+
+QString parse(const QStringList& args, Settings& s)
+{
+    // The config file first, so that the command line overrides it.
+    Values v;
+    const int c = args.indexOf(QStringLiteral("--config"));
+    if (c >= 0) {
+        if (c + 1 >= args.size())
+            return QStringLiteral("--config needs a file name");
+        const QString why = readConfig(args[c + 1], v);
+        if (!why.isEmpty())
+            return why;
+    }
+    Values line;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!a.startsWith(QLatin1String("--")))
+            return QStringLiteral("unexpected argument ") + a;
+        const QString option = a.mid(2);
+        if (option == QLatin1String("search") || option == QLatin1String("verbose")) {
+            line[option] = {QStringLiteral("1"), {}};
+            continue;
+        }
+        if (std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                         [&](const char* o) { return option == QLatin1String(o); })
+            == std::end(kValueOptions))
+            return QStringLiteral("unknown option ") + a;
+        if (i + 1 >= args.size())
+            return a + QStringLiteral(" needs a value");
+        line[option] = {args[++i], {}};
+    }
+    // A source address on the command line replaces the file's, whichever kind.
+    if (line.contains(QStringLiteral("sonar")) || line.contains(QStringLiteral("search"))) {
+        v.remove(QStringLiteral("sonar"));
+        v.remove(QStringLiteral("search"));
+    }
+    if (line.contains(QStringLiteral("gps-udp")) || line.contains(QStringLiteral("gps-serial"))) {
+        v.remove(QStringLiteral("gps-udp"));
+        v.remove(QStringLiteral("gps-serial"));
+    }
+    for (auto it = line.cbegin(); it != line.cend(); ++it)
+        v[it.key()] = it.value();
+
+    auto has = [&](const char* o) { return v.contains(QLatin1String(o)); };
+    auto text = [&](const char* o) { return v.value(QLatin1String(o)).text; };
+
+    if (!has("out"))
+        return QStringLiteral("--out DIR/NAME.DB is required");
+    s.out = text("out");
+    if (!s.out.endsWith(QLatin1String(".DB"), Qt::CaseInsensitive) || QFileInfo(s.out).completeBaseName().isEmpty())
+        return name(QStringLiteral("out"), v) + QStringLiteral(" must name a .DB file");
+    s.out = s.out.left(s.out.size() - 3) + QStringLiteral(".DB");
+    if (!QFileInfo(QFileInfo(s.out).absolutePath()).isDir())
+        return name(QStringLiteral("out"), v) + QStringLiteral(": directory %1 does not exist").arg(QFileInfo(s.out).absolutePath());
+
+    s.search = has("search");
+    if (s.search == has("sonar"))
+        return QStringLiteral("give either --sonar ADDRESS or --search");
+    if (has("sonar")) {
+        s.sonarAddress = text("sonar").trimmed();
+        if (!net::SocketAddress::parse(s.sonarAddress.toStdString()))
+            return name(QStringLiteral("sonar"), v) + QStringLiteral(" needs a dotted IPv4 address");
+    }
+    // Numbers within a range, each an upper bound included and a lower one excluded.
+    struct Real {
+        const char* option;
+        double lo, hi;
+        const char* must;
+        std::function<void(double)> set;
+    };
+    const Real reals[] = {
+        {"range", 0, 1000, "metres above 0 and at most 1000", [&](double x) { s.rangeMetres = x; }},
+        {"frequency", 0, 10000, "kHz above 0 and at most 10000", [&](double x) { s.frequencyKhz = x; }},
+        {"speed", 0, 100, "m/s above 0 and at most 100", [&](double x) { s.userSpeed = x; }},
+        {"duration", 0, 1e7, "seconds above 0", [&](double x) { s.durationSeconds = x; }},
+        {"connect-timeout", 0, 3600, "seconds above 0 and at most 3600",
+         [&](double x) { s.connectTimeoutMs = int(x * 1000); }},
+    };
+    for (const Real& r : reals) {
+        const QString option = QLatin1String(r.option);
+        double x = 0;
+        if (!v.contains(option))
+            continue;
+        if (!number(v, option, r.lo, r.hi, &x))
+            return name(option, v) + QStringLiteral(" must be ") + QLatin1String(r.must);
+        r.set(x);
+    }
+    if (has("gain")) {
+        // A gain step 0..16, or the gain curve's three coefficients A,B,C.
+        const QStringList parts = text("gain").split(QLatin1Char(','));
+        bool ok = true;
+        if (parts.size() == 3) {
+            for (const QString& p : parts) {
+                const double c = p.trimmed().toDouble(&ok);
+                if (!ok || !std::isfinite(c))
+                    break;
+            }
+            if (ok) {
+                QStringList trimmed;
+                for (const QString& p : parts)
+                    trimmed << p.trimmed();
+                s.tvg = trimmed;
+            }
+        } else {
+            const int g = text("gain").toInt(&ok);
+            ok = ok && parts.size() == 1 && g >= 0 && g <= 16;
+            if (ok)
+                s.brightness = g;
+        }
+        if (!ok)
+            return name(QStringLiteral("gain"), v) + QStringLiteral(" must be a step from 0 to 16 or three numbers A,B,C");
+    }
+    if (has("power")) {
+        bool ok = false;
+        const int p = text("power").compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 ? 255 : text("power").toInt(&ok);
+        if (!((ok && p >= 0 && p <= 100) || p == 255))
+            return name(QStringLiteral("power"), v) + QStringLiteral(" must be 0 to 100, 255 or auto");
+        s.power = p;
+    }
+    if (has("gps-udp") && has("gps-serial"))
+        return QStringLiteral("give either --gps-udp or --gps-serial");
+    if (has("gps-udp")) {
+        const QString t = text("gps-udp");
+        const int colon = t.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int port = colon > 0 ? t.mid(colon + 1).toInt(&ok) : 0;
+        if (colon <= 0 || !ok || port < 1 || port > 65535 || !net::SocketAddress::parse(t.left(colon).toStdString()))
+            return name(QStringLiteral("gps-udp"), v) + QStringLiteral(" needs ADDR:PORT with a dotted IPv4 address");
+        s.gpsProtocol = QStringLiteral("udp");
+        s.gpsAddress = t.left(colon);
+        s.gpsPort = port;
+    }
+    if (has("gps-serial")) {
+        s.gpsProtocol = QStringLiteral("serial");
+        s.gpsSerial = text("gps-serial");
+    }
+    if (has("baud")) {
+        bool ok = false;
+        s.gpsBaud = text("baud").toInt(&ok);
+        if (!ok || std::find(std::begin(kBaudRates), std::end(kBaudRates), s.gpsBaud) == std::end(kBaudRates))
+            return name(QStringLiteral("baud"), v) + QStringLiteral(" must be 4800, 9600, 19200, 38400, 57600 or 115200");
+    }
+    for (const char* o : {"discovery-port", "command-port"}) {
+        if (!has(o))
+            continue;
+        bool ok = false;
+        const int port = text(o).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return name(QLatin1String(o), v) + QStringLiteral(" must be a port number");
+        (QLatin1String(o) == QLatin1String("discovery-port") ? s.discoveryPort : s.commandPort) = quint16(port);
+    }
+    return {};
+}
+
+QString mib(double bytes)
+{
+    if (bytes < 0)
+        return QStringLiteral("?");
+    if (bytes >= 1024.0 * 1048576.0)
+        return QString::number(bytes / (1024.0 * 1048576.0), 'f', 1) + QStringLiteral(" GiB");
+    return QString::number(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MiB");
+}
+
+QString statusLine(const HeadlessRecorder::Status& s)
+{
+    const qint64 t = qint64(s.elapsedSeconds);
+    QString gps = QStringLiteral("GPS ") + s.gpsState;
+    if (s.gpsState != QLatin1String("off") && s.fixAgeSeconds >= 0)
+        gps += QStringLiteral(" (age %1 s)").arg(s.fixAgeSeconds, 0, 'f', 1);
+    return QStringLiteral("%1:%2:%3 %4 pings/s | lost ring %5+%6 oversized %7 refused %8 recorder %9 | %10 written, %11 free | %12")
+        .arg(t / 3600, 2, 10, QLatin1Char('0'))
+        .arg((t / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(t % 60, 2, 10, QLatin1Char('0'))
+        .arg(s.pingRate, 0, 'f', 1)
+        .arg(s.processingOverruns)
+        .arg(s.recordingOverruns)
+        .arg(s.oversized)
+        .arg(s.refused)
+        .arg(s.recorderDropped)
+        .arg(mib(double(s.bytesWritten)), mib(double(s.freeBytes)), gps);
+}
+
+// SIGINT and SIGTERM only leave a byte in a pipe (or a flag); the event loop does the rest.
+volatile std::sig_atomic_t g_signalled = 0;
+#ifdef Q_OS_UNIX
+int g_signalPipe[2] = {-1, -1};
+#endif
+
+extern "C" void onStopSignal(int)
+{
+    g_signalled = 1;
+#ifdef Q_OS_UNIX
+    const char b = 1;
+    const ssize_t ignored = ::write(g_signalPipe[1], &b, 1);
+    (void)ignored;
+#endif
+}
+
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        g_signalled = 0;
+#ifdef Q_OS_UNIX
+        if (::pipe(g_signalPipe) == 0) {
+            for (int fd : g_signalPipe) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        struct sigaction sa = {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, &m_oldInt);
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+#else
+        m_oldInt = std::signal(SIGINT, onStopSignal);
+        m_oldTerm = std::signal(SIGTERM, onStopSignal);
+#endif
+    }
+    ~StopSignals()
+    {
+#ifdef Q_OS_UNIX
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        for (int& fd : g_signalPipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+#else
+        std::signal(SIGINT, m_oldInt);
+        std::signal(SIGTERM, m_oldTerm);
+#endif
+    }
+    // Calls f on the event loop after each signal.
+    template <typename F>
+    void watch(QObject* context, F f)
+    {
+#ifdef Q_OS_UNIX
+        if (g_signalPipe[0] < 0)
+            return;
+        auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+        QObject::connect(n, &QSocketNotifier::activated, context, [f] {
+            char buf[16];
+            while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+            }
+            f();
+        });
+#else
+        auto* t = new QTimer(context);
+        QObject::connect(t, &QTimer::timeout, context, [f] {
+            if (g_signalled) {
+                g_signalled = 0;
+                f();
+            }
+        });
+        t->start(100);
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    struct sigaction m_oldInt = {};
+    struct sigaction m_oldTerm = {};
+#else
+    void (*m_oldInt)(int) = nullptr;
+    void (*m_oldTerm)(int) = nullptr;
+#endif
+};
+
+bool stdoutIsTerminal()
+{
+#ifdef Q_OS_UNIX
+    return ::isatty(STDOUT_FILENO) == 1;
+#else
+    return _isatty(_fileno(stdout)) != 0;
+#endif
+}
+
+} // namespace
+
+int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    Settings settings;
+    const QString why = parse(args, settings);
+    if (!why.isEmpty()) {
+        err << "record: " << why << '\n';
+        return HeadlessRecorder::BadArguments;
+    }
+
+    // The back end's own diagnostics (command tips, search and file notes) only
+    // with --verbose: a long unattended run keeps its log to the events below.
+    // QT_LOGGING_RULES still overrides this.
+    if (!args.contains(QStringLiteral("--verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("oq.*.debug=false\noq.*.info=false"));
+
+    const bool terminal = stdoutIsTerminal();
+    bool statusShown = false;   // a status line waits to be overwritten (terminal)
+    auto clearStatus = [&] {
+        if (statusShown)
+            out << "\r\x1b[K";
+        statusShown = false;
+    };
+    auto line = [&](const QString& text) {
+        clearStatus();
+        out << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) << ' ' << text << '\n';
+        out.flush();
+    };
+
+    // Outlives the loop and the notifier that watches its pipe.
+    StopSignals stopSignals;
+    HeadlessRecorder recorder(settings);
+    QEventLoop loop;
+    int exitCode = HeadlessRecorder::Clean;
+    QObject::connect(&recorder, &HeadlessRecorder::event, &loop, [&](const QString& text) { line(text); });
+    QObject::connect(&recorder, &HeadlessRecorder::finished, &loop, [&](int code) {
+        exitCode = code;
+        loop.quit();
+    });
+
+    QTimer status;
+    status.setInterval(terminal ? 1000 : 10000);
+    QObject::connect(&status, &QTimer::timeout, &loop, [&] {
+        const QString text = statusLine(recorder.status());
+        if (terminal) {
+            clearStatus();
+            out << text;
+            statusShown = true;
+            out.flush();
+        } else {
+            line(QStringLiteral("status ") + text);
+        }
+    });
+
+    stopSignals.watch(&loop, [&] { recorder.requestStop(QStringLiteral("signal received")); });
+
+    QString error;
+    if (!recorder.start(&error)) {
+        err << "record: " << error << '\n';
+        return HeadlessRecorder::BadArguments;
+    }
+    status.start();
+    loop.exec();
+    status.stop();
+    clearStatus();
+    line(recorder.summary());
+    if (exitCode != HeadlessRecorder::Clean)
+        err << "record: " << recorder.stopReason() << '\n';
+    return exitCode;
+}
