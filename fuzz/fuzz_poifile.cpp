@@ -1,11 +1,14 @@
 // POI file reader on arbitrary bytes, then every read thumbnail through the image
-// provider's conversion: no crash, no read outside a record.
+// provider's conversion and the points through the target report (GeoJSON with
+// its PNG thumbnails, CSV): no crash, no read outside a record.
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
+#include "showClass/TargetReport.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QImage img = store.thumbnailImage(p.id);
             (void)img;
         }
+        static QTemporaryDir dir;
+        QString why;
+        TargetReport::write(pois, TargetReport::Format::GeoJson, dir.filePath(QStringLiteral("r.geojson")), 1, &why);
+        TargetReport::write(pois, TargetReport::Format::Csv, dir.filePath(QStringLiteral("r.csv")), 1, &why);
     }
     return 0;
 }

@@ -573,6 +573,30 @@
         <source>保存POI文件</source>
         <translation>Save POI file</translation>
     </message>
+    <message>
+        <source>导出目标报告</source>
+        <translation>Export target report</translation>
+    </message>
+    <message>
+        <source>KML文件 (*.kml)</source>
+        <translation>KML files (*.kml)</translation>
+    </message>
+    <message>
+        <source>KMZ文件 (*.kmz)</source>
+        <translation>KMZ files (*.kmz)</translation>
+    </message>
+    <message>
+        <source>GeoJSON文件 (*.geojson)</source>
+        <translation>GeoJSON files (*.geojson)</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
 </context>
 <context>
     <name>GpsMap</name>
@@ -837,6 +861,18 @@
         <source>POI 图片保存失败：</source>
         <translation>Saving the POI image failed: </translation>
     </message>
+    <message>
+        <source>目标报告正在导出，请稍候</source>
+        <translation>The target report is still being exported, please wait</translation>
+    </message>
+    <message>
+        <source>目标报告已导出：</source>
+        <translation>Target report exported: </translation>
+    </message>
+    <message>
+        <source>目标报告导出失败：</source>
+        <translation>Exporting the target report failed: </translation>
+    </message>
 </context>
 <context>
     <name>POIView</name>
@@ -875,6 +911,10 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Notes: </translation>
     </message>
 </context>
 <context>

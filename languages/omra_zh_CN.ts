@@ -549,6 +549,30 @@
         <source>替换</source>
         <translation>替换</translation>
     </message>
+    <message>
+        <source>导出目标报告</source>
+        <translation>导出目标报告</translation>
+    </message>
+    <message>
+        <source>KML文件 (*.kml)</source>
+        <translation>KML文件 (*.kml)</translation>
+    </message>
+    <message>
+        <source>KMZ文件 (*.kmz)</source>
+        <translation>KMZ文件 (*.kmz)</translation>
+    </message>
+    <message>
+        <source>GeoJSON文件 (*.geojson)</source>
+        <translation>GeoJSON文件 (*.geojson)</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv)</source>
+        <translation>CSV文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>导出</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -596,6 +620,18 @@
     <message>
         <source>POI 图片保存失败：</source>
         <translation>POI 图片保存失败：</translation>
+    </message>
+    <message>
+        <source>目标报告正在导出，请稍候</source>
+        <translation>目标报告正在导出，请稍候</translation>
+    </message>
+    <message>
+        <source>目标报告已导出：</source>
+        <translation>目标报告已导出：</translation>
+    </message>
+    <message>
+        <source>目标报告导出失败：</source>
+        <translation>目标报告导出失败：</translation>
     </message>
 </context>
 <context>

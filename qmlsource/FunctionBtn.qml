@@ -227,6 +227,16 @@ Row {
                         }
                     }
                     IconBtnStyle {
+                        objectName: "poiExportButton"
+                        icon.source: "image/poi_export.png"
+                        toolTipText: qsTr("导出目标报告")
+                        enabled: cPOIImageProvider.poiCount > 0 && !cPOIImageProvider.targetExportRunning
+                        onClicked: {
+                            poiExportAssist.fileName = "Targets_" + Qt.formatDateTime(new Date(), "yyyyMMdd_HHmmss") + ".kml";
+                            poiExportDialog.open();
+                        }
+                    }
+                    IconBtnStyle {
                         objectName: "poiClearButton"
                         checkable: true
                         icon.source: "image/poi_clear.png"
@@ -316,5 +326,21 @@ Row {
         id: poiSaveAssist
         dialog: poiSaveDialog
         acceptText: qsTr("保存")
+    }
+
+    // The target report: the format follows the file's suffix, or the chosen filter.
+    FileDialog {
+        id: poiExportDialog
+        objectName: "poiExportDialog"
+        title: qsTr("导出目标报告")
+        fileMode: FileDialog.SaveFile
+        nameFilters: [qsTr("KML文件 (*.kml)"), qsTr("KMZ文件 (*.kmz)"), qsTr("GeoJSON文件 (*.geojson)"),
+                      qsTr("CSV文件 (*.csv)")]
+        onAccepted: cPOIImageProvider.fExportTargets(selectedFile, selectedNameFilter.index)
+    }
+    FileDialogAssist {
+        id: poiExportAssist
+        dialog: poiExportDialog
+        acceptText: qsTr("导出")
     }
 }

@@ -188,11 +188,20 @@ Rectangle {
                 poiImage.source = "image://cPOIImageProvider/" + m_poiId;
         }
         function fFill(id, lat, lon) {
+            fKeepNotes();
             m_poiId = id;
             m_lat = lat;
             m_lon = lon;
+            notesField.text = cPOIImageProvider.fGetPoiNotes(id);
             fReload();
         }
+        // The notes go to the point when typing ends, another point is shown or the
+        // window closes.
+        function fKeepNotes() {
+            if (m_poiId >= 0 && notesField.text !== cPOIImageProvider.fGetPoiNotes(m_poiId))
+                cPOIImageProvider.fSetPoiNotes(m_poiId, notesField.text);
+        }
+        onVisibleChanged: if (!visible) fKeepNotes()
         onWidthChanged: fReload()
         onHeightChanged: fReload()
 
@@ -253,6 +262,23 @@ Rectangle {
                                             : qsTr("无位置"))
                     color: "yellow"
                     font.pixelSize: 18
+                }
+                Row {
+                    spacing: 4
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("备注：")
+                        color: "yellow"
+                        font.pixelSize: 18
+                    }
+                    TextField {
+                        id: notesField
+                        objectName: "poiDetailNotes"
+                        width: Math.max(120, poiWindow.width * 0.4)
+                        font.pixelSize: 16
+                        maximumLength: 2000
+                        onEditingFinished: poiWindow.fKeepNotes()
+                    }
                 }
             }
         }

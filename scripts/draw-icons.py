@@ -215,6 +215,8 @@ def function_icons():
         "poi_read.png": pinW(YELLOW) + [(line(0.78, 0.55, 0.78, 0.9, 0.07), WHITE),
                                          (poly((0.66, 0.74), (0.9, 0.74), (0.78, 0.92)), WHITE)],
         "poi_save.png": pinW(YELLOW) + [(rect(0.62, 0.66, 0.94, 0.94), WHITE)],
+        "poi_export.png": pinW(YELLOW) + [(line(0.6, 0.8, 0.86, 0.8, 0.07), WHITE),
+                                           (poly((0.78, 0.68), (0.96, 0.8), (0.78, 0.92)), WHITE)],
         "poi_clear.png": pinW(YELLOW) + [(line(0.64, 0.64, 0.92, 0.92, 0.07), RED), (line(0.92, 0.64, 0.64, 0.92, 0.07), RED)],
         "poi_add.png": [(line(0.5, 0.2, 0.5, 0.8, 0.1), YELLOW), (line(0.2, 0.5, 0.8, 0.5, 0.1), YELLOW)],
         "poi_sub.png": [(line(0.2, 0.5, 0.8, 0.5, 0.1), YELLOW)],

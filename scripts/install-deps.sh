@@ -21,6 +21,8 @@ PACKAGES=(
   # Qt's own texts (the file dialogs' buttons and labels) in Chinese.
   qt6-translations-l10n
   fonts-noto-cjk fonts-dejavu-core
+  # Target reports: KMZ archives and PNG thumbnails.
+  libzip-dev zlib1g-dev
   xvfb xauth x11-utils socat iproute2 util-linux
   # Georeferenced line images: the UTM grid and the GeoTIFF file.
   libproj-dev libtiff-dev libgeotiff-dev

@@ -65,16 +65,28 @@ void FileDialogAssist::onDialogVisibleChanged()
 {
     disconnect(m_nameConnection);
     disconnect(m_folderConnection);
+    disconnect(m_textConnection);
+    m_acceptButton = nullptr;
     m_nameField = nullptr;
     m_impl = nullptr;
     if (!m_dialog || !m_dialog->property("visible").toBool())
         return;
-    // The implementation popup may open a moment after the dialog says it is visible.
+    // The implementation popup, and the buttons of its button box, may appear a
+    // few moments after the dialog says it is visible.
     if (!apply())
-        QTimer::singleShot(0, this, [this] {
-            if (!apply())
-                qCWarning(lcFileDialog) << "文件对话框未找到，无法填入文件名";
-        });
+        retryApply(20);
+}
+
+void FileDialogAssist::retryApply(int attemptsLeft)
+{
+    QTimer::singleShot(10, this, [this, attemptsLeft] {
+        if (!m_dialog || !m_dialog->property("visible").toBool() || apply())
+            return;
+        if (attemptsLeft > 1)
+            retryApply(attemptsLeft - 1);
+        else
+            qCWarning(lcFileDialog) << "文件对话框未找到，无法填入文件名";
+    });
 }
 
 QMetaObject::Connection FileDialogAssist::connectChange(QObject* sender, const char* property)
@@ -91,12 +103,6 @@ bool FileDialogAssist::apply()
     if (!impl)
         return false;
     m_impl = impl;
-    const QList<QObject*> all = impl->findChildren<QObject*>();
-    if (!m_acceptText.isEmpty())
-        for (QObject* o : all)
-            if (o->inherits("QQuickDialogButtonBoxAttached") && o->property("buttonRole").toInt() == kAcceptRole
-                && o->parent())
-                o->parent()->setProperty("text", m_acceptText);
     // The name field shows only in save dialogs.
     m_nameField = impl->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
     if (m_nameField && m_nameField->isVisible()) {
@@ -108,7 +114,27 @@ bool FileDialogAssist::apply()
             onNameEdited();
         }
     }
-    return true;
+    if (m_acceptText.isEmpty())
+        return true;
+    // The dialog relabels its accept button as the selection changes; the
+    // button keeps our text whatever it does.
+    const QList<QObject*> all = impl->findChildren<QObject*>();
+    for (QObject* o : all) {
+        if (o->inherits("QQuickDialogButtonBoxAttached") && o->property("buttonRole").toInt() == kAcceptRole
+            && o->parent()) {
+            m_acceptButton = o->parent();
+            m_acceptButton->setProperty("text", m_acceptText);
+            m_textConnection = connect(m_acceptButton, SIGNAL(textChanged()), this, SLOT(onAcceptTextChanged()));
+            return true;
+        }
+    }
+    return false;
+}
+
+void FileDialogAssist::onAcceptTextChanged()
+{
+    if (m_acceptButton && m_acceptButton->property("text").toString() != m_acceptText)
+        m_acceptButton->setProperty("text", m_acceptText);
 }
 
 void FileDialogAssist::onNameEdited()

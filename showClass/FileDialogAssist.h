@@ -40,11 +40,14 @@ signals:
 private slots:
     void onDialogVisibleChanged();
     void onNameEdited();
+    void onAcceptTextChanged();
 
 private:
     // The dialog's implementation popup while it is open (a child of its window).
     QObject* openImplementation() const;
+    // True once the accept button carries the text (the name is filled at once).
     bool apply();
+    void retryApply(int attemptsLeft);
     // Calls onNameEdited() whenever `property` of `sender` changes.
     QMetaObject::Connection connectChange(QObject* sender, const char* property);
 
@@ -54,6 +57,8 @@ private:
     QMetaObject::Connection m_visibleConnection;
     QMetaObject::Connection m_nameConnection;
     QMetaObject::Connection m_folderConnection;
+    QMetaObject::Connection m_textConnection;
+    QPointer<QObject> m_acceptButton;
     QString m_fileName;
     QString m_acceptText;
 };

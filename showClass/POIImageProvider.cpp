@@ -1,11 +1,13 @@
 #include "showClass/POIImageProvider.h"
 
 #include "showClass/PoiFile.h"
+#include "showClass/TargetReport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcPoi, "oq.poi")
@@ -15,12 +17,19 @@ POIImageProvider::POIImageProvider()
 {
 }
 
-POIImageProvider::~POIImageProvider() = default;
+POIImageProvider::~POIImageProvider()
+{
+    // A report still being written finishes first: its thread must not outlive us.
+    if (m_exportThread)
+        m_exportThread->wait();
+}
 
 int POIImageProvider::addPoi(PoiRecord poi)
 {
     poi.id = m_nextId++;
     poi.state = 2;
+    if (poi.markedMs == 0)
+        poi.markedMs = QDateTime::currentMSecsSinceEpoch();
     const int id = poi.id;
     {
         QMutexLocker guard(&m_lock);
@@ -185,4 +194,57 @@ QGeoCoordinate POIImageProvider::fGetCoord(int inId) const
 void POIImageProvider::refreshModel()
 {
     m_model->refresh(m_pois);
+}
+
+QString POIImageProvider::fGetPoiNotes(int inId) const
+{
+    const PoiRecord* p = findPoi(inId);
+    return p ? p->notes : QString();
+}
+
+void POIImageProvider::fSetPoiNotes(int inId, const QString& inNotes)
+{
+    QMutexLocker guard(&m_lock);
+    for (PoiRecord& p : m_pois) {
+        if (p.id == inId) {
+            p.notes = inNotes;
+            return;
+        }
+    }
+}
+
+void POIImageProvider::fExportTargets(QUrl inUrl, int inFilterIndex)
+{
+    if (m_exportThread) {
+        emit sigTipsCMD(tr("目标报告正在导出，请稍候"));
+        return;
+    }
+    QString path = inUrl.toLocalFile();
+    TargetReport::Format format;
+    if (!TargetReport::formatOf(path, format)) {
+        static const char* const kSuffixes[] = {".kml", ".kmz", ".geojson", ".csv"};
+        path += QLatin1String(kSuffixes[inFilterIndex >= 0 && inFilterIndex < 4 ? inFilterIndex : 0]);
+        TargetReport::formatOf(path, format);
+    }
+    // The worker gets copies: the list may change while it writes (the thumbnails
+    // are shared, not copied, until then).
+    const QList<PoiRecord> pois = m_pois;
+    const int palette = m_colorTable;
+    m_exportThread = QThread::create([this, pois, format, path, palette] {
+        QString why;
+        const bool ok = TargetReport::write(pois, format, path, palette, &why);
+        QMetaObject::invokeMethod(this, [this, ok, path, why] {
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            qCDebug(lcPoi) << "目标报告导出" << absolute << (ok ? "成功" : "失败") << why;
+            emit sigTipsCMD(ok ? tr("目标报告已导出：") + absolute : tr("目标报告导出失败：") + why);
+            emit sigTargetsExported(ok, absolute);
+        });
+    });
+    connect(m_exportThread, &QThread::finished, this, [this] {
+        m_exportThread->deleteLater();
+        m_exportThread = nullptr;
+        emit targetExportRunningChanged();
+    });
+    m_exportThread->start();
+    emit targetExportRunningChanged();
 }

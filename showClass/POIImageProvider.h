@@ -9,6 +9,8 @@
 #include <QGeoCoordinate>
 #include <QImage>
 #include <QMutex>
+#include <QPointer>
+#include <QThread>
 #include <QQuickImageProvider>
 #include <QUrl>
 
@@ -17,6 +19,7 @@ class POIImageProvider : public QQuickImageProvider
     Q_OBJECT
     Q_PROPERTY(PoiModel* poiModel READ poiModel CONSTANT)
     Q_PROPERTY(int poiCount READ fGetPoiCount NOTIFY sigUpdatePois)
+    Q_PROPERTY(bool targetExportRunning READ targetExportRunning NOTIFY targetExportRunningChanged)
 public:
     POIImageProvider();
     ~POIImageProvider() override;
@@ -53,12 +56,23 @@ public:
     Q_INVOKABLE void fSavePoiToPng(int inId);
     Q_INVOKABLE int poiIdAt(int index) const;
     Q_INVOKABLE QGeoCoordinate fGetCoord(int inId) const;
+    // The operator's notes on the first point with that id (empty when none).
+    Q_INVOKABLE QString fGetPoiNotes(int inId) const;
+    Q_INVOKABLE void fSetPoiNotes(int inId, const QString& inNotes);
+    // Writes the target report of the list as it is now to the URL's file, on a
+    // worker thread; the file's suffix names the format (kml, kmz, geojson, csv),
+    // else the save dialog's filter `inFilterIndex` (same order) adds its suffix.
+    // The outcome arrives as a tip and as sigTargetsExported.
+    Q_INVOKABLE void fExportTargets(QUrl inUrl, int inFilterIndex);
+    bool targetExportRunning() const { return m_exportThread != nullptr; }
 
 signals:
     void sigUpdatePois();
     // Operator tips (PNG export outcome); the application forwards them to the
     // information centre's footer tips.
     void sigTipsCMD(QString inMsg);
+    void sigTargetsExported(bool ok, QString path);
+    void targetExportRunningChanged();
 
 private:
     void refreshModel();
@@ -71,4 +85,5 @@ private:
     ColorTable::colorName m_colorTable = ColorTable::Orange;
     PoiModel* m_model;
     QString m_pngFolder = QStringLiteral("./POI");
+    QPointer<QThread> m_exportThread;   // the target report being written, if any
 };

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kMagic[4] = {'P', 'O', 'I', '\0'};
 constexpr uint16_t kPoiRecordType = 1;
+constexpr uint16_t kNoteRecordType = 3;
 
 template <typename T>
 void put(QByteArray& b, int offset, T v)
@@ -77,6 +78,18 @@ bool write(const QList<PoiRecord>& pois, const QString& path)
         ok = ok && f.write(rec) == rec.size();
         if (imageBytes)
             ok = ok && f.write(p.image.constData(), imageBytes) == qint64(imageBytes);
+        if (p.markedMs != 0 || !p.notes.isEmpty()) {
+            const QByteArray notes = p.notes.toUtf8().left(kMaxNotesBytes);
+            QByteArray note(kRecordHeaderSize + kNoteBodySize, '\0');
+            put<uint16_t>(note, 0, kNoteRecordType);
+            put<uint16_t>(note, 2, kRecordHeaderSize);
+            put<uint32_t>(note, 4, uint32_t(kNoteBodySize + notes.size()));
+            put<uint16_t>(note, 8, 1);
+            put<int32_t>(note, b + 0, p.id);
+            put<int64_t>(note, b + 4, p.markedMs);
+            put<uint32_t>(note, b + 12, uint32_t(notes.size()));
+            ok = ok && f.write(note + notes) == note.size() + notes.size();
+        }
     }
     const qint64 size = f.size();
     ok = ok && f.seek(0) && f.write(fileHeader(uint32_t(size))) == kHeaderSize;
@@ -113,6 +126,21 @@ bool read(QIODevice& f, const QString& path, QList<PoiRecord>& out)
             return true;
         const uint16_t type = get<uint16_t>(rh.constData(), 0);
         const uint32_t bodySize = get<uint32_t>(rh.constData(), 4);
+        if (type == kNoteRecordType && bodySize >= uint32_t(kNoteBodySize)
+            && bodySize <= uint32_t(kNoteBodySize + kMaxNotesBytes) && qint64(bodySize) <= fileSize - f.pos()) {
+            // Time and notes of the POI just read; a note that does not match it is
+            // passed over, it never fails the file.
+            const QByteArray body = f.read(bodySize);
+            if (body.size() != qsizetype(bodySize))
+                return true;
+            const char* b = body.constData();
+            const uint32_t notesBytes = get<uint32_t>(b, 12);
+            if (!out.isEmpty() && out.last().id == get<int32_t>(b, 0) && notesBytes <= bodySize - kNoteBodySize) {
+                out.last().markedMs = get<int64_t>(b, 4);
+                out.last().notes = QString::fromUtf8(b + kNoteBodySize, qsizetype(notesBytes));
+            }
+            continue;
+        }
         if (type != kPoiRecordType) {
             // Unknown record kind: skip its body. Past the end there is nothing more.
             const qint64 next = f.pos() + qint64(bodySize);

@@ -13,6 +13,11 @@ namespace PoiFile {
 inline constexpr int kHeaderSize = 34;
 inline constexpr int kRecordHeaderSize = 10;
 inline constexpr int kBodySize = 76;
+// A note record (type 3) follows the POI record it belongs to when the point has a
+// marking time or notes: id (int32), time (int64 ms UTC), notes length (uint32) and
+// the notes in UTF-8. Readers that do not know it skip it like any unknown kind.
+inline constexpr int kNoteBodySize = 16;
+inline constexpr int kMaxNotesBytes = 64 * 1024;
 
 // False only when the file cannot be opened for writing (or a write fails).
 bool write(const QList<PoiRecord>& pois, const QString& path);

@@ -5,8 +5,9 @@
 // The navigation pane and the points-of-interest panels of the window: the
 // pane's ten lines for a known header, and a point marked on the live sidescan
 // image followed through the list, the detail window, locating, the POI file
-// (save, clear, reload replacing and appending) and the PNG export; the
-// sidescan's ground-range option and the map's refusal of an unplaceable image.
+// (save, clear, reload replacing and appending), the PNG export and the target
+// report; the sidescan's ground-range option and the map's refusal of an
+// unplaceable image.
 
 #include "SonarSimulator.h"
 #include "TestSupport.h"
@@ -24,7 +25,11 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -33,6 +38,24 @@
 using namespace WindowFixture;
 
 namespace {
+
+POIImageProvider* poiStore(Window& w)
+{
+    return qobject_cast<POIImageProvider*>(
+        w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+}
+
+// A point of interest with a small thumbnail, as the store takes it.
+PoiRecord mark(double lat, double lon)
+{
+    PoiRecord p;
+    p.latitude = lat;
+    p.longitude = lon;
+    p.imageWidth = 6;
+    p.imageHeight = 4;
+    p.image = QByteArray(24, char(200));
+    return p;
+}
 
 QList<int> modelIds(PoiModel* model)
 {
@@ -159,8 +182,7 @@ private slots:
     {
         Window w;
         QVERIFY(w.open());
-        auto* store = qobject_cast<POIImageProvider*>(
-            w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+        POIImageProvider* store = poiStore(w);
         QVERIFY(store);
         w.mw->informationCenter()->setColorTable(ColorTable::colorName(6));   // what the start button asks for
         QTRY_COMPARE(int(store->colorTable()), 6);
@@ -181,8 +203,7 @@ private slots:
 
         Window w;
         QVERIFY(w.open());
-        auto* store = qobject_cast<POIImageProvider*>(
-            w.engine->rootContext()->contextProperty(QStringLiteral("cPOIImageProvider")).value<QObject*>());
+        POIImageProvider* store = poiStore(w);
         QVERIFY(store);
         ScanDisplayManager* m = w.mw->scanDisplayManager();
         QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort(), 20));
@@ -298,6 +319,69 @@ private slots:
 
         w.close();
         sonar.stop();
+    }
+
+    // The POI group's export button: the points in the list become a target
+    // report through the save dialog; the one without position is listed, not
+    // placed; notes typed in the detail window go with their point; the footer
+    // tells where the report went, or why it could not be written.
+    void targetReportExport()
+    {
+        Window w;
+        QVERIFY(w.open());
+        POIImageProvider* store = poiStore(w);
+        QVERIFY(store);
+        UiDriver ui(w.window);
+        QVERIFY(ui.find(QStringLiteral("poiExportButton")));
+        QVERIFY(!ui.find(QStringLiteral("poiExportButton"))->isEnabled());   // nothing to export yet
+        const int placedId = store->addPoi(mark(22.5, 113.9));
+        const int unplacedId = store->addPoi(mark(std::nan(""), std::nan("")));
+
+        // Notes typed in the detail window stay with the point when it closes.
+        QTRY_VERIFY(ui.find(QStringLiteral("poiDetailsButton")));
+        OQ_UI(ui, click(QStringLiteral("poiDetailsButton")));
+        auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->isVisible());
+        UiDriver detailUi(detail);
+        OQ_UI(detailUi, type(QStringLiteral("poiDetailNotes"), QStringLiteral("wreck, 12 m")));
+        OQ_UI(detailUi, click(QStringLiteral("poiDetailCloseButton")));
+        QTRY_VERIFY(!detail->isVisible());
+        QCOMPARE(store->fGetPoiNotes(placedId), QStringLiteral("wreck, 12 m"));
+
+        const QString report = m_dir.filePath(QStringLiteral("report.geojson"));
+        OQ_UI(ui, click(QStringLiteral("poiExportButton")));
+        QVERIFY(ui.waitForFileDialog());
+        QCOMPARE(ui.fileDialogTitle(), QStringLiteral("导出目标报告"));
+        QTRY_COMPARE(ui.fileDialogAcceptText(), QStringLiteral("导出"));
+        QVERIFY2(ui.fileDialogName().startsWith(QStringLiteral("Targets_")), qPrintable(ui.fileDialogName()));
+        OQ_UI(ui, chooseFile(report));
+        QTRY_VERIFY(w.anyTipContains(QStringLiteral("目标报告已导出：") + report));
+
+        QFile f(report);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonArray features = QJsonDocument::fromJson(f.readAll())["features"].toArray();
+        QCOMPARE(features.size(), 2);
+        QCOMPARE(features[0]["properties"]["id"].toInt(), placedId);
+        QCOMPARE(features[0]["geometry"]["coordinates"][1].toDouble(), 22.5);
+        QCOMPARE(features[0]["properties"]["notes"].toString(), QStringLiteral("wreck, 12 m"));
+        QCOMPARE(features[1]["properties"]["id"].toInt(), unplacedId);
+        QVERIFY(features[1]["geometry"].isNull());
+        QVERIFY(!features[1]["properties"]["time"].toString().isEmpty());   // the store stamps marking time
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("report_thumbnails/POI_%1.png").arg(placedId))));
+        QTRY_VERIFY(ui.find(QStringLiteral("poiExportButton"))->isEnabled());
+
+        // A name without suffix takes the chosen filter's; a place that cannot be
+        // written is reported with the reason.
+        QSignalSpy done(store, &POIImageProvider::sigTargetsExported);
+        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain"))), 3);
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY(done[0][0].toBool());
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("plain.csv"))));
+        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain.csv/r.kml"))), 0);
+        QTRY_COMPARE(done.size(), 2);
+        QVERIFY(!done[1][0].toBool());
+        QTRY_VERIFY(w.anyTipContains(QStringLiteral("目标报告导出失败：cannot")));
     }
 
     void poiSettingsPersist()

@@ -284,6 +284,35 @@ private slots:
         QCOMPARE(tips.count(), 2);
         QVERIFY(tips.at(1).at(0).toString().contains(QStringLiteral("失败")));
     }
+
+    // The target report is written from the list as it was when asked for, while
+    // the operator goes on changing the list; a second request meanwhile waits.
+    void targetExportWhileTheListChanges()
+    {
+        POIImageProvider store;
+        for (int i = 0; i < 40; ++i)
+            store.addPoi(makePoi(i, 160, 120));
+        QSignalSpy done(&store, &POIImageProvider::sigTargetsExported);
+        QSignalSpy tips(&store, &POIImageProvider::sigTipsCMD);
+        const QString csv = m_tmp.filePath("while.csv");
+        store.fExportTargets(QUrl::fromLocalFile(m_tmp.filePath("while.geojson")), 0);
+        QVERIFY(store.targetExportRunning());
+        store.fExportTargets(QUrl::fromLocalFile(csv), 3);   // refused with a tip while one runs
+        for (int i = 0; i < 20; ++i) {
+            store.fSetPoiNotes(store.poiIdAt(0), QStringLiteral("changed %1").arg(i));
+            store.removePoi(store.poiIdAt(1));
+            store.addPoi(makePoi(100 + i, 16, 8));
+        }
+        store.fClearPoi();
+        QTRY_COMPARE(done.count(), 1);
+        QVERIFY(done.at(0).at(0).toBool());
+        QTRY_VERIFY(!store.targetExportRunning());
+        QVERIFY(!QFile::exists(csv));
+        QCOMPARE(tips.count(), 2);
+        QFile f(m_tmp.filePath("while.geojson"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("\"Feature\""), 40);
+    }
 };
 
 QTEST_MAIN(TstPoi)

@@ -7,6 +7,7 @@
 #include "PoiCommand.h"
 #include "RecordCommand.h"
 #include "RenderCommand.h"
+#include "TargetsCommand.h"
 
 const std::vector<Subcommand>& subcommands()
 {
@@ -22,6 +23,9 @@ const std::vector<Subcommand>& subcommands()
          "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
         {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
+        {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv [--palette 0-6]",
+         "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail",
+         &TargetsCommand::run},
         {"record",
          "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
          "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose]",

@@ -1,0 +1,571 @@
+#include "showClass/TargetReport.h"
+
+#include "sdk/packageInfo.h"
+#include "showClass/ColorTable.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QMutex>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#ifdef OQ_HAVE_ZLIB
+#include <zlib.h>
+#else
+#include <QBuffer>
+#include <QImage>
+#endif
+
+#ifdef OQ_HAVE_LIBZIP
+#include <zip.h>
+#endif
+
+namespace TargetReport {
+
+namespace {
+
+constexpr int kCoordinateDecimals = 8;
+
+QString coordinate(double v)
+{
+    return QString::number(v, 'f', kCoordinateDecimals);
+}
+
+QString paletteName(int palette)
+{
+    const char* key = QMetaEnum::fromType<ColorTable::colorName>().valueToKey(palette);
+    return key ? QString::fromLatin1(key) : QStringLiteral("Orange");
+}
+
+#ifdef OQ_HAVE_ZLIB
+constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
+
+qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw = nullptr, qsizetype* idat = nullptr)
+{
+    // The image data: every row after a filter byte 0 ("none").
+    const qsizetype rawBytes = (qsizetype(p.thumbWidth()) + 1) * p.thumbHeight();
+    const qsizetype idatBytes = 2 + (rawBytes + kBlock - 1) / kBlock * 5 + rawBytes + 4;
+    if (raw)
+        *raw = rawBytes;
+    if (idat)
+        *idat = idatBytes;
+    return 8 + (12 + 13) + (12 + 3 * 256) + (12 + idatBytes) + 12;
+}
+
+// The thumbnail as an 8-bit palette PNG whose image data is stored, not deflated:
+// sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
+// and a report of a thousand targets must be quick. Any PNG reader opens it.
+// The file is built in one buffer of its exact size, each pixel copied once.
+void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
+{
+    const int w = p.thumbWidth();
+    const int h = p.thumbHeight();
+    qsizetype raw = 0;
+    qsizetype idat = 0;
+    const qsizetype total = storedPngSize(p, &raw, &idat);
+    png.resize(total);   // a buffer reused from the last thumbnail keeps its pages
+    char* o = png.data();
+    const auto big32 = [&o](uint32_t v) {
+        o[0] = char(v >> 24);
+        o[1] = char(v >> 16);
+        o[2] = char(v >> 8);
+        o[3] = char(v);
+        o += 4;
+    };
+    char* chunk = nullptr;
+    const auto begin = [&](uint32_t size, const char* type) {
+        big32(size);
+        chunk = o;
+        std::memcpy(o, type, 4);
+        o += 4;
+    };
+    const auto end = [&] { big32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk), uInt(o - chunk)))); };
+
+    std::memcpy(o, "\x89PNG\r\n\x1a\n", 8);
+    o += 8;
+    begin(13, "IHDR");
+    big32(uint32_t(w));
+    big32(uint32_t(h));
+    std::memcpy(o, "\x08\x03\x00\x00\x00", 5);   // 8 bits, palette, deflate, adaptive filters, no interlace
+    o += 5;
+    end();
+    begin(3 * 256, "PLTE");
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        *o++ = char(qRed(c));
+        *o++ = char(qGreen(c));
+        *o++ = char(qBlue(c));
+    }
+    end();
+    begin(uint32_t(idat), "IDAT");
+    *o++ = '\x78';   // zlib header: deflate, 32 KiB window, no dictionary
+    *o++ = '\x01';
+    qsizetype done = 0;   // image-data bytes written
+    qsizetype left = 0;   // bytes still to go into the current block
+    uLong adler = adler32(0, nullptr, 0);
+    const auto put = [&](const char* src, qsizetype n) {
+        while (n > 0) {
+            if (left == 0) {
+                left = std::min(kBlock, raw - done);
+                *o++ = char(done + left == raw ? 1 : 0);   // last block flag, type "stored"
+                *o++ = char(left & 0xff);
+                *o++ = char(left >> 8);
+                *o++ = char(~left & 0xff);
+                *o++ = char((~left >> 8) & 0xff);
+            }
+            const qsizetype k = std::min(n, left);
+            std::memcpy(o, src, size_t(k));
+            adler = adler32(adler, reinterpret_cast<const Bytef*>(o), uInt(k));
+            o += k;
+            src += k;
+            n -= k;
+            left -= k;
+            done += k;
+        }
+    };
+    const char filterNone = 0;
+    for (int y = 0; y < h; ++y) {
+        put(&filterNone, 1);
+        put(p.image.constData() + qsizetype(y) * w, w);
+    }
+    big32(uint32_t(adler));
+    end();
+    begin(0, "IEND");
+    end();
+    Q_ASSERT(o == png.constData() + total);
+}
+#else
+// Without zlib the thumbnails go through Qt's PNG writer at its fastest level.
+void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
+{
+    QImage img(p.thumbWidth(), p.thumbHeight(), QImage::Format_Indexed8);
+    img.setColorTable(palette);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(img.scanLine(y), p.image.constData() + qsizetype(y) * img.width(), size_t(img.width()));
+    png.clear();
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG", 100);
+}
+#endif
+
+// The file name of every point's thumbnail, empty for a point without pixels:
+// "POI_<id>.png", made unique where ids repeat.
+QStringList thumbnailNames(const QList<PoiRecord>& pois)
+{
+    QStringList names;
+    names.reserve(pois.size());
+    QSet<QString> taken;
+    for (const PoiRecord& p : pois) {
+        QString name;
+        if (p.hasPixels()) {
+            name = QStringLiteral("POI_%1.png").arg(p.id);
+            for (int n = 2; taken.contains(name); ++n)
+                name = QStringLiteral("POI_%1_%2.png").arg(p.id).arg(n);
+            taken.insert(name);
+        }
+        names.append(name);
+    }
+    return names;
+}
+
+// Makes the PNG of every point with pixels, on all cores (at 640 x 480 a thousand
+// of them are the bulk of the work), and hands each to `sink(index, png)` on the
+// thread that made it. A sink returning false stops the work.
+template <typename Sink>
+void encodeThumbnails(const QList<PoiRecord>& pois, int palette, Sink sink)
+{
+    const QList<QRgb>& colours = ColorTable::table(palette);   // built before the workers share it
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+        QByteArray png;
+        for (qsizetype i; !stop && (i = next.fetch_add(1)) < pois.size();) {
+            if (!pois[i].hasPixels())
+                continue;
+            storedPng(pois[i], colours, png);
+            if (!sink(i, png))
+                stop = true;
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = unsigned(std::min<qsizetype>(qsizetype(cores), pois.size() / 8 + 1)) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool saveFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    return true;
+}
+
+// Writes the PNGs into the folder beside the report, each as soon as it is made.
+bool saveThumbnails(const QList<PoiRecord>& pois, const QStringList& names, int palette, const QString& folder,
+                    QString* error)
+{
+    if (std::all_of(names.begin(), names.end(), [](const QString& n) { return n.isEmpty(); }))
+        return true;
+    if (!QDir().mkpath(folder))
+        return fail(error, QStringLiteral("cannot create folder %1").arg(folder));
+    const QDir dir(folder);
+    QMutex lock;
+    QString firstError;
+    encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
+        // A new file, not a truncated old one: the file system would write a
+        // truncated file back to disk at once, a thousand times over.
+        QFile f(dir.filePath(names[i]));
+        QFile::remove(f.fileName());
+        if (f.open(QIODevice::WriteOnly) && f.write(png) == png.size())
+            return true;
+        QMutexLocker guard(&lock);
+        if (firstError.isEmpty())
+            firstError = QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString());
+        return false;
+    });
+    return firstError.isEmpty() || fail(error, firstError);
+}
+
+QString thumbnailRef(const QStringList& names, qsizetype i, const QString& folder)
+{
+    return names[i].isEmpty() ? QString() : folder + QLatin1Char('/') + names[i];
+}
+
+void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& thumb, const QString& palette)
+{
+    const bool at = placed(p);
+    const QString time = timeText(p);
+    x.writeStartElement(QStringLiteral("Placemark"));
+    x.writeAttribute(QStringLiteral("id"), QStringLiteral("poi-%1").arg(p.id));
+    x.writeTextElement(QStringLiteral("name"), QStringLiteral("POI %1").arg(p.id));
+    // The balloon: the thumbnail, then the notes (escaped: notes are plain text).
+    QString html;
+    if (!thumb.isEmpty())
+        html += QStringLiteral("<img src=\"%1\" width=\"320\"/><br/>").arg(thumb.toHtmlEscaped());
+    html += p.notes.toHtmlEscaped();
+    x.writeTextElement(QStringLiteral("description"), html);
+    if (!time.isEmpty()) {
+        x.writeStartElement(QStringLiteral("TimeStamp"));
+        x.writeTextElement(QStringLiteral("when"), time);
+        x.writeEndElement();
+    }
+    x.writeStartElement(QStringLiteral("ExtendedData"));
+    const auto data = [&x](const char* name, const QString& value) {
+        x.writeStartElement(QStringLiteral("Data"));
+        x.writeAttribute(QStringLiteral("name"), QString::fromLatin1(name));
+        x.writeTextElement(QStringLiteral("value"), value);
+        x.writeEndElement();
+    };
+    data("id", QString::number(p.id));
+    data("latitude", at ? coordinate(p.latitude) : QString());
+    data("longitude", at ? coordinate(p.longitude) : QString());
+    data("time", time);
+    data("notes", p.notes);
+    data("palette", palette);
+    data("thumbnail", thumb);
+    x.writeEndElement();
+    if (at) {
+        x.writeStartElement(QStringLiteral("Point"));
+        x.writeTextElement(QStringLiteral("coordinates"),
+                           coordinate(p.longitude) + QLatin1Char(',') + coordinate(p.latitude) + QStringLiteral(",0"));
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+}
+
+QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QString& folder,
+               int palette)
+{
+    QByteArray bytes;
+    QXmlStreamWriter x(&bytes);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
+    x.writeStartElement(QStringLiteral("kml"));
+    x.writeStartElement(QStringLiteral("Document"));
+    x.writeTextElement(QStringLiteral("name"), QStringLiteral("Targets"));
+    const QString name = paletteName(palette);
+    for (const bool withPosition : {true, false}) {
+        x.writeStartElement(QStringLiteral("Folder"));
+        x.writeTextElement(QStringLiteral("name"),
+                           withPosition ? QStringLiteral("Targets") : QStringLiteral("Without position"));
+        for (qsizetype i = 0; i < pois.size(); ++i)
+            if (placed(pois[i]) == withPosition)
+                writePlacemark(x, pois[i], thumbnailRef(names, i, folder), name);
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    x.writeEndElement();
+    x.writeEndDocument();
+    return bytes;
+}
+
+QByteArray geoJson(const QList<PoiRecord>& pois, const QStringList& names, const QString& folder,
+                   int palette)
+{
+    const QString name = paletteName(palette);
+    QJsonArray features;
+    for (qsizetype i = 0; i < pois.size(); ++i) {
+        const PoiRecord& p = pois[i];
+        const bool at = placed(p);
+        const QString time = timeText(p);
+        const QString thumb = thumbnailRef(names, i, folder);
+        QJsonObject properties{
+            {QStringLiteral("id"), p.id},
+            {QStringLiteral("latitude"), at ? QJsonValue(p.latitude) : QJsonValue()},
+            {QStringLiteral("longitude"), at ? QJsonValue(p.longitude) : QJsonValue()},
+            {QStringLiteral("time"), time.isEmpty() ? QJsonValue() : QJsonValue(time)},
+            {QStringLiteral("notes"), p.notes},
+            {QStringLiteral("palette"), name},
+            {QStringLiteral("thumbnail"), thumb.isEmpty() ? QJsonValue() : QJsonValue(thumb)},
+        };
+        QJsonValue geometry;   // null: listed, but nowhere on the map
+        if (at)
+            geometry = QJsonObject{{QStringLiteral("type"), QStringLiteral("Point")},
+                                   {QStringLiteral("coordinates"), QJsonArray{p.longitude, p.latitude}}};
+        features.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("Feature")},
+                                    {QStringLiteral("id"), p.id},
+                                    {QStringLiteral("geometry"), geometry},
+                                    {QStringLiteral("properties"), properties}});
+    }
+    const QJsonObject doc{{QStringLiteral("type"), QStringLiteral("FeatureCollection")},
+                          {QStringLiteral("features"), features}};
+    return QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
+QString csvField(const QString& v)
+{
+    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n'))
+        && !v.contains(QLatin1Char('\r')))
+        return v;
+    QString quoted = v;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray csv(const QList<PoiRecord>& pois)
+{
+    QString text = QStringLiteral("id,latitude,longitude,time,notes\r\n");
+    for (const PoiRecord& p : pois) {
+        const bool at = placed(p);
+        text += QString::number(p.id) + QLatin1Char(',') + (at ? coordinate(p.latitude) : QString()) + QLatin1Char(',')
+                + (at ? coordinate(p.longitude) : QString()) + QLatin1Char(',') + timeText(p) + QLatin1Char(',')
+                + csvField(p.notes) + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+#ifdef OQ_HAVE_LIBZIP
+// One thumbnail inside the KMZ, made when libzip reads it, into a buffer all
+// entries share: the archive never holds more than one PNG in memory.
+struct ZipThumbnail
+{
+    const PoiRecord* poi;
+    const QList<QRgb>* colours;
+    QByteArray* buffer;
+    qsizetype pos = 0;
+    zip_error_t error;
+};
+
+zip_int64_t zipThumbnailSource(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* t = static_cast<ZipThumbnail*>(user);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        storedPng(*t->poi, *t->colours, *t->buffer);
+        t->pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qsizetype n = std::min<qsizetype>(qsizetype(len), t->buffer->size() - t->pos);
+        std::memcpy(data, t->buffer->constData() + t->pos, size_t(n));
+        t->pos += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(storedPngSize(*t->poi));
+        st->mtime = time(nullptr);
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&t->error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&t->error);
+        delete t;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&t->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringList& names, int palette,
+              QString* error)
+{
+    const QString folder = QStringLiteral("images");
+    const QByteArray doc = kml(pois, names, folder, palette);
+    const QList<QRgb>& colours = ColorTable::table(palette);
+    QByteArray buffer;
+    // An old report of that name goes first: renamed over, the file system would
+    // flush the new one to disk before going on.
+    QFile::remove(path);
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
+    }
+    const auto add = [z](const QString& name, zip_source_t* s, bool compress) {
+        if (!s)
+            return false;
+        const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(s);
+            return false;
+        }
+        // The PNGs are stored as they are: deflate gains little on them.
+        return compress || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
+    };
+    bool ok = add(QStringLiteral("doc.kml"), zip_source_buffer(z, doc.constData(), zip_uint64_t(doc.size()), 0), true);
+    for (qsizetype i = 0; ok && i < pois.size(); ++i) {
+        if (names[i].isEmpty())
+            continue;
+        auto* t = new ZipThumbnail{&pois[i], &colours, &buffer, 0, {}};
+        zip_error_init(&t->error);
+        zip_source_t* s = zip_source_function(z, zipThumbnailSource, t);
+        if (!s) {
+            zip_error_fini(&t->error);
+            delete t;
+        }
+        ok = add(thumbnailRef(names, i, folder), s, false);
+    }
+    // libzip reads every source here, in order.
+    if (!ok || zip_close(z) != 0) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(z));
+        zip_discard(z);
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
+bool formatOf(const QString& path, Format& format)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("kml"))
+        format = Format::Kml;
+    else if (suffix == QLatin1String("kmz"))
+        format = Format::Kmz;
+    else if (suffix == QLatin1String("geojson") || suffix == QLatin1String("json"))
+        format = Format::GeoJson;
+    else if (suffix == QLatin1String("csv"))
+        format = Format::Csv;
+    else
+        return false;
+    return true;
+}
+
+const char* formatName(Format format)
+{
+    switch (format) {
+    case Format::Kml: return "KML";
+    case Format::Kmz: return "KMZ";
+    case Format::GeoJson: return "GeoJSON";
+    case Format::Csv: return "CSV";
+    }
+    return "?";
+}
+
+bool available(Format format)
+{
+#ifdef OQ_HAVE_LIBZIP
+    Q_UNUSED(format)
+    return true;
+#else
+    return format != Format::Kmz;
+#endif
+}
+
+bool placed(const PoiRecord& poi)
+{
+    return ZkSideScanSDK::hasPosition(poi.longitude, poi.latitude) && std::abs(poi.latitude) <= 90.0
+           && std::abs(poi.longitude) <= 180.0;
+}
+
+QString timeText(const PoiRecord& poi)
+{
+    // Before 1970 or beyond year 9999 is no marking time this program wrote.
+    constexpr qint64 kLatestMs = 253402300799999;
+    if (poi.markedMs <= 0 || poi.markedMs > kLatestMs)
+        return QString();
+    return QDateTime::fromMSecsSinceEpoch(poi.markedMs, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QString thumbnailFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("_thumbnails"));
+}
+
+bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int palette, QString* error)
+{
+    if (!available(format))
+        return fail(error, QStringLiteral("%1 is not available in this build").arg(QLatin1String(formatName(format))));
+    if (format == Format::Csv)
+        return saveFile(path, csv(pois), error);
+
+    const QStringList names = thumbnailNames(pois);
+#ifdef OQ_HAVE_LIBZIP
+    if (format == Format::Kmz)
+        return writeKmz(path, pois, names, palette, error);
+#endif
+    const QString folderPath = thumbnailFolder(path);
+    const QString folder = QFileInfo(folderPath).fileName();
+    const QByteArray bytes =
+        format == Format::Kml ? kml(pois, names, folder, palette) : geoJson(pois, names, folder, palette);
+    return saveThumbnails(pois, names, palette, folderPath, error) && saveFile(path, bytes, error);
+}
+
+} // namespace TargetReport

@@ -1,0 +1,45 @@
+#pragma once
+// The target report: the points of interest as files other programs open.
+//  - KML: one placemark per point with its id, coordinates, time, notes, palette
+//    and thumbnail; points without a position go to a folder "Without position"
+//    and carry no Point. Thumbnails are PNG files in a folder beside the file.
+//  - KMZ: the same KML as doc.kml in a zip, with the thumbnails inside it.
+//  - GeoJSON: a FeatureCollection of Points with the same properties; a point
+//    without a position is a Feature with a null geometry. Thumbnails as for KML.
+//  - CSV: id, latitude, longitude, time, notes (RFC 4180 quoting, CRLF lines);
+//    empty coordinates for a point without a position.
+// Coordinates are written with 8 decimals at least, times as UTC ISO 8601.
+// No point is ever placed at 0, 0 for want of a position.
+
+#include "showClass/PoiRecord.h"
+
+#include <QList>
+#include <QString>
+
+namespace TargetReport {
+
+enum class Format { Kml, Kmz, GeoJson, Csv };
+
+// The format a file name asks for by its suffix (case-insensitive); false when it
+// names none of the four.
+bool formatOf(const QString& path, Format& format);
+const char* formatName(Format format);
+// Whether this build can write the format (KMZ needs the zip library).
+bool available(Format format);
+
+// True when the point has a real position: finite, on the earth, and not the
+// 0, 0 that older files hold for "no position".
+bool placed(const PoiRecord& poi);
+// The point's marking time as UTC ISO 8601 with milliseconds, or an empty string.
+QString timeText(const PoiRecord& poi);
+
+// The folder beside a KML or GeoJSON file that receives its thumbnails:
+// "report.kml" -> "report_thumbnails".
+QString thumbnailFolder(const QString& path);
+
+// Writes the report of `pois` in `format` to `path`, thumbnails drawn in
+// `palette` (0-6). False with a one-line reason in `error` when it cannot; a
+// report that fails leaves no half-written file at `path`.
+bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int palette, QString* error);
+
+} // namespace TargetReport

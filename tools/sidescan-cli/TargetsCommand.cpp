@@ -1,0 +1,98 @@
+#include "TargetsCommand.h"
+
+#include "showClass/ColorTable.h"
+#include "showClass/PoiFile.h"
+#include "showClass/TargetReport.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: sidescan-cli targets FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv "
+    "[--palette 0-6]";
+
+} // namespace
+
+int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QString file;
+    int palette = ColorTable::Orange;
+    std::vector<std::pair<TargetReport::Format, QString>> outputs;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        TargetReport::Format format;
+        if (a == QLatin1String("--kml"))
+            format = TargetReport::Format::Kml;
+        else if (a == QLatin1String("--kmz"))
+            format = TargetReport::Format::Kmz;
+        else if (a == QLatin1String("--geojson"))
+            format = TargetReport::Format::GeoJson;
+        else if (a == QLatin1String("--csv"))
+            format = TargetReport::Format::Csv;
+        else if (a == QLatin1String("--palette") && hasValue) {
+            bool ok = false;
+            palette = args[++i].toInt(&ok);
+            if (!ok || !ColorTable::isValid(palette)) {
+                err << "sidescan-cli targets: --palette takes a number from 0 to 6\n";
+                return 2;
+            }
+            continue;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "sidescan-cli targets: unknown or incomplete option " << a << '\n';
+            return 2;
+        } else if (file.isEmpty()) {
+            file = a;
+            continue;
+        } else {
+            err << "sidescan-cli targets: only one POI file at a time\n";
+            return 2;
+        }
+        if (!hasValue || args[i + 1].startsWith(QLatin1String("--"))) {
+            err << "sidescan-cli targets: " << a << " needs an output file\n";
+            return 2;
+        }
+        if (!TargetReport::available(format)) {
+            err << "sidescan-cli targets: " << TargetReport::formatName(format) << " is not available in this build\n";
+            return 2;
+        }
+        outputs.emplace_back(format, args[++i]);
+    }
+    if (file.isEmpty() || outputs.empty()) {
+        err << "sidescan-cli targets: " << kUsage << '\n';
+        return 2;
+    }
+    if (!QFileInfo::exists(file)) {
+        err << "sidescan-cli targets: " << file << ": no such file\n";
+        return 1;
+    }
+    // The reader logs its own diagnostics; on a terminal only the one-line reason counts.
+    QLoggingCategory::setFilterRules(QStringLiteral("oq.poi.file.debug=false\noq.poi.file.warning=false"));
+    QList<PoiRecord> pois;
+    if (!PoiFile::read(file, pois)) {
+        // A report that silently lacks targets is worse than none.
+        err << "sidescan-cli targets: " << file << ": not a POI file or damaged after " << pois.size()
+            << " complete point(s); nothing written\n";
+        return 1;
+    }
+    int unplaced = 0;
+    for (const PoiRecord& p : pois)
+        unplaced += TargetReport::placed(p) ? 0 : 1;
+    int rc = 0;
+    for (const auto& [format, path] : outputs) {
+        QString why;
+        if (!TargetReport::write(pois, format, path, palette, &why)) {
+            err << "sidescan-cli targets: " << why << '\n';
+            rc = 1;
+            continue;
+        }
+        out << TargetReport::formatName(format) << ": " << path << " (" << pois.size() << " target(s), " << unplaced
+            << " without position)\n";
+    }
+    return rc;
+}
