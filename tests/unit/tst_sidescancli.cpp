@@ -101,8 +101,14 @@ void TstSidescanCli::helpListsSubcommands()
 {
     const CliRun r = runCli({QStringLiteral("--help")});
     QCOMPARE(r.rc, 0);
-    for (const Subcommand& s : subcommands())
+    for (const Subcommand& s : subcommands()) {
         QVERIFY(r.out.contains(QLatin1String(s.name)));
+        // Each subcommand explains itself instead of taking --help for an option.
+        const CliRun one = runCli({QLatin1String(s.name), QStringLiteral("--help")});
+        QCOMPARE(one.rc, 0);
+        QVERIFY2(one.out.contains(QLatin1String(s.usage)), qPrintable(one.out));
+        QVERIFY(one.err.isEmpty());
+    }
 }
 
 void TstSidescanCli::executableReadsStdin()

@@ -62,8 +62,14 @@ int runSidescanCli(const QStringList& args, QTextStream& out, QTextStream& err)
         return 0;
     }
     for (const Subcommand& s : subcommands()) {
-        if (name == QLatin1String(s.name))
-            return s.run(args.mid(1), out, err);
+        if (name != QLatin1String(s.name))
+            continue;
+        const QStringList rest = args.mid(1);
+        if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
+            out << "usage: sidescan-cli " << s.name << ' ' << s.usage << "\n    " << s.summary << '\n';
+            return 0;
+        }
+        return s.run(rest, out, err);
     }
     err << "sidescan-cli: unknown subcommand \"" << name << "\" (try --help)\n";
     return 2;
