@@ -1174,7 +1174,7 @@
         <translation>Choose a DB or XTF file to export as a georeferenced image</translation>
     </message>
     <message>
-        <source>斜距改正（去除水柱）</source>
+        <source>斜距校正（去除水柱）</source>
         <translation>Slant-range correction (no water column)</translation>
     </message>
     <message>

@@ -496,7 +496,7 @@ Flickable {
                 ToolTip.visible: hovered
                 ToolTip.delay: 300
                 ToolTip.text: page.m_loadedFile !== ""
-                              ? qsTr("把正在回放的文件导出为带地理坐标的图像：%1").arg(decodeURIComponent(page.m_loadedFile))
+                              ? qsTr("把正在回放的文件导出为带地理坐标的图像：%1").arg(decodeURIComponent(page.m_loadedFile).replace(/^file:\/\//, ""))
                               : qsTr("选择DB或XTF文件，导出为带地理坐标的图像")
                 onClicked: {
                     if (page.m_loadedFile !== "")
@@ -510,7 +510,7 @@ Flickable {
                 objectName: "slantCorrectCheckBox"
                 height: page.m_rowHeight
                 font.pixelSize: page.m_fontSize
-                text: qsTr("斜距改正（去除水柱）")
+                text: qsTr("斜距校正（去除水柱）")
                 checked: cCppGeoTiffExporter.slantCorrect
                 onToggled: cCppGeoTiffExporter.slantCorrect = checked
             }
@@ -576,6 +576,10 @@ Flickable {
 
     function fAskGeoTiffOutput(file) {
         page.m_geoTiffInput = file;
+        // The image goes next to its recording unless the operator picks another folder.
+        var slash = file.lastIndexOf("/");
+        if (file.indexOf("file:") === 0 && slash > 0)
+            geoTiffSaveDialog.currentFolder = file.substring(0, slash);
         geoTiffSaveAssist.fileName = cCppGeoTiffExporter.fsuggestedName(file);
         geoTiffSaveDialog.open();
     }

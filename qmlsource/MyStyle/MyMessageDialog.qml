@@ -14,7 +14,9 @@ Popup {
     property var fCancelFun: null
 
     width: 300
-    height: 200
+    // 200 pixels high, taller when the message needs more lines, so a long
+    // result (paths, counts) is never cut off under the buttons.
+    height: Math.max(200, 40 + message.implicitHeight + 24 + 32 + 8)
     anchors.centerIn: Overlay.overlay
     modal: true
     padding: 0
@@ -74,9 +76,10 @@ Popup {
             height: dialog.height - header.height
             Text {
                 id: message
+                objectName: "messageText"
                 width: parent.width - 20
                 x: 10
-                height: parent.height * 0.8
+                height: parent.height - buttons.height - 8
                 text: dialog.m_text
                 font.pixelSize: 18
                 wrapMode: Text.Wrap
@@ -88,7 +91,7 @@ Popup {
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 y: message.height
-                height: parent.height * 0.2
+                height: 32
                 spacing: 10
                 layoutDirection: Qt.RightToLeft
                 OnlyTextBtnStyle {

@@ -41,6 +41,26 @@ Item {
             compare(calls, 0);
         }
 
+        function test_messageDialogGrowsForALongMessage() {
+            dialog.fOpen("t", "short");
+            tryCompare(dialog, "visible", true);
+            compare(dialog.height, 200);
+            dialog.close();
+            var longText = "GeoTIFF saved: /a/rather/long/folder/name/of/a/survey/line.tif\n"
+                    + "4020 x 876 pixels, 0.025 m per pixel, EPSG:32650\n"
+                    + "171 pings used, 5 pings without position skipped";
+            dialog.fOpen("t", longText);
+            tryCompare(dialog, "visible", true);
+            var text = findChild(dialog.contentItem, "messageText");
+            var ok = findChild(dialog.contentItem, "okButton");
+            verify(dialog.height > 200);
+            // Every line is shown, and above the buttons.
+            verify(text.contentHeight <= text.height, text.contentHeight + " > " + text.height);
+            verify(text.mapToItem(null, 0, text.height).y <= ok.mapToItem(null, 0, 0).y + 0.5);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+        }
+
         function test_popupCannotReopenAtOnce() {
             verify(popup.fToggle());
             tryCompare(popup, "visible", true);
