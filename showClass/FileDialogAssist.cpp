@@ -106,9 +106,14 @@ bool FileDialogAssist::apply()
     // The name field shows only in save dialogs.
     m_nameField = impl->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
     if (m_nameField && m_nameField->isVisible()) {
+        disconnect(m_nameConnection);
+        disconnect(m_folderConnection);
+        m_lastName.clear();
         m_nameConnection = connectChange(m_nameField, "text");
         // A name typed before going to another folder is meant for that folder.
-        m_folderConnection = connectChange(impl, "currentFolder");
+        const QMetaObject* mo = impl->metaObject();
+        m_folderConnection = connect(impl, mo->property(mo->indexOfProperty("currentFolder")).notifySignal(), this,
+                                     metaObject()->method(metaObject()->indexOfSlot("onFolderChanged()")));
         if (!m_fileName.isEmpty()) {
             m_nameField->setProperty("text", m_fileName);
             onNameEdited();
@@ -142,9 +147,27 @@ void FileDialogAssist::onNameEdited()
     if (!m_impl || !m_nameField)
         return;
     const QString name = m_nameField->property("text").toString().trimmed();
+    if (!name.isEmpty())
+        m_lastName = name;
     const QUrl folder = m_impl->property("currentFolder").toUrl();
     // An empty name selects nothing, which greys the accept button out.
     const QUrl file = name.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
     if (m_impl->property("selectedFile").toUrl() != file)
         m_impl->setProperty("selectedFile", file);
+}
+
+void FileDialogAssist::onFolderChanged()
+{
+    // Qt's dialog empties the name field when it goes to another folder (through
+    // the folder bar, its location field or the list); the name the operator typed
+    // or was offered is meant for the new folder, so it comes back once the dialog
+    // has done so.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_impl || !m_nameField)
+            return;
+        if (m_nameField->property("text").toString().trimmed().isEmpty() && !m_lastName.isEmpty())
+            m_nameField->setProperty("text", m_lastName);   // calls onNameEdited()
+        else
+            onNameEdited();
+    });
 }

@@ -40,6 +40,7 @@ signals:
 private slots:
     void onDialogVisibleChanged();
     void onNameEdited();
+    void onFolderChanged();
     void onAcceptTextChanged();
 
 private:
@@ -58,6 +59,8 @@ private:
     QMetaObject::Connection m_nameConnection;
     QMetaObject::Connection m_folderConnection;
     QMetaObject::Connection m_textConnection;
+    // The name last shown in the field, put back when going to another folder empties it.
+    QString m_lastName;
     QPointer<QObject> m_acceptButton;
     QString m_fileName;
     QString m_acceptText;

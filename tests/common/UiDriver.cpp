@@ -212,6 +212,20 @@ QString UiDriver::fileDialogAcceptText()
     return button ? button->property("text").toString() : QString();
 }
 
+bool UiDriver::goToFolder(const QString& folder)
+{
+    QQuickItem* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    QObject* impl = dialogImpl(dialog);
+    // Stands for the operator's clicks through the folder bar.
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
+    impl->setProperty("currentFolder", url);
+    if (!QTest::qWaitFor([&] { return impl->property("currentFolder").toUrl() == url; }, 2000))
+        return fail(QStringLiteral("the file dialog did not go to \"%1\"").arg(folder));
+    return true;
+}
+
 bool UiDriver::chooseFile(const QString& path)
 {
     QQuickItem* dialog = waitForFileDialog();
@@ -219,8 +233,8 @@ bool UiDriver::chooseFile(const QString& path)
         return false;
     QObject* impl = dialogImpl(dialog);
     const QFileInfo info(path);
-    // Going to the folder stands for the operator's clicks through the folder bar.
-    impl->setProperty("currentFolder", QUrl::fromLocalFile(info.absolutePath()));
+    if (!goToFolder(info.absolutePath()))
+        return false;
     if (QQuickItem* nameField = fileDialogChild(dialog, "fileNameTextField")) {
         if (!type(nameField, info.fileName()))
             return false;

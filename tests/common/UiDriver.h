@@ -36,6 +36,9 @@ public:
     // folder, then types the name (save dialogs) or clicks the file in the list
     // (open dialogs), and clicks the accept button. True once the dialog closed.
     bool chooseFile(const QString& path);
+    // Goes to `folder` in the open file dialog, as the folder bar or its location
+    // field does. True once the dialog shows that folder.
+    bool goToFolder(const QString& folder);
     // Clicks the open file dialog's cancel button. True once the dialog closed.
     bool cancelFileDialog();
     // The text in the open save dialog's file-name field.

@@ -199,6 +199,11 @@ private slots:
         QCOMPARE(ui.fileDialogAcceptText(), QStringLiteral("保存"));
         QVERIFY2(QRegularExpression(QStringLiteral("^OQ7105SIM000001_\\d{8}_\\d{6}\\.DB$")).match(ui.fileDialogName()).hasMatch(),
                  qPrintable(ui.fileDialogName()));
+        // Going to the survey's folder keeps the proposed name.
+        const QString proposed = ui.fileDialogName();
+        OQ_UI(ui, goToFolder(dataDir.path()));
+        QTest::qWait(50);
+        QCOMPARE(ui.fileDialogName(), proposed);
         OQ_UI(ui, chooseFile(dbPath));
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
         // The footer says so: "保存中" until the status monitor's next report puts
