@@ -27,8 +27,12 @@ Row {
     readonly property alias saveDialog: saveFileDialog
     readonly property alias openDialog: openFileDialog
 
+    // In a narrow window (the smallest is 640 pixels) the buttons move closer
+    // together so the whole bar, POI group included, stays inside.
+    readonly property bool m_compact: Window.width > 0 && Window.width < 720
+
     height: 40
-    spacing: 8
+    spacing: m_compact ? 3 : 8
 
     // 1. Connect / stop searching / disconnect.
     IconBtnStyle {
@@ -185,7 +189,7 @@ Row {
         Row {
             id: poiRow
             height: parent.height
-            spacing: 10
+            spacing: bar.m_compact ? 4 : 10
             padding: 5
             Item {
                 height: poiRow.height - 2 * poiRow.padding
@@ -203,7 +207,7 @@ Row {
                 width: childrenRect.width
                 Row {
                     height: parent.height
-                    spacing: 10
+                    spacing: bar.m_compact ? 4 : 10
                     IconBtnStyle {
                         objectName: "poiSettingButton"
                         icon.source: cPoiSetting.visible ? "image/poi_setting.png" : "image/poi_setting_active.png"
