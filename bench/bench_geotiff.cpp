@@ -8,7 +8,7 @@
 
 #include "SimFrameStream.h"
 #include "SimVesselTrack.h"
-#include "processClass/GeoTiffLine.h"
+#include "survey/GeoTiffLine.h"
 #include "sdk/packageInfo.h"
 
 #include <QDir>

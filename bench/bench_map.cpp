@@ -2,8 +2,8 @@
 // change followed by painting the map (grid, no tiles) and every track level,
 // as the scene graph would ask for it. The track is a lawn-mower survey of
 // about 9,000 points over all six levels.
-#include "showClass/MapPathItem.h"
-#include "showClass/TileMapItem.h"
+#include "map/MapPathItem.h"
+#include "map/TileMapItem.h"
 
 #include <benchmark/benchmark.h>
 

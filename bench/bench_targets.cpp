@@ -6,7 +6,7 @@
 // The thumbnails carry a sonar-like texture (slow swell, seabed speckle, a dark
 // water column band), so PNG compression works on realistic bytes.
 #include "showClass/PoiFile.h"
-#include "showClass/TargetReport.h"
+#include "survey/TargetReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

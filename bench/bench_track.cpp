@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "showClass/MapPathItem.h"
+#include "map/MapPathItem.h"
 
 #include <QGeoCoordinate>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // Layout: byte 0 (bit 0: 16-bit values, bits 1-2: 2..5 channels), then nine
 // doubles (pixel, range resolution, altitude, east/north/heading of ping a and of
 // ping b), one byte for the gap limit, the rest the ping's samples.
-#include "processClass/LineImage.h"
+#include "survey/LineImage.h"
 
 #include <cstring>
 

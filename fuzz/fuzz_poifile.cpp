@@ -3,7 +3,7 @@
 // its PNG thumbnails, CSV): no crash, no read outside a record.
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
-#include "showClass/TargetReport.h"
+#include "survey/TargetReport.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

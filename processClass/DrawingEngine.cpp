@@ -1,6 +1,6 @@
 #include "processClass/DrawingEngine.h"
 
-#include "processClass/TransverseMercator.h"
+#include "geo/TransverseMercator.h"
 #include "processClass/WaterfallPixels.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // are overwritten; the wait happens only when the store wraps onto rows a
 // rendering began with, and lasts at most that one rendering.
 
-#include "processClass/BottomDetector.h"
+#include "survey/BottomDetector.h"
 #include "processClass/RenderParams.h"
 #include "processClass/ScanRow.h"
 

@@ -8,6 +8,12 @@ namespace {
 // Anchor rows of the stored palettes: entries 0, 16, ..., 240, then 254 and 255.
 // Entries between anchors are interpolated linearly.
 struct Rgb { int r, g, b; };
+
+// An opaque colour as 0xAARRGGBB, each component taken modulo 256 as Qt does.
+constexpr ColorTable::Rgb opaque(int r, int g, int b)
+{
+    return 0xffu << 24 | (unsigned(r) & 0xffu) << 16 | (unsigned(g) & 0xffu) << 8 | (unsigned(b) & 0xffu);
+}
 constexpr int kAnchors = 18;
 constexpr int kAnchorIndex[kAnchors] = {0, 16, 32, 48, 64, 80, 96, 112, 128, 144,
                                         160, 176, 192, 208, 224, 240, 254, 255};
@@ -38,9 +44,9 @@ constexpr Rgb kBlueYellow[kAnchors] = {
     {249, 253, 4}, {255, 255, 47}, {255, 255, 99}, {255, 255, 151}, {255, 255, 204},
     {255, 255, 249}, {0, 0, 0}};
 
-QList<QRgb> interpolated(const Rgb (&anchors)[kAnchors])
+QList<ColorTable::Rgb> interpolated(const Rgb (&anchors)[kAnchors])
 {
-    QList<QRgb> t(256);
+    QList<ColorTable::Rgb> t(256);
     for (int a = 0; a + 1 < kAnchors; ++a) {
         const int i0 = kAnchorIndex[a];
         const int i1 = kAnchorIndex[a + 1];
@@ -50,47 +56,47 @@ QList<QRgb> interpolated(const Rgb (&anchors)[kAnchors])
         for (int i = i0; i < i1; ++i) {
             const double f = double(i - i0) / double(i1 - i0);
             auto mix = [f](int x0, int x1) { return int(std::lround(x0 + (x1 - x0) * f)); };
-            t[i] = qRgb(mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b));
+            t[i] = opaque(mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b));
         }
     }
-    t[255] = qRgb(anchors[kAnchors - 1].r, anchors[kAnchors - 1].g, anchors[kAnchors - 1].b);
+    t[255] = opaque(anchors[kAnchors - 1].r, anchors[kAnchors - 1].g, anchors[kAnchors - 1].b);
     return t;
 }
 
-QList<QRgb> gray()
+QList<ColorTable::Rgb> gray()
 {
-    QList<QRgb> t(256);
+    QList<ColorTable::Rgb> t(256);
     for (int i = 0; i < 256; ++i)
-        t[i] = qRgb(i, i, i);
+        t[i] = opaque(i, i, i);
     return t;
 }
 
-QList<QRgb> blackRedGreen()
+QList<ColorTable::Rgb> blackRedGreen()
 {
-    QList<QRgb> t(256);
+    QList<ColorTable::Rgb> t(256);
     for (int i = 0; i < 34; ++i) {
         const int k = i / 2;
-        t[i] = qRgb(0, 16 + k, 48 + k);
+        t[i] = opaque(0, 16 + k, 48 + k);
     }
     for (int i = 34; i <= 209; ++i)
-        t[i] = qRgb(i - 34, i - 1, 65 + std::min(i - 34, 15));
+        t[i] = opaque(i - 34, i - 1, 65 + std::min(i - 34, 15));
     for (int i = 210; i <= 241; ++i) {
         const int k = i - 210;
-        t[i] = qRgb(176 + 2 * k, 209 + k, 79 - k);
+        t[i] = opaque(176 + 2 * k, 209 + k, 79 - k);
     }
     for (int i = 242; i <= 254; ++i) {
         const int k = i - 242;
-        t[i] = qRgb(241 + k, 241 + k, 48);
+        t[i] = opaque(241 + k, 241 + k, 48);
     }
-    t[255] = qRgb(255, 0, 0);
+    t[255] = opaque(255, 0, 0);
     return t;
 }
 
 } // namespace
 
-const QList<QList<QRgb>>& ColorTable::tables()
+const QList<QList<ColorTable::Rgb>>& ColorTable::tables()
 {
-    static const QList<QList<QRgb>> all = {
+    static const QList<QList<ColorTable::Rgb>> all = {
         gray(),
         interpolated(kOrange),
         interpolated(kRed),
@@ -102,7 +108,7 @@ const QList<QList<QRgb>>& ColorTable::tables()
     return all;
 }
 
-const QList<QRgb>& ColorTable::table(int index)
+const QList<ColorTable::Rgb>& ColorTable::table(int index)
 {
     return tables()[isValid(index) ? index : int(Orange)];
 }

@@ -4,12 +4,14 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
-#include <QRgb>
 
 class ColorTable
 {
     Q_GADGET
 public:
+    // 0xAARRGGBB, the same type as Qt Gui's QRgb: the palettes are built without Qt Gui
+    // so that the back end needs none, and go straight into QImage::setColorTable.
+    using Rgb = unsigned int;
     enum colorName {
         Gray = 0,
         Orange = 1,
@@ -26,9 +28,9 @@ public:
     static bool isValid(int index) { return index >= 0 && index < kCount; }
     // The 256 opaque colours of a palette, ready for QImage::setColorTable.
     // An index outside 0..6 yields the default palette (Orange).
-    static const QList<QRgb>& table(int index);
+    static const QList<Rgb>& table(int index);
     // All seven, index = enumerator value. Built once, read-only afterwards.
-    static const QList<QList<QRgb>>& tables();
+    static const QList<QList<Rgb>>& tables();
 };
 
 Q_DECLARE_METATYPE(ColorTable::colorName)

@@ -3,7 +3,6 @@
 #include "processClass/RecordingName.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <cmath>

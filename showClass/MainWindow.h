@@ -5,6 +5,9 @@
 // order when destroyed.
 
 #include "sdk/packageInfo.h"
+#include "showClass/CmdDialog.h"
+#include "showClass/DevInfo.h"
+#include "showClass/InformationCenter.h"
 
 #include <QElapsedTimer>
 #include <QObject>

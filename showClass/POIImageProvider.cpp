@@ -1,7 +1,8 @@
 #include "showClass/POIImageProvider.h"
 
 #include "showClass/PoiFile.h"
-#include "showClass/TargetReport.h"
+#include "showClass/PoiThumbnail.h"
+#include "survey/TargetReport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -76,17 +77,7 @@ QImage POIImageProvider::placeholder()
 
 QImage POIImageProvider::thumbnailOf(const PoiRecord& poi, int palette)
 {
-    if (!poi.hasPixels())
-        return {};
-    const int w = poi.thumbWidth();
-    const int h = poi.thumbHeight();
-    QImage img(w, h, QImage::Format_Indexed8);
-    img.setColorTable(ColorTable::table(palette));
-    // QImage rows are 32-bit aligned; copy row by row from the packed thumbnail.
-    const uchar* src = reinterpret_cast<const uchar*>(poi.image.constData());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(img.scanLine(y), src + qsizetype(y) * w, size_t(w));
-    return img;
+    return PoiThumbnail::of(poi, palette);
 }
 
 QImage POIImageProvider::thumbnailImage(int id) const

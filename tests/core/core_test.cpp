@@ -14,7 +14,7 @@
 #include "processClass/ScanRow.h"
 #include "processClass/WhileThread.h"
 #include "processClass/SimdLevel.h"
-#include "processClass/TransverseMercator.h"
+#include "geo/TransverseMercator.h"
 #include "processClass/XtfDecoder.h"
 #include "processClass/XtfEncoder.h"
 #include "sdk/CmdMessage.h"

@@ -19,11 +19,11 @@
 #include "showClass/CmdDialog.h"
 #include "showClass/DevInfo.h"
 #include "showClass/InformationCenter.h"
-#include "showClass/MapPathItem.h"
+#include "map/MapPathItem.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiRecord.h"
 #include "showClass/ScanDisplayManager.h"
-#include "showClass/TileMapItem.h"
+#include "map/TileMapItem.h"
 
 #include <QGeoCoordinate>
 #include <QJSValue>

@@ -2,7 +2,7 @@
 // Bottom detection on synthetic, simulated and recorded pings, and the
 // slant-to-ground remap.
 
-#include "processClass/BottomDetector.h"
+#include "survey/BottomDetector.h"
 #include "SimSeabed.h"
 #include "TestSupport.h"
 #include "XtfMiniReader.h"

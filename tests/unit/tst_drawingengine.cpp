@@ -2,7 +2,7 @@
 // history, the sample store, the pixel curve, positioned views and geography.
 // ctest-labels: tsan
 #include "processClass/DrawingEngine.h"
-#include "processClass/TransverseMercator.h"
+#include "geo/TransverseMercator.h"
 #include "processClass/WaterfallPixels.h"
 
 #include <QtTest>

@@ -8,8 +8,8 @@
 #include "CliRun.h"
 #include "DbFixture.h"
 #include "TestSupport.h"
-#include "processClass/GeoTiffExporter.h"
-#include "processClass/GeoTiffLine.h"
+#include "survey/GeoTiffExporter.h"
+#include "survey/GeoTiffLine.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
 

@@ -1,9 +1,9 @@
 // The map's image layer: a GeoTIFF written here with libgeotiff lands where its
 // georeferencing says, is transparent where it has no data, and a file that
 // cannot be placed is refused with a message that says why.
-#include "showClass/GeoTiffImage.h"
-#include "showClass/MapImageItem.h"
-#include "showClass/TileMapItem.h"
+#include "survey/GeoTiffImage.h"
+#include "map/MapImageItem.h"
+#include "map/TileMapItem.h"
 
 #include <QGeoCoordinate>
 #include <QPainter>

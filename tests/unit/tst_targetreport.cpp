@@ -6,7 +6,7 @@
 #include "CliRun.h"
 #include "showClass/ColorTable.h"
 #include "showClass/PoiFile.h"
-#include "showClass/TargetReport.h"
+#include "survey/TargetReport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 // The map item: Mercator geometry, coordinate <-> pixel round trips, tiles from a
 // local folder without any network request, tiles from a loopback HTTP server
 // with the program's User-Agent, and paths placed where the map puts them.
-#include "showClass/MapPathItem.h"
-#include "showClass/TileMapItem.h"
-#include "showClass/WebMercator.h"
+#include "map/MapPathItem.h"
+#include "map/TileMapItem.h"
+#include "geo/WebMercator.h"
 
 #include <QGeoCoordinate>
 #include <QImage>

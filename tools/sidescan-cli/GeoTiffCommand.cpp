@@ -1,7 +1,7 @@
 #include "GeoTiffCommand.h"
 
 #include "ProgressBar.h"
-#include "processClass/GeoTiffLine.h"
+#include "survey/GeoTiffLine.h"
 #include "processClass/LocalFilePath.h"
 #include "showClass/ColorTable.h"
 

@@ -1,7 +1,7 @@
 #include "PoiCommand.h"
 
 #include "showClass/ColorTable.h"
-#include "showClass/POIImageProvider.h"
+#include "showClass/PoiThumbnail.h"
 #include "showClass/PoiFile.h"
 
 #include <QDir>
@@ -91,7 +91,7 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
             return 1;
         }
         for (const PoiRecord& p : pois) {
-            const QImage img = POIImageProvider::thumbnailOf(p, palette);
+            const QImage img = PoiThumbnail::of(p, palette);
             if (img.isNull())
                 continue;
             const QString path = QDir(pngDir).filePath(QStringLiteral("POI_%1.png").arg(p.id));

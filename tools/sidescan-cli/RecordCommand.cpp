@@ -1,7 +1,7 @@
 #include "RecordCommand.h"
 
 #include "netClass/Socket.h"
-#include "showClass/HeadlessRecorder.h"
+#include "acquisition/HeadlessRecorder.h"
 
 #include <QDateTime>
 #include <QEventLoop>

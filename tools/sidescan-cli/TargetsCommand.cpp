@@ -2,7 +2,7 @@
 
 #include "showClass/ColorTable.h"
 #include "showClass/PoiFile.h"
-#include "showClass/TargetReport.h"
+#include "survey/TargetReport.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "showClass/GeoTiffImage.h"
+#include "survey/GeoTiffImage.h"
 
-#include "processClass/TransverseMercator.h"
+#include "geo/TransverseMercator.h"
 
 #include <QCoreApplication>
 #include <QFile>

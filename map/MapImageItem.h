@@ -4,8 +4,8 @@
 // map positions, so a north-up UTM raster lands turned and scaled as it should.
 // Pixels without data are transparent (GeoTiffImage.h).
 
-#include "showClass/GeoTiffImage.h"
-#include "showClass/MapOverlayItem.h"
+#include "survey/GeoTiffImage.h"
+#include "map/MapOverlayItem.h"
 
 #include <QGeoCoordinate>
 #include <QVariantList>

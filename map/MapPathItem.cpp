@@ -1,9 +1,9 @@
-#include "showClass/MapPathItem.h"
+#include "map/MapPathItem.h"
 
 #include <QVariantMap>
 
-#include "showClass/TileMapItem.h"
-#include "showClass/WebMercator.h"
+#include "map/TileMapItem.h"
+#include "geo/WebMercator.h"
 
 #include <QGeoCoordinate>
 #include <QPainter>

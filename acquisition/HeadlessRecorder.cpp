@@ -1,4 +1,4 @@
-#include "showClass/HeadlessRecorder.h"
+#include "acquisition/HeadlessRecorder.h"
 
 #include "netClass/GpsData.h"
 #include "netClass/GpsDeviceBase.h"

@@ -1,11 +1,12 @@
-#include "processClass/GeoTiffLine.h"
+#include "survey/GeoTiffLine.h"
 
-#include "processClass/BottomDetector.h"
+#include "survey/BottomDetector.h"
 #include "processClass/FrameReader.h"
-#include "processClass/LineImage.h"
+#include "survey/LineImage.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
 
+#include <QRgb>
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>

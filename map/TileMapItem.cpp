@@ -1,7 +1,7 @@
-#include "showClass/TileMapItem.h"
+#include "map/TileMapItem.h"
 
-#include "showClass/TileSource.h"
-#include "showClass/WebMercator.h"
+#include "map/TileSource.h"
+#include "geo/WebMercator.h"
 
 #include <QCoreApplication>
 #include <QDir>

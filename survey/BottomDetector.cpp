@@ -1,4 +1,4 @@
-#include "processClass/BottomDetector.h"
+#include "survey/BottomDetector.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "showClass/MapImageItem.h"
+#include "map/MapImageItem.h"
 
-#include "showClass/TileMapItem.h"
-#include "showClass/WebMercator.h"
+#include "map/TileMapItem.h"
+#include "geo/WebMercator.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,6 +1,6 @@
-#include "showClass/MapOverlayItem.h"
+#include "map/MapOverlayItem.h"
 
-#include "showClass/TileMapItem.h"
+#include "map/TileMapItem.h"
 
 MapOverlayItem::MapOverlayItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {

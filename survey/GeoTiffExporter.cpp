@@ -1,6 +1,6 @@
-#include "processClass/GeoTiffExporter.h"
+#include "survey/GeoTiffExporter.h"
 
-#include "processClass/GeoTiffLine.h"
+#include "survey/GeoTiffLine.h"
 #include "processClass/LocalFilePath.h"
 
 #include <QFileInfo>

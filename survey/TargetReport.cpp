@@ -1,8 +1,9 @@
-#include "showClass/TargetReport.h"
+#include "survey/TargetReport.h"
 
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
 
+#include <QRgb>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

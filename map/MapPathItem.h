@@ -4,7 +4,7 @@
 // path costs nothing when the map moves; points are kept in Mercator units and
 // placed with a scale and an offset per paint.
 
-#include "showClass/MapOverlayItem.h"
+#include "map/MapOverlayItem.h"
 
 #include <QColor>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "showClass/WebMercator.h"
+#include "geo/WebMercator.h"
 
 #include <algorithm>
 #include <cmath>

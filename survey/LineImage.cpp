@@ -1,4 +1,4 @@
-#include "processClass/LineImage.h"
+#include "survey/LineImage.h"
 
 #include "processClass/XtfDecoder.h"
 

@@ -1,4 +1,4 @@
-#include "showClass/TileSource.h"
+#include "map/TileSource.h"
 
 #include <QDir>
 #include <QFile>

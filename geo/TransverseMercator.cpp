@@ -1,4 +1,4 @@
-#include "processClass/TransverseMercator.h"
+#include "geo/TransverseMercator.h"
 
 #include <cmath>
 
