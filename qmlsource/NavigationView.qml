@@ -17,7 +17,7 @@ Item {
         id: navSettings
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "display"
-        property bool speedInKnots: false
+        property bool speedInKnots: settingsSchema.defaultValue("display/speedInKnots")
     }
 
     // Fixed decimals, so a value does not jump about as its digits change.
