@@ -15,6 +15,7 @@ Item {
 
     Settings {
         id: navSettings
+        objectName: "navSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "display"
         property bool speedInKnots: settingsSchema.defaultValue("display/speedInKnots")

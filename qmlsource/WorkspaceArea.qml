@@ -28,6 +28,7 @@ Item {
 
     Settings {
         id: splitSettings
+        objectName: "splitSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "workspaceSplit"
         property real sideDownHSplitRatio: settingsSchema.defaultValue("workspaceSplit/sideDownHSplitRatio")

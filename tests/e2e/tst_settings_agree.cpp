@@ -48,6 +48,60 @@ private slots:
         qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
     }
 
+    // Every key of the file, as the window's Settings objects read it and as the
+    // schema does: a file in today's form gives its values to both, a hand-edited
+    // one with a bad value in every group the defaults to both. Every property of
+    // the documents' Settings objects is a key of the schema, and the other way round.
+    void everyKey_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("as the window writes it")
+            << QByteArray("[window]\nx=50\ny=60\nwidth=700\nheight=500\nmaximized=false\n"
+                          "[workspaceSplit]\nsideDownHSplitRatio=0.3\ndownPoiHSplitRatio=0.7\n"
+                          "downMapVSplitRatio=0.45\npoiMsgVSplitRatio=0.6\n"
+                          "[gps]\nmapVisible=true\nserialPortName=/dev/ttyUSB0\nserialPortBaudRate=38400\n"
+                          "udpIp=127.0.0.1\nudpPort=2000\nuserSpeed=2.5\ninitialized=true\nprotocol=udp\n"
+                          "[poi]\nviewWidth=500\nviewHeight=300\nviewDistance=12\n"
+                          "[display]\nnightMode=true\nslantCorrection=true\nspeedInKnots=true\n");
+        QTest::newRow("a bad value in every group")
+            << QByteArray("[window]\nwidth=wide\nheight=500\n"
+                          "[workspaceSplit]\nsideDownHSplitRatio=3\ndownMapVSplitRatio=0.45\n"
+                          "[gps]\nserialPortBaudRate=1200\nudpPort=2000\ninitialized=true\n"
+                          "[poi]\nviewDistance=-12\nviewWidth=500\n"
+                          "[display]\nnightMode=sometimes\nspeedInKnots=true\n");
+    }
+    void everyKey()
+    {
+        QFETCH(QByteArray, file);
+        writeIni(file);
+        QMap<QString, QVariant> expected;
+        {
+            QSettings ini(iniPath(), QSettings::IniFormat);
+            for (const SettingsSchema::Key& k : SettingsSchema::keys())
+                expected[k.path()] = SettingsSchema::read(ini, k.path()).value;
+        }
+        Window w;
+        QVERIFY(w.open());
+        QMap<QString, QVariant> window;
+        for (const char* name :
+             {"windowSettings", "splitSettings", "gpsSettings", "poiSettings", "displaySettings", "navSettings"}) {
+            QObject* o = w.find<QObject>(name);
+            QVERIFY2(o, name);
+            const QString group = o->property("category").toString();
+            const QMetaObject* mo = o->metaObject();
+            for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
+                window[group + QLatin1Char('/') + QLatin1String(mo->property(i).name())] = mo->property(i).read(o);
+        }
+        w.close();
+        QCOMPARE(window.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QVariant seen = window.value(it.key());
+            QVERIFY2(seen.convert(it.value().metaType()), qPrintable(it.key()));
+            QVERIFY2(seen == it.value(), qPrintable(QStringLiteral("%1: window %2, schema %3")
+                                                         .arg(it.key(), seen.toString(), it.value().toString())));
+        }
+    }
+
     // The [gps] group as the window leaves it; which transport the recorder takes
     // (empty: none), or the key it refuses.
     void sameValues_data()
