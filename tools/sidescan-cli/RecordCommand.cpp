@@ -80,7 +80,7 @@ QString readConfig(const QString& file, Values& v)
             bad = QStringLiteral("--%1 (from %2): %3").arg(QLatin1String(option), file, r.problem);
         return r;
     };
-    const SettingsSchema::Read protocol = gps("protocol", "gps-udp");
+    const SettingsSchema::Read protocol = gps("protocol", "config");
     const SettingsSchema::Read udpIp = gps("udpIp", "gps-udp");
     const SettingsSchema::Read udpPort = gps("udpPort", "gps-udp");
     const SettingsSchema::Read serial = gps("serialPortName", "gps-serial");
