@@ -7,7 +7,8 @@ import "PublicFunction.js" as PF
 
 // GPS settings: open a receiver on a serial line or on UDP, or enter the
 // vessel's speed by hand while none is open. The last successful choices are
-// kept in the "gps" group of the ini file and offered again at the next start;
+// kept in the "gps" group of the ini file (keys, defaults and ranges in
+// SettingsSchema) and offered again at the next start;
 // the receiver itself is never reopened on its own.
 Popup {
     id: popup
@@ -39,13 +40,17 @@ Popup {
         objectName: "gpsSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "gps"
-        property bool mapVisible: false
-        property string serialPortName: ""
-        property int serialPortBaudRate: 115200
-        property string udpIp: ""
-        property string udpPort: "1026"
-        property string userSpeed: "1"
-        property bool initialized: false
+        property bool mapVisible: settingsSchema.defaultValue("gps/mapVisible")
+        property string serialPortName: settingsSchema.defaultValue("gps/serialPortName")
+        property int serialPortBaudRate: settingsSchema.defaultValue("gps/serialPortBaudRate")
+        property string udpIp: settingsSchema.defaultValue("gps/udpIp")
+        property string udpPort: settingsSchema.defaultValue("gps/udpPort")
+        property string userSpeed: settingsSchema.defaultValue("gps/userSpeed")
+        property bool initialized: settingsSchema.defaultValue("gps/initialized")
+        // The transport opened last ("serial" or "udp"): both transports' fields
+        // stay filled in, and the recorder given this file must use the one the
+        // surveyor actually had open.
+        property string protocol: settingsSchema.defaultValue("gps/protocol")
     }
 
     function fIndexOf(model, role, value) {
@@ -111,6 +116,7 @@ Popup {
         popup.close();
         gpsSettings.serialPortName = portBox.currentText;
         gpsSettings.serialPortBaudRate = m_baudRates[baudBox.currentIndex];
+        gpsSettings.protocol = "serial";
     }
 
     // The address box lists the interfaces' addresses but also takes a typed
@@ -149,6 +155,7 @@ Popup {
         popup.close();
         gpsSettings.udpIp = m_gps.ip;
         gpsSettings.udpPort = portField.text;
+        gpsSettings.protocol = "udp";
     }
 
     function fSetUserSpeed() {

@@ -15,9 +15,10 @@ Item {
 
     Settings {
         id: navSettings
+        objectName: "navSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "display"
-        property bool speedInKnots: false
+        property bool speedInKnots: settingsSchema.defaultValue("display/speedInKnots")
     }
 
     // Fixed decimals, so a value does not jump about as its digits change.

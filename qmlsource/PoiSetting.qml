@@ -27,9 +27,9 @@ Popup {
         objectName: "poiSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "poi"
-        property real viewWidth: -1
-        property real viewHeight: -1
-        property real viewDistance: -1
+        property real viewWidth: settingsSchema.defaultValue("poi/viewWidth")
+        property real viewHeight: settingsSchema.defaultValue("poi/viewHeight")
+        property real viewDistance: settingsSchema.defaultValue("poi/viewDistance")
     }
 
     Component.onCompleted: {

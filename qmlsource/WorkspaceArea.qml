@@ -28,12 +28,13 @@ Item {
 
     Settings {
         id: splitSettings
+        objectName: "splitSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "workspaceSplit"
-        property real sideDownHSplitRatio: -1
-        property real downPoiHSplitRatio: -1
-        property real downMapVSplitRatio: -1
-        property real poiMsgVSplitRatio: -1
+        property real sideDownHSplitRatio: settingsSchema.defaultValue("workspaceSplit/sideDownHSplitRatio")
+        property real downPoiHSplitRatio: settingsSchema.defaultValue("workspaceSplit/downPoiHSplitRatio")
+        property real downMapVSplitRatio: settingsSchema.defaultValue("workspaceSplit/downMapVSplitRatio")
+        property real poiMsgVSplitRatio: settingsSchema.defaultValue("workspaceSplit/poiMsgVSplitRatio")
     }
 
     function fPlaceSplitters() {

@@ -38,11 +38,11 @@ ApplicationWindow {
         objectName: "windowSettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "window"
-        property int x: -1
-        property int y: -1
-        property int width: 1200
-        property int height: 800
-        property bool maximized: false
+        property int x: settingsSchema.defaultValue("window/x")
+        property int y: settingsSchema.defaultValue("window/y")
+        property int width: settingsSchema.defaultValue("window/width")
+        property int height: settingsSchema.defaultValue("window/height")
+        property bool maximized: settingsSchema.defaultValue("window/maximized")
     }
 
     // Night mode is the operator's choice (settings panel), kept across starts.
@@ -51,8 +51,8 @@ ApplicationWindow {
         objectName: "displaySettings"
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "display"
-        property bool nightMode: false
-        property bool slantCorrection: false
+        property bool nightMode: settingsSchema.defaultValue("display/nightMode")
+        property bool slantCorrection: settingsSchema.defaultValue("display/slantCorrection")
     }
     Connections {
         target: c_cppInformationCenter

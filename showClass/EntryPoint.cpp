@@ -18,6 +18,7 @@
 #include "showClass/POIImageProvider.h"
 #include "showClass/QmlModuleCheck.h"
 #include "showClass/ScanDisplayManager.h"
+#include "showClass/SettingsSchema.h"
 #include "showClass/ShowImage.h"
 #include "showClass/StatusMonitor.h"
 
@@ -86,8 +87,13 @@ std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEng
     auto language = std::make_unique<LanguageSet>(&app, &engine);
     ctx->setContextProperty(QStringLiteral("_mLanguageSet"), language.get());
 
-    // 8. The settings file.
-    ctx->setContextProperty(QStringLiteral("iniUrl"), settingsFileUrl(settingsDirectory()));
+    // 8. The settings file, and its keys' types, defaults and ranges. A stored
+    // value the window could not use is logged and dropped before the Settings
+    // objects read the file, so they start from the default instead.
+    const QUrl ini = settingsFileUrl(settingsDirectory());
+    SettingsSchema::dropBadValues(ini.toLocalFile());
+    ctx->setContextProperty(QStringLiteral("iniUrl"), ini);
+    ctx->setContextProperty(QStringLiteral("settingsSchema"), new SettingsSchema(&engine));
 
     // 9. The POI store is also the thumbnail provider; the engine owns it.
     auto* poi = new POIImageProvider();

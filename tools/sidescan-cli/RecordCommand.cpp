@@ -2,6 +2,7 @@
 
 #include "netClass/Socket.h"
 #include "acquisition/HeadlessRecorder.h"
+#include "showClass/SettingsSchema.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -70,19 +71,46 @@ QString readConfig(const QString& file, Values& v)
         take(QStringLiteral("record/") + QLatin1String(option), QLatin1String(option));
     if (ini.value(QStringLiteral("record/search")).toBool())
         v[QStringLiteral("search")] = {QStringLiteral("1"), file + QStringLiteral(" record/search")};
-    // The GPS panel keeps both transports' settings; which one is used comes from
-    // gps/protocol, else from whichever is filled in (UDP first).
-    const QString protocol = ini.value(QStringLiteral("gps/protocol")).toString().trimmed().toLower();
-    const QString udpIp = ini.value(QStringLiteral("gps/udpIp")).toString().trimmed();
-    const QString udpPort = ini.value(QStringLiteral("gps/udpPort")).toString().trimmed();
-    const QString serial = ini.value(QStringLiteral("gps/serialPortName")).toString().trimmed();
+    // The window's [gps] keys through the schema: a value the window could not
+    // have written is refused here, named with the file and key.
+    QString bad;
+    auto gps = [&](const char* key, const char* option) {
+        const SettingsSchema::Read r = SettingsSchema::read(ini, QStringLiteral("gps/") + QLatin1String(key));
+        if (!r.problem.isEmpty() && bad.isEmpty())
+            bad = QStringLiteral("--%1 (from %2): %3").arg(QLatin1String(option), file, r.problem);
+        return r;
+    };
+    const SettingsSchema::Read protocol = gps("protocol", "config");
+    const SettingsSchema::Read udpIp = gps("udpIp", "gps-udp");
+    const SettingsSchema::Read udpPort = gps("udpPort", "gps-udp");
+    const SettingsSchema::Read serial = gps("serialPortName", "gps-serial");
+    const SettingsSchema::Read baud = gps("serialPortBaudRate", "baud");
+    const SettingsSchema::Read speed = gps("userSpeed", "speed");
+    if (!bad.isEmpty())
+        return bad;
+    // The GPS panel keeps both transports' fields and saves which one it opened
+    // last (protocol); a file saved before that was kept tells it by what is
+    // filled in, UDP first.
+    const QString ip = udpIp.value.toString().trimmed();
+    const QString port = udpPort.value.toString().trimmed();
+    const QString serialName = serial.value.toString().trimmed();
+    QString use = protocol.value.toString();
+    if (use.isEmpty())
+        use = !ip.isEmpty() ? QStringLiteral("udp") : !serialName.isEmpty() ? QStringLiteral("serial") : QString();
     const QString from = file + QStringLiteral(" [gps]");
-    if (protocol == QLatin1String("udp") || (protocol.isEmpty() && !udpIp.isEmpty()))
-        v[QStringLiteral("gps-udp")] = {udpIp + QLatin1Char(':') + udpPort, from};
-    else if (protocol == QLatin1String("serial") || (protocol.isEmpty() && !serial.isEmpty()))
-        v[QStringLiteral("gps-serial")] = {serial, from};
-    take(QStringLiteral("gps/serialPortBaudRate"), QStringLiteral("baud"));
-    take(QStringLiteral("gps/userSpeed"), QStringLiteral("speed"));
+    if (use == QLatin1String("udp")) {
+        if (ip.isEmpty())
+            return QStringLiteral("--gps-udp (from %1): [gps] protocol is udp but udpIp is empty").arg(file);
+        v[QStringLiteral("gps-udp")] = {ip + QLatin1Char(':') + port, from};
+    } else if (use == QLatin1String("serial")) {
+        if (serialName.isEmpty())
+            return QStringLiteral("--gps-serial (from %1): [gps] protocol is serial but serialPortName is empty").arg(file);
+        v[QStringLiteral("gps-serial")] = {serialName, from};
+    }
+    if (baud.stored)
+        v[QStringLiteral("baud")] = {baud.value.toString(), file + QStringLiteral(" gps/serialPortBaudRate")};
+    if (speed.stored)
+        v[QStringLiteral("speed")] = {speed.value.toString(), file + QStringLiteral(" gps/userSpeed")};
     return {};
 }
 
@@ -368,6 +396,11 @@ bool stdoutIsTerminal()
 }
 
 } // namespace
+
+QString RecordCommand::settingsFor(const QStringList& args, HeadlessRecorder::Settings& settings)
+{
+    return parse(args, settings);
+}
 
 int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {

@@ -6,6 +6,8 @@
 // place; otherwise every event is one timestamped line, with a status line every
 // 10 s. Exit codes: 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or
 // file failure.
+#include "acquisition/HeadlessRecorder.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -13,4 +15,6 @@ class RecordCommand
 {
 public:
     static int run(const QStringList& args, QTextStream& out, QTextStream& err);
+    // What a run with `args` would use, without running; or why `args` are refused.
+    static QString settingsFor(const QStringList& args, HeadlessRecorder::Settings& settings);
 };
