@@ -155,6 +155,11 @@ private slots:
         QVERIFY(bytes > 0);
         QCOMPARE(bytes % ZkSideScanSDK::packetSize, 0);
 
+        // A closed link reaches the information centre (the headless recorder
+        // reconnects on it).
+        session->cmdDialog()->disconnected();
+        QVERIFY(QTest::qWaitFor([&] { return !info->isConnectedDev(); }, 5000));
+
         // Teardown: the command back end goes even when a document made it; what
         // else was handed in stays with its maker (these are on the stack: a
         // session deleting one would make them go twice).
