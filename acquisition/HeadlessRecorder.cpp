@@ -14,7 +14,6 @@
 #include "showClass/InformationCenter.h"
 #include "showClass/StatusMonitor.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>

@@ -24,7 +24,6 @@
 #include "processClass/LocalFilePath.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStorageInfo>
