@@ -1,5 +1,6 @@
 #include "acquisition/HeadlessRecorder.h"
 
+#include "acquisition/SonarSession.h"
 #include "netClass/GpsData.h"
 #include "netClass/GpsDeviceBase.h"
 #include "netClass/PacketRing.h"
@@ -13,7 +14,6 @@
 #include "showClass/InformationCenter.h"
 #include "showClass/StatusMonitor.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
@@ -34,50 +34,28 @@ QString seconds(double s)
 HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings)
 {
-    ZkSideScanSDK::registerPackageInfoMetaType();
-    registerGpsDataMetaType();
+    // The window's acquisition chain, with objects of its own and no drawing engine.
+    m_session = std::make_unique<SonarSession>(SonarSession::Given{});
+    info()->setUserSpeed(settings.userSpeed);
+    cmd()->setCommandPort(settings.commandPort);
+    m_session->searchDev()->setProbePort(settings.discoveryPort);
+    connect(m_session.get(), &SonarSession::gpsFix, this, &HeadlessRecorder::onGpsFix);
 
-    // The same objects the main window makes or finds in its documents, minus
-    // everything that draws.
-    m_info = new InformationCenter(this);
-    m_info->setUserSpeed(settings.userSpeed);
-    m_cmd = new CmdDialog();
-    m_cmd->setCommandPort(settings.commandPort);
-    m_ring = new PacketRing(PacketRing::kDefaultSlotCount, ZkSideScanSDK::packetSize,
-                            PacketRing::kApplicationRecordingSlots);
-    m_processing = new Processing(m_ring, m_info);
-    m_processing->setHeadless(true);
-    m_processing->start();
-    m_infoSlot = m_info;
-    m_cmdSlot = m_cmd;
-    m_searchDev = new SearchDev(&m_infoSlot, &m_cmdSlot);
-    m_searchDev->setProbePort(settings.discoveryPort);
-    m_receiver = new UdpReceiver(m_ring, QStringLiteral("0.0.0.0"));
-    connect(m_receiver, &UdpReceiver::sig_rSonarDataPort, m_info, &InformationCenter::setRecvSonarUdpDataPort);
-    m_receiver->start();
-    m_gps = new GpsDeviceBase(this);
-    connect(m_gps, &GpsDeviceBase::siggpsData, this, &HeadlessRecorder::onGpsFix, Qt::QueuedConnection);
-    m_fileSave = new FileSave(m_ring, m_info);
-    m_monitor = new StatusMonitor(this);
-
-    // What the command back end's document does in the window.
-    connect(m_cmd, &CmdDialog::sigConnectStatus, m_info, &InformationCenter::setIsConnectedDev);
-    connect(m_cmd, &CmdDialog::sigSonarIp, m_info, &InformationCenter::setSonarIp);
     // The search coordinator reports a connection as the Connected status once the
     // device is recorded; the data destination it queues then goes out before our
     // commands. A link that closes shows as isConnectedDev going false.
-    connect(m_info, &InformationCenter::connectStatusChanged, this, [this] {
-        if (m_info->connectStatus() == InformationCenter::ConnectStatus::Connected)
+    connect(info(), &InformationCenter::connectStatusChanged, this, [this] {
+        if (info()->connectStatus() == InformationCenter::ConnectStatus::Connected)
             QTimer::singleShot(0, this, &HeadlessRecorder::onConnected);
     });
-    connect(m_info, &InformationCenter::isConnectedDevChanged, this, [this] {
-        if (!m_info->isConnectedDev())
+    connect(info(), &InformationCenter::isConnectedDevChanged, this, [this] {
+        if (!info()->isConnectedDev())
             onDisconnected();
     });
-    connect(m_info, &InformationCenter::sigTryConnectFailed, this, &HeadlessRecorder::onConnectFailed);
-    connect(m_info, &InformationCenter::searchedNameAndIpChanged, this, &HeadlessRecorder::onSearchResults);
-    connect(m_info, &InformationCenter::sigTipsCMD, this, [this](const QString& tip) { m_lastTip = tip; });
-    connect(m_fileSave, &FileSave::recordingChanged, this, &HeadlessRecorder::onRecordingChanged);
+    connect(info(), &InformationCenter::sigTryConnectFailed, this, &HeadlessRecorder::onConnectFailed);
+    connect(info(), &InformationCenter::searchedNameAndIpChanged, this, &HeadlessRecorder::onSearchResults);
+    connect(info(), &InformationCenter::sigTipsCMD, this, [this](const QString& tip) { m_lastTip = tip; });
+    connect(fileSave(), &FileSave::recordingChanged, this, &HeadlessRecorder::onRecordingChanged);
 
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &HeadlessRecorder::tick);
@@ -108,17 +86,9 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
 HeadlessRecorder::~HeadlessRecorder()
 {
     m_tick.stop();
-    // The window's teardown order: recorder, receiver, processing, command back end, search.
-    m_fileSave->stop();
-    delete m_fileSave;
-    m_receiver->stop();
-    delete m_receiver;
-    m_processing->stop();
-    delete m_processing;
-    delete m_cmd;
-    delete m_searchDev;
-    m_gps->fclose();
-    delete m_ring;
+    // The window's teardown order: recorder, receiver, processing, command back
+    // end, search; then the GPS is closed and the ring goes.
+    m_session.reset();
 }
 
 void HeadlessRecorder::emitEvent(const QString& text)
@@ -134,29 +104,29 @@ bool HeadlessRecorder::start(QString* error)
         emitEvent(QStringLiteral("%1 exists: recording to %2").arg(m_settings.out, m_path));
 
     if (m_settings.gpsProtocol == QLatin1String("udp")) {
-        m_gps->setProtocol(GpsDeviceBase::Udp);
-        m_gps->setIp(m_settings.gpsAddress);
-        m_gps->setPort(m_settings.gpsPort);
-        if (!m_gps->fopen()) {
+        gps()->setProtocol(GpsDeviceBase::Udp);
+        gps()->setIp(m_settings.gpsAddress);
+        gps()->setPort(m_settings.gpsPort);
+        if (!gps()->fopen()) {
             *error = QStringLiteral("--gps-udp: cannot receive on %1:%2").arg(m_settings.gpsAddress).arg(m_settings.gpsPort);
             return false;
         }
     } else if (m_settings.gpsProtocol == QLatin1String("serial")) {
-        m_gps->setProtocol(GpsDeviceBase::Serial);
-        m_gps->setSerialPortName(m_settings.gpsSerial);
-        m_gps->setBaudRate(m_settings.gpsBaud);
-        if (!m_gps->fopen()) {
+        gps()->setProtocol(GpsDeviceBase::Serial);
+        gps()->setSerialPortName(m_settings.gpsSerial);
+        gps()->setBaudRate(m_settings.gpsBaud);
+        if (!gps()->fopen()) {
             *error = QStringLiteral("--gps-serial: cannot open %1 at %2 baud").arg(m_settings.gpsSerial).arg(m_settings.gpsBaud);
             return false;
         }
     }
     m_gpsOpen = !m_settings.gpsProtocol.isEmpty();
-    m_info->setHasGps(m_gpsOpen);
+    info()->setHasGps(m_gpsOpen);
     if (m_gpsOpen) {
-        m_monitor->clearGpsFix();
+        monitor()->clearGpsFix();
         emitEvent(QStringLiteral("GPS open (%1), waiting for a fix").arg(m_settings.gpsProtocol));
     } else {
-        m_receiver->setUserSpeed(m_settings.userSpeed);
+        receiver()->setUserSpeed(m_settings.userSpeed);
     }
 
     m_deadline.start(m_settings.connectTimeoutMs);
@@ -164,8 +134,8 @@ bool HeadlessRecorder::start(QString* error)
     if (m_settings.search) {
         m_searching = true;
         emitEvent(QStringLiteral("searching for a sonar"));
-        emit m_info->sigCreateSearchThread(true);
-        emit m_info->sigSearching(true);
+        emit info()->sigCreateSearchThread(true);
+        emit info()->sigSearching(true);
     } else {
         m_sonarIp = m_settings.sonarAddress;
         emitEvent(QStringLiteral("connecting to %1").arg(m_sonarIp));
@@ -178,20 +148,20 @@ void HeadlessRecorder::connectTo(const QString& ip)
 {
     m_phase = Phase::Connecting;
     // As the connection panel does: open the search, then ask for the address.
-    emit m_info->sigConnecting(false, ip);
-    emit m_info->sigCreateSearchThread(true);
-    emit m_info->sigConnecting(true, ip);
+    emit info()->sigConnecting(false, ip);
+    emit info()->sigCreateSearchThread(true);
+    emit info()->sigConnecting(true, ip);
 }
 
 void HeadlessRecorder::onSearchResults()
 {
-    const QStringList found = m_info->searchedNameAndIp();
+    const QStringList found = info()->searchedNameAndIp();
     if (!m_searching || found.isEmpty())
         return;
     m_searching = false;
     const QString entry = found.first();
     m_sonarIp = entry.section(QLatin1Char('\n'), 1);
-    emit m_info->sigSearching(false);
+    emit info()->sigSearching(false);
     emitEvent(QStringLiteral("found %1 at %2%3")
                   .arg(entry.section(QLatin1Char('\n'), 0, 0), m_sonarIp,
                        found.size() > 1 ? QStringLiteral(" (%1 sonars answered, taking the first)").arg(found.size())
@@ -222,18 +192,18 @@ void HeadlessRecorder::scheduleReconnect(const QString& why)
 
 void HeadlessRecorder::onConnected()
 {
-    if (m_info->connectStatus() != InformationCenter::ConnectStatus::Connected || !m_info->isConnectedDev())
+    if (info()->connectStatus() != InformationCenter::ConnectStatus::Connected || !info()->isConnectedDev())
         return;
     if (m_phase == Phase::Stopping || m_phase == Phase::Done) {
-        m_cmd->disconnected();   // a late success after giving up
+        cmd()->disconnected();   // a late success after giving up
         return;
     }
     if (m_phase != Phase::Connecting && m_phase != Phase::Waiting)
         return;
     m_retry.stop();
     m_phase = Phase::Connected;
-    m_sonarIp = m_info->sonarIp();
-    const QString name = QString::fromLatin1(m_info->connectedDevName().constData()).trimmed();
+    m_sonarIp = info()->sonarIp();
+    const QString name = QString::fromLatin1(info()->connectedDevName().constData()).trimmed();
     emitEvent(QStringLiteral("connected to %1 (%2)").arg(m_sonarIp, name));
     if (!m_everConnected) {
         m_everConnected = true;
@@ -243,8 +213,8 @@ void HeadlessRecorder::onConnected()
             return;
     }
     sendWorkingParameters();
-    m_cmd->startSetting(1);
-    m_monitor->fRestartLinkClock();
+    cmd()->startSetting(1);
+    monitor()->fRestartLinkClock();
     m_phase = Phase::Started;
     m_everStarted = false;
     m_silenceFromMs = m_clock.elapsed();
@@ -253,7 +223,7 @@ void HeadlessRecorder::onConnected()
 void HeadlessRecorder::onDisconnected()
 {
     // The next connection shows as a change to Connected again.
-    m_info->f_setConnectStatusNone();
+    info()->f_setConnectStatusNone();
     if (m_phase == Phase::Stopping) {
         if (m_stopLimit.isActive()) {
             m_stopLimit.stop();
@@ -270,8 +240,8 @@ void HeadlessRecorder::onDisconnected()
 
 void HeadlessRecorder::onFirstConnection()
 {
-    emit m_info->sigSaveFile(m_path);
-    if (!m_fileSave->isRecording()) {
+    emit info()->sigSaveFile(m_path);
+    if (!fileSave()->isRecording()) {
         requestStop(QStringLiteral("cannot record to %1: %2").arg(m_path, m_lastTip), FileFailure);
         return;
     }
@@ -286,30 +256,23 @@ void HeadlessRecorder::sendWorkingParameters()
     // The same calls, with the same texts, as the working-parameter panel's set buttons.
     const Settings& s = m_settings;
     if (s.rangeMetres)
-        m_cmd->maxSetting(QString::number(*s.rangeMetres, 'g', 6));
+        cmd()->maxSetting(QString::number(*s.rangeMetres, 'g', 6));
     if (s.frequencyKhz) {
         const QString f = QString::number(*s.frequencyKhz, 'g', 6);
-        m_cmd->realFcSetting(f, f);
+        cmd()->realFcSetting(f, f);
     }
     if (s.brightness)
-        m_cmd->luminSetting(QString::number(*s.brightness));
+        cmd()->luminSetting(QString::number(*s.brightness));
     if (s.tvg)
-        m_cmd->adtvgSetting(s.tvg->at(0), s.tvg->at(1), s.tvg->at(2));
+        cmd()->adtvgSetting(s.tvg->at(0), s.tvg->at(1), s.tvg->at(2));
     if (s.power)
-        m_cmd->txSetting(QString::number(*s.power));
+        cmd()->txSetting(QString::number(*s.power));
 }
 
 void HeadlessRecorder::tick()
 {
     const qint64 now = m_clock.elapsed();
-    StatusMonitor::Sample sample;
-    sample.nowMs = now;
-    sample.frames = m_processing->frameCount();
-    sample.refusedPackets = m_processing->droppedPacketCount();
-    sample.socketDrops = m_receiver->oversizedCount();
-    sample.processingOverruns = m_ring->overrunCount(PacketRing::Processing);
-    sample.recordingOverruns = m_fileSave->droppedPackets();
-    m_monitor->update(sample);
+    monitor()->update(m_session->counters());
 
     checkFrames(now);
     checkGps(now);
@@ -324,7 +287,7 @@ void HeadlessRecorder::tick()
 
 void HeadlessRecorder::checkFrames(qint64 now)
 {
-    const quint64 frames = m_processing->frameCount();
+    const quint64 frames = processing()->frameCount();
     const bool arrived = frames > m_lastFrames;
     m_lastFrames = frames;
     if (arrived)
@@ -347,7 +310,7 @@ void HeadlessRecorder::checkFrames(qint64 now)
     }
     // The commands queued at the connection take a moment: silence counts from
     // when they have all gone out.
-    if (m_cmd->pendingTasks() > 0)
+    if (cmd()->pendingTasks() > 0)
         m_silenceFromMs = now;
     const qint64 from = std::max(m_everStarted ? m_lastFrameMs : qint64(-1), m_silenceFromMs);
     if (now - from < m_settings.silentMs)
@@ -356,7 +319,7 @@ void HeadlessRecorder::checkFrames(qint64 now)
         m_gapFromMs = m_everStarted ? m_lastFrameMs : m_silenceFromMs;
     m_phase = Phase::Waiting;   // the disconnect below is ours: not a second fault
     emitEvent(QStringLiteral("sonar silent for %1").arg(seconds(double(now - from) / 1000.0)));
-    m_cmd->disconnected();
+    cmd()->disconnected();
     scheduleReconnect(QStringLiteral("disconnected from the silent sonar"));
 }
 
@@ -386,9 +349,8 @@ void HeadlessRecorder::onGpsFix(const GpsData& fix)
 {
     if (!m_gpsOpen || m_phase == Phase::Done)
         return;
-    m_receiver->setGpsFix(fix);
+    // The session has stamped it into the receiver and noted it for the status line.
     m_lastFixMs = m_clock.elapsed();
-    m_monitor->noteGpsFix(m_lastFixMs, QDateTime::currentMSecsSinceEpoch());
     if (!m_hasFix) {
         m_hasFix = true;
         emitEvent(QStringLiteral("GPS fix acquired (%1, %2)")
@@ -410,7 +372,7 @@ void HeadlessRecorder::checkDisk()
 
 void HeadlessRecorder::onRecordingChanged()
 {
-    if (m_fileSave->isRecording() || m_recordingClosed || m_parts == 0)
+    if (fileSave()->isRecording() || m_recordingClosed || m_parts == 0)
         return;
     const Status last = status();
     m_finalRecordingOverruns = last.recordingOverruns;
@@ -423,7 +385,7 @@ void HeadlessRecorder::onRecordingChanged()
         return;
     }
     // The recorder ended on its own: the disk or the file failed.
-    const DbPartWriter::Failure f = m_fileSave->partWriter().failure();
+    const DbPartWriter::Failure f = fileSave()->partWriter().failure();
     const QString reason = f.diskFull ? QStringLiteral("disk full: %1 (%2)").arg(f.file, f.reason)
                                       : QStringLiteral("file failure: %1 (%2)").arg(f.file, f.reason);
     requestStop(reason, FileFailure);
@@ -447,10 +409,10 @@ void HeadlessRecorder::requestStop(const QString& reason, int exitCode)
         m_gapFromMs = -1;
         emitEvent(QStringLiteral("gap of %1 in the data, lasting to the end").arg(seconds(gap)));
     }
-    if (m_fileSave->isRecording()) {
+    if (fileSave()->isRecording()) {
         // The frame in progress is completed; recordingChanged follows when the
         // last part is closed.
-        m_fileSave->stopSaving();
+        fileSave()->stopSaving();
         return;
     }
     afterRecordingClosed();
@@ -458,14 +420,14 @@ void HeadlessRecorder::requestStop(const QString& reason, int exitCode)
 
 void HeadlessRecorder::afterRecordingClosed()
 {
-    emit m_info->sigConnecting(false, m_sonarIp);
-    emit m_info->sigCreateSearchThread(false);
-    if (!m_info->isConnectedDev()) {
+    emit info()->sigConnecting(false, m_sonarIp);
+    emit info()->sigCreateSearchThread(false);
+    if (!info()->isConnectedDev()) {
         finish();
         return;
     }
     // Stops the pings, then closes the link.
-    m_cmd->disconnected();
+    cmd()->disconnected();
     m_stopLimit.start(kStopLimitMs);
 }
 
@@ -477,7 +439,7 @@ void HeadlessRecorder::finish()
         emitEvent(QStringLiteral("sonar stopped"));
     m_phase = Phase::Done;
     m_tick.stop();
-    m_gps->fclose();
+    gps()->fclose();
     m_gpsOpen = false;
     emit finished(m_exitCode);
 }
@@ -486,22 +448,22 @@ HeadlessRecorder::Status HeadlessRecorder::status() const
 {
     Status s;
     s.elapsedSeconds = double(m_clock.elapsed()) / 1000.0;
-    s.pingRate = m_monitor->pingRate();
-    s.pings = m_processing->frameCount();
-    s.processingOverruns = m_ring->overrunCount(PacketRing::Processing);
+    s.pingRate = monitor()->pingRate();
+    s.pings = processing()->frameCount();
+    s.processingOverruns = ring()->overrunCount(PacketRing::Processing);
     // Once the recording is closed its losses stay as they were at the end (the
     // ring goes on counting for a reader nobody reads any more).
     if (m_recordingClosed) {
         s.recordingOverruns = m_finalRecordingOverruns;
         s.recorderDropped = m_finalRecorderDropped;
     } else if (m_parts > 0) {
-        s.recordingOverruns = m_ring->overrunCount(PacketRing::Recording);
-        const quint64 dropped = m_fileSave->droppedPackets();
+        s.recordingOverruns = ring()->overrunCount(PacketRing::Recording);
+        const quint64 dropped = fileSave()->droppedPackets();
         s.recorderDropped = dropped > s.recordingOverruns ? dropped - s.recordingOverruns : 0;
     }
-    s.oversized = m_receiver->oversizedCount();
-    s.refused = m_processing->droppedPacketCount();
-    s.bytesWritten = m_fileSave->bytesWritten();
+    s.oversized = receiver()->oversizedCount();
+    s.refused = processing()->droppedPacketCount();
+    s.bytesWritten = fileSave()->bytesWritten();
     if (!m_path.isEmpty()) {
         const QStorageInfo volume(QFileInfo(m_path).absolutePath());
         if (volume.isValid())
@@ -512,7 +474,7 @@ HeadlessRecorder::Status HeadlessRecorder::status() const
     s.parts = m_parts;
     s.gaps = m_gaps;
     s.gapSeconds = m_gapSeconds;
-    s.connected = m_info->isConnectedDev();
+    s.connected = info()->isConnectedDev();
     return s;
 }
 
@@ -535,3 +497,12 @@ QString HeadlessRecorder::summary() const
         .arg(s.gaps)
         .arg(seconds(s.gapSeconds));
 }
+
+InformationCenter* HeadlessRecorder::info() const { return m_session->informationCenter(); }
+CmdDialog* HeadlessRecorder::cmd() const { return m_session->cmdDialog(); }
+PacketRing* HeadlessRecorder::ring() const { return m_session->packetRing(); }
+Processing* HeadlessRecorder::processing() const { return m_session->processing(); }
+UdpReceiver* HeadlessRecorder::receiver() const { return m_session->udpReceiver(); }
+FileSave* HeadlessRecorder::fileSave() const { return m_session->fileSave(); }
+GpsDeviceBase* HeadlessRecorder::gps() const { return m_session->gpsDevice(); }
+StatusMonitor* HeadlessRecorder::monitor() const { return m_session->statusMonitor(); }

@@ -1,7 +1,7 @@
 #pragma once
-// A survey recorded without a window: the same back-end objects the main window
-// wires (device search, command back end, data receiver and packet ring, frame
-// processing without a drawing engine, recorder with part rollover, GPS front end)
+// A survey recorded without a window: the session the main window uses (device
+// search, command back end, data receiver and packet ring, frame processing
+// without a drawing engine, recorder with part rollover, GPS front end, counters)
 // under a small state machine that finds or addresses the sonar, sets its working
 // parameters, starts it, records, and keeps going through the sonar's faults:
 // a sonar that drops the command link or goes silent is reconnected and restarted
@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class CmdDialog;
@@ -22,7 +23,7 @@ class GpsDeviceBase;
 class InformationCenter;
 class PacketRing;
 class Processing;
-class SearchDev;
+class SonarSession;
 class StatusMonitor;
 class UdpReceiver;
 struct GpsData;
@@ -130,18 +131,17 @@ private:
     QString m_path;
     QString m_sonarIp;
 
-    InformationCenter* m_info = nullptr;
-    CmdDialog* m_cmd = nullptr;
-    SearchDev* m_searchDev = nullptr;
-    PacketRing* m_ring = nullptr;
-    Processing* m_processing = nullptr;
-    UdpReceiver* m_receiver = nullptr;
-    FileSave* m_fileSave = nullptr;
-    GpsDeviceBase* m_gps = nullptr;
-    StatusMonitor* m_monitor = nullptr;
-    // SearchDev reads the two back-end objects through these slots.
-    InformationCenter* m_infoSlot = nullptr;
-    CmdDialog* m_cmdSlot = nullptr;
+    // The acquisition chain, wired as in the window; its objects are reached
+    // through the helpers below.
+    std::unique_ptr<SonarSession> m_session;
+    InformationCenter* info() const;
+    CmdDialog* cmd() const;
+    PacketRing* ring() const;
+    Processing* processing() const;
+    UdpReceiver* receiver() const;
+    FileSave* fileSave() const;
+    GpsDeviceBase* gps() const;
+    StatusMonitor* monitor() const;
 
     QElapsedTimer m_clock;
     QTimer m_tick;

@@ -1,5 +1,6 @@
 #include "showClass/MainWindow.h"
 
+#include "acquisition/SonarSession.h"
 #include "netClass/GpsData.h"
 #include "netClass/GpsDeviceBase.h"
 #include "netClass/PacketRing.h"
@@ -23,7 +24,6 @@
 #include "processClass/LocalFilePath.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStorageInfo>
@@ -35,14 +35,9 @@ Q_LOGGING_CATEGORY(lcMainWindow, "oq.mainwindow")
 MainWindow::MainWindow(QObject* rootObject)
     : QObject(nullptr), m_rootObject(rootObject)
 {
-    // Headers and fixes cross threads by value through queued connections.
-    ZkSideScanSDK::registerPackageInfoMetaType();
-    registerGpsDataMetaType();
     qRegisterMetaType<GpsStruct>("GpsStruct");
 
-    // 1.-3. Ring, engine, render settings (buffers come from the display manager).
-    m_packetRing = new PacketRing(PacketRing::kDefaultSlotCount, ZkSideScanSDK::packetSize,
-                                  PacketRing::kApplicationRecordingSlots);
+    // 1.-3. Engine and render settings (buffers come from the display manager).
     m_drawingEngine = new DrawingEngine();
     m_renderParams = new RenderParams();
     m_renderParams->sidescanEnabled = true;
@@ -55,7 +50,7 @@ MainWindow::MainWindow(QObject* rootObject)
     m_renderParams->downscanBrightnessStep = 0;
 
     // 4. The display side.
-    m_cmdDialog = findChild<CmdDialog>("cCppCmdDialog");
+    CmdDialog* cmdDialog = findChild<CmdDialog>("cCppCmdDialog");
     m_showImageSidescan = findChild<ShowImage>("cShowImageSidescan");
     m_showImageDownscan = findChild<ShowImage>("cShowImageDownscan");
     m_scanDisplayManager = findChild<ScanDisplayManager>("cCppScanDisplayManager");
@@ -69,53 +64,24 @@ MainWindow::MainWindow(QObject* rootObject)
     // 5. Shared state.
     m_informationCenter = findChild<InformationCenter>("c_cppInformationCenter");
     m_devInfo = findChild<DevInfo>("cCppDevInfo");
-
-    // 6. Frame processing runs from now until shutdown.
-    m_processing = new Processing(m_packetRing, m_informationCenter);
-    m_processing->start();
-    m_processing->setEngine(m_drawingEngine);
-
-    // 7. Device search.
-    m_searchInfoSlot = m_informationCenter;
-    m_searchCmdSlot = m_cmdDialog.data();
-    m_searchDev = new SearchDev(&m_searchInfoSlot, &m_searchCmdSlot);
-
-    // 8.-9. Data reception on every interface.
-    m_udpReceiver = new UdpReceiver(m_packetRing, QStringLiteral("0.0.0.0"));
-    // Connected before the start: the port is reported once, right after binding.
-    connect(m_udpReceiver, &UdpReceiver::sig_rSonarDataPort, this, [this](QString port) {   // R1
-        if (m_informationCenter)
-            m_informationCenter->setRecvSonarUdpDataPort(port);
-    });
-    m_udpReceiver->start();
-
-    // 10. Navigation.
     m_gpsTrackPipeline = findChild<GpsTrackPipeline>("cCppGpsTrackCompressor");
-    m_gpsDeviceBase = findChild<GpsDeviceBase>("cCppGpsDeviceBase");
-    if (m_gpsDeviceBase) {
-        connect(m_gpsDeviceBase, &GpsDeviceBase::siggpsData, this, [this](GpsData fix) {   // R2
-            // A fix still queued when the receiver was closed would otherwise
-            // replace the operator's speed in every later frame.
-            if (m_informationCenter && !m_informationCenter->hasGps())
-                return;
-            qCInfo(lcMainWindow).noquote() << "经度：" << fix.longitude << " 纬度：" << fix.latitude
-                                           << " 航向：" << fix.heading << " 速度：" << fix.speed;
-            m_udpReceiver->setGpsFix(fix);
-            if (m_statusMonitor)
-                m_statusMonitor->noteGpsFix(m_statusClock.elapsed(), QDateTime::currentMSecsSinceEpoch());
-        }, Qt::QueuedConnection);
-    }
+    GpsDeviceBase* gpsDevice = findChild<GpsDeviceBase>("cCppGpsDeviceBase");
+    m_statusMonitor = findChild<StatusMonitor>("cStatusMonitor");
+
+    // 6.-10. The acquisition chain on the documents' objects: ring, processing into
+    // the engine, device search, data reception, GPS and recorder.
+    SonarSession::Given given;
+    given.info = m_informationCenter;
+    given.cmd = cmdDialog;
+    given.gps = gpsDevice;
+    given.monitor = m_statusMonitor;
+    given.engine = m_drawingEngine;
+    m_session = std::make_unique<SonarSession>(given);
+    connect(m_session.get(), &SonarSession::gpsFix, this, [](const GpsData& fix) {   // R2
+        qCInfo(lcMainWindow).noquote() << "经度：" << fix.longitude << " 纬度：" << fix.latitude
+                                       << " 航向：" << fix.heading << " 速度：" << fix.speed;
+    });
     if (m_informationCenter) {
-        auto userSpeedToReceiver = [this] {   // R3
-            if (!m_informationCenter->hasGps()) {
-                // A closed GPS gives no position: the last fix must not be
-                // stamped into later frames.
-                m_udpReceiver->clearGpsFix();
-                m_udpReceiver->setUserSpeed(m_informationCenter->userSpeed());
-            }
-        };
-        connect(m_informationCenter, &InformationCenter::hasGpsChanged, this, userSpeedToReceiver);
-        connect(m_informationCenter, &InformationCenter::userSpeedChanged, this, userSpeedToReceiver);
         connect(m_informationCenter, &InformationCenter::connectStatusChanged, this, [this] {   // R4
             if (m_informationCenter->connectStatus() == InformationCenter::ConnectStatus::Connected)
                 resetDisplay();
@@ -133,14 +99,11 @@ MainWindow::MainWindow(QObject* rootObject)
         });
     }
 
-    // 12. Recording.
-    m_fileSave = new FileSave(m_packetRing, m_informationCenter);
-
-    // 13. Headers and extents of live and played-back frames.
-    connect(m_processing, &Processing::sig_packageInfo, this,
+    // 12. Headers and extents of live and played-back frames.
+    connect(m_session->processing(), &Processing::sig_packageInfo, this,
             [this](ZkSideScanSDK::packageInfo info) { onPackageInfo(info, true); });   // R6
     if (m_scanDisplayManager) {
-        connect(m_processing, &Processing::sigsidescanPathOffLimits, m_scanDisplayManager,
+        connect(m_session->processing(), &Processing::sigsidescanPathOffLimits, m_scanDisplayManager,
                 &ScanDisplayManager::fsidescanPathOffLimits);   // R7
         connect(m_fileLoader, &FileLoader::sigsidescanPathOffLimits, m_scanDisplayManager,
                 &ScanDisplayManager::fsidescanPathOffLimits);   // R7
@@ -153,15 +116,11 @@ MainWindow::MainWindow(QObject* rootObject)
         connect(m_scanDisplayManager->pOIImageProvider(), &POIImageProvider::sigTipsCMD, m_informationCenter,
                 &InformationCenter::sigTipsCMD);
 
-    // 14. The status line: counters sampled twice a second, no frame data.
-    m_statusClock.start();
-    m_statusMonitor = findChild<StatusMonitor>("cStatusMonitor");
+    // 13. The status line: counters sampled twice a second, no frame data.
     if (m_statusMonitor) {
         if (m_informationCenter) {
             connect(m_informationCenter, &InformationCenter::sigSaveFile, this,
                     [this](const QString& name) { m_recordingPath = localFilePathFromUrl(name); });
-            connect(m_informationCenter, &InformationCenter::hasGpsChanged, m_statusMonitor,
-                    &StatusMonitor::clearGpsFix);
         }
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(500);
@@ -170,8 +129,8 @@ MainWindow::MainWindow(QObject* rootObject)
         sampleStatus();
     }
 
-    if (!m_cmdDialog || !m_showImageSidescan || !m_showImageDownscan || !m_scanDisplayManager
-        || !m_informationCenter || !m_devInfo || !m_gpsTrackPipeline || !m_gpsDeviceBase || !m_statusMonitor)
+    if (!cmdDialog || !m_showImageSidescan || !m_showImageDownscan || !m_scanDisplayManager
+        || !m_informationCenter || !m_devInfo || !m_gpsTrackPipeline || !gpsDevice || !m_statusMonitor)
         qCCritical(lcMainWindow) << "界面中缺少后台对象，部分功能不可用";
 }
 
@@ -179,22 +138,10 @@ MainWindow::~MainWindow()
 {
     if (m_statusTimer)
         m_statusTimer->stop();
-    if (m_fileSave) {
-        m_fileSave->stop();
-        delete m_fileSave;
-    }
-    if (m_udpReceiver) {
-        m_udpReceiver->stop();
-        delete m_udpReceiver;
-    }
-    if (m_processing) {
-        m_processing->stop();
-        delete m_processing;
-    }
-    // The command back end was made by the document but its worker must end
-    // before the objects it reports to go away.
-    delete m_cmdDialog.data();
-    delete m_searchDev;
+    // Recorder, receiver, processing, then the command back end (made by the
+    // document, but its worker must end before the objects it reports to go away)
+    // and the search.
+    m_session->shutdown();
     delete m_fileLoader;
     // The display manager and the image items outlive this object (the document
     // owns them): they must neither render nor paint with the engine and the
@@ -209,7 +156,8 @@ MainWindow::~MainWindow()
         delete m_renderParams;
     }
     delete m_drawingEngine;
-    delete m_packetRing;
+    // The ring goes with the session, last.
+    m_session.reset();
 }
 
 template <typename T>
@@ -310,20 +258,15 @@ qint64 MainWindow::recordingBytesOnDisk(const QString& firstPart)
 
 void MainWindow::sampleStatus()
 {
-    StatusMonitor::Sample s;
-    s.nowMs = m_statusClock.elapsed();
-    s.frames = m_processing->frameCount();
-    s.refusedPackets = m_processing->droppedPacketCount();
-    s.socketDrops = m_udpReceiver->oversizedCount();
-    s.processingOverruns = m_packetRing->overrunCount(PacketRing::Processing);
+    StatusMonitor::Sample s = m_session->counters();
     const bool saving = m_informationCenter
                         && m_informationCenter->fileStatus() == InformationCenter::Saving
                         && !m_recordingPath.isEmpty();
     // Packets lost from the recording (ring overruns and blocks the part writer
     // refused) only mean something while one runs; afterwards the last
     // recording's count stays in view.
-    s.recordingOverruns = saving ? quint64(m_fileSave->droppedPackets())
-                                 : quint64(m_statusMonitor->recordingOverruns());
+    if (!saving)
+        s.recordingOverruns = quint64(m_statusMonitor->recordingOverruns());
     m_statusMonitor->update(s);
 
     qint64 bytes = 0;

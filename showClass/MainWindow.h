@@ -1,18 +1,20 @@
 #pragma once
 // The application object: lives on the entry point's stack for the whole event
-// loop, creates the back-end objects that are not part of the UI, finds the ones
-// the UI documents made, and wires them together. Tears them down in a fixed
-// order when destroyed.
+// loop, finds the objects the UI documents made, hands the acquisition chain to a
+// SonarSession (the same one the headless recorder uses) and wires the window's
+// own parts (display, track, playback, status line) to it. Tears them down in a
+// fixed order when destroyed.
 
+#include "acquisition/SonarSession.h"
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
 #include "showClass/DevInfo.h"
 #include "showClass/InformationCenter.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class CmdDialog;
 class DevInfo;
@@ -42,22 +44,23 @@ public:
     QObject* rootObject() const { return m_rootObject; }
 
     // The objects this application object made or found, for tests and tools.
-    PacketRing* packetRing() const { return m_packetRing; }
+    PacketRing* packetRing() const { return m_session->packetRing(); }
     DrawingEngine* drawingEngine() const { return m_drawingEngine; }
     RenderParams* renderParams() const { return m_renderParams; }
-    Processing* processing() const { return m_processing; }
-    SearchDev* searchDev() const { return m_searchDev; }
-    UdpReceiver* udpReceiver() const { return m_udpReceiver; }
+    Processing* processing() const { return m_session->processing(); }
+    SearchDev* searchDev() const { return m_session->searchDev(); }
+    UdpReceiver* udpReceiver() const { return m_session->udpReceiver(); }
     FileLoader* fileLoader() const { return m_fileLoader; }
-    FileSave* fileSave() const { return m_fileSave; }
-    CmdDialog* cmdDialog() const { return m_cmdDialog; }
+    FileSave* fileSave() const { return m_session->fileSave(); }
+    CmdDialog* cmdDialog() const { return m_session->cmdDialog(); }
     InformationCenter* informationCenter() const { return m_informationCenter; }
     DevInfo* devInfo() const { return m_devInfo; }
     ScanDisplayManager* scanDisplayManager() const { return m_scanDisplayManager; }
     ShowImage* sidescanItem() const { return m_showImageSidescan; }
     ShowImage* downscanItem() const { return m_showImageDownscan; }
     GpsTrackPipeline* trackPipeline() const { return m_gpsTrackPipeline; }
-    GpsDeviceBase* gpsDevice() const { return m_gpsDeviceBase; }
+    GpsDeviceBase* gpsDevice() const { return m_session->gpsDevice(); }
+    SonarSession* session() const { return m_session.get(); }
     StatusMonitor* statusMonitor() const { return m_statusMonitor; }
 
     // Bytes of a recording on disk: the named file and the parts that followed it.
@@ -83,30 +86,18 @@ private:
 
     QPointer<QObject> m_rootObject;
 
-    PacketRing* m_packetRing = nullptr;
-    GpsDeviceBase* m_gpsDeviceBase = nullptr;
+    // Receiver, ring, processing, recorder, search, GPS hookup and counters.
+    std::unique_ptr<SonarSession> m_session;
     GpsTrackPipeline* m_gpsTrackPipeline = nullptr;
     InformationCenter* m_informationCenter = nullptr;
     DevInfo* m_devInfo = nullptr;
-    // Made by the UI, deleted here at shutdown (its worker must stop before the
-    // engine goes).
-    QPointer<CmdDialog> m_cmdDialog;
     DrawingEngine* m_drawingEngine = nullptr;
     RenderParams* m_renderParams = nullptr;
-    Processing* m_processing = nullptr;
-    SearchDev* m_searchDev = nullptr;
     ScanDisplayManager* m_scanDisplayManager = nullptr;
     ShowImage* m_showImageSidescan = nullptr;
     ShowImage* m_showImageDownscan = nullptr;
-    UdpReceiver* m_udpReceiver = nullptr;
     FileLoader* m_fileLoader = nullptr;
-    FileSave* m_fileSave = nullptr;
     StatusMonitor* m_statusMonitor = nullptr;
     QTimer* m_statusTimer = nullptr;
-    QElapsedTimer m_statusClock;
     QString m_recordingPath;   // first part of the recording running or last run
-
-    // The search coordinator keeps pointers to these two places.
-    InformationCenter* m_searchInfoSlot = nullptr;
-    CmdDialog* m_searchCmdSlot = nullptr;
 };
