@@ -261,10 +261,11 @@ private slots:
     // A reply that comes after the time-out does not answer the next request.
     void lateReplyResync()
     {
-        SimFixture device(simOptions());
+        SimOptions o = simOptions();
+        o.replyDelayMs = 700;   // after the client's time-out below
+        SimFixture device(o);
         QVERIFY2(device.start(), device.error());
         device->state().writeRegister(0x20, 0xCAFEF00D);
-        device->commandServer().setReplyDelay(700);
         Cmd client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QVERIFY(client.setReceiveTimeout(300));
