@@ -10,6 +10,7 @@
 #include "showClass/EntryPoint.h"
 #include "showClass/LanguageSet.h"
 #include "showClass/MainWindow.h"
+#include "TestSupport.h"
 #include "UiDriver.h"
 
 #include <QApplication>
@@ -22,6 +23,26 @@
 #include <memory>
 
 namespace WindowFixture {
+
+// The start of every window test case: outside a private network namespace it
+// skips (the window broadcasts discovery probes); otherwise the program's QML
+// types are registered and, given a folder, the settings file is kept there.
+// False when the test case must skip (OQ_INIT_WINDOW_TEST says so).
+inline bool initWindowTest(const QString& settingsDir = QString())
+{
+    if (!TestSupport::onlyLoopbackNetwork())
+        return false;
+    EntryPoint::registerQmlTypes();
+    if (!settingsDir.isEmpty())
+        qputenv("OQ_SETTINGS_DIR", settingsDir.toLocal8Bit());
+    return true;
+}
+
+#define OQ_INIT_WINDOW_TEST(settingsDir)                                                                          \
+    do {                                                                                                         \
+        if (!WindowFixture::initWindowTest(settingsDir))                                                         \
+            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");          \
+    } while (false)
 
 struct Window
 {
@@ -66,6 +87,14 @@ struct Window
     T* find(const char* name) const
     {
         return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    // The GPS settings popup and one of the controls it names by alias.
+    QObject* gpsPopup() const { return find<QObject>("cGpsSetting"); }
+    QQuickItem* gpsControl(const char* alias) const
+    {
+        QObject* popup = gpsPopup();
+        return popup ? qvariant_cast<QQuickItem*>(popup->property(alias)) : nullptr;
     }
 
     QStringList tips() const
@@ -139,29 +168,45 @@ inline void type(QQuickItem* field, const QString& text)
     QVERIFY(field->setProperty("text", text));
 }
 
+// The search's "no network" notice (a namespace with loopback only): closed when
+// it shows, or waited for and closed, failing the connection when it never shows.
+enum class NoNetworkNotice { IfShown, Expected };
+
 // Connects to the sonar at the given discovery and command ports through the
-// connection panel as the operator does, starts it and waits for frames up to
-// `minFrame`. False when a step does not happen in time.
-inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPort, quint32 minFrame = 0)
+// connection panel as the operator does: searches, takes the address found and
+// connects. False (with a warning) when a step does not happen in time.
+inline bool connectSonar(Window& w, quint16 discoveryPort, quint16 commandPort,
+                         NoNetworkNotice notice = NoNetworkNotice::IfShown)
 {
     w.mw->searchDev()->setProbePort(discoveryPort);
     w.mw->cmdDialog()->setCommandPort(commandPort);
     InformationCenter* info = w.mw->informationCenter();
+    const auto fail = [](const char* why) {
+        qWarning("connecting through the window: %s", why);
+        return false;
+    };
     click(w.window, w.find("connectButton"));
     if (!QTest::qWaitFor([&] { return info->searchedNameAndIp().size() >= 1; }, 10000))
-        return false;
+        return fail("the search found no sonar");
     if (!QTest::qWaitFor([&] { return w.find("ipField")->property("text").toString() == QLatin1String("127.0.0.1"); }, 5000))
-        return false;
-    // The search's "no network" notice (loopback only) is closed with its OK button.
-    if (QObject* warn = w.find<QObject>("c_warnMsgDialog"); warn && warn->property("visible").toBool()) {
+        return fail("the address field did not take 127.0.0.1");
+    QObject* warn = w.find<QObject>("c_warnMsgDialog");
+    if (notice == NoNetworkNotice::Expected || (warn && warn->property("visible").toBool())) {
         UiDriver ui(w.window);
-        if (!ui.clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK"))) {
-            qWarning("%s", qPrintable(ui.error()));
-            return false;
-        }
+        if (!ui.clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")))
+            return fail(qPrintable(ui.error()));
     }
     click(w.window, w.find("connectSonarButton"));
     if (!QTest::qWaitFor([&] { return info->isConnectedDev(); }, 10000))
+        return fail("the sonar did not connect");
+    return true;
+}
+
+// Connects as above, starts the sonar and waits for frames up to `minFrame`.
+// False when a step does not happen in time.
+inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPort, quint32 minFrame = 0)
+{
+    if (!connectSonar(w, discoveryPort, commandPort))
         return false;
     click(w.window, w.find("startButton"));
     return QTest::qWaitFor([&] { return w.mw->devInfo()->frameSerialNum() > minFrame; }, 20000);

@@ -2,8 +2,7 @@
 // ctest-timeout: 180
 // The application started with --connect and --start against the simulated sonar
 // on loopback connects, starts it and writes a screenshot of the live waterfall.
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 
 #include <QImage>
 #include <QProcess>
@@ -16,9 +15,11 @@ class TstAutoSession : public QObject
 private slots:
     void connectsStartsAndShoots()
     {
-        sim::SonarSimulator sonar;   // 127.0.0.1, the product's ports
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
+        // 127.0.0.1 on the product's ports: --connect names no port.
+        SimOptions o;
+        o.productPorts = true;
+        SimFixture sonar(o);
+        QVERIFY2(sonar.start(), sonar.error());
         QTemporaryDir tmp;
         const QString shot = tmp.filePath("live.png");
         QProcess app;
@@ -32,8 +33,8 @@ private slots:
         QVERIFY(app.waitForFinished(60000));
         const QByteArray log = app.readAll();
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, log.constData());
-        QVERIFY2(sonar.state().settings().started, log.constData());
-        QVERIFY(sonar.state().settings().hasDestination());
+        QVERIFY2(sonar->state().settings().started, log.constData());
+        QVERIFY(sonar->state().settings().hasDestination());
         const QImage image(shot);
         QVERIFY(!image.isNull());
         // The sidescan view (left of the window, below the ruler) shows echoes.

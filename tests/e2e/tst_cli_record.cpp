@@ -10,8 +10,7 @@
 
 #include "CliRun.h"
 #include "RecordingCheck.h"
-#include "SimGpsFeed.h"
-#include "SonarSimulator.h"
+#include "SimFixture.h"
 #include "TestSupport.h"
 
 #include "sdk/packageInfo.h"
@@ -59,22 +58,16 @@ class TstCliRecord : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<sim::SonarSimulator> m_sonar;
-    sim::SimGpsFeed m_gps;
-    quint16 m_gpsPort = 0;
+    SimFixture m_sonar;   // the sonar, and the GPS feed when a test starts one
 
     bool startSonar(int restartAfterMs = 0)
     {
-        sim::SonarSimOptions o;
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.frames.dataHeight = 400;
+        SimOptions o;
+        o.rows = 400;
         o.restartAfterMs = restartAfterMs;
         o.restartPauseMs = 3000;
-        m_sonar = std::make_unique<sim::SonarSimulator>(o);
-        std::string why;
-        if (!m_sonar->start(&why)) {
-            qWarning() << QString::fromStdString(why);
+        if (!m_sonar.start(o)) {
+            qWarning() << m_sonar.error();
             return false;
         }
         return true;
@@ -82,18 +75,12 @@ class TstCliRecord : public QObject
 
     bool startGps()
     {
-        m_gpsPort = TestSupport::freeUdpPort();
         sim::SimGpsFeed::Config c;
         c.rateHz = 5;
-        c.udpTarget = net::SocketAddress::parse("127.0.0.1", m_gpsPort);
-        return m_gps.start(c);
+        return m_sonar.startGps(c);
     }
 
-    QStringList sonarArgs() const
-    {
-        return {"--sonar", "127.0.0.1", "--discovery-port", QString::number(m_sonar->discoveryPort()),
-                "--command-port", QString::number(m_sonar->commandPort())};
-    }
+    QStringList sonarArgs() const { return QStringList{"--sonar", "127.0.0.1"} + m_sonar.portArguments(); }
 
     static QString cli() { return TestSupport::binaryPath("tools/sidescan-cli/sidescan-cli"); }
 
@@ -159,7 +146,7 @@ private slots:
 
     void cleanup()
     {
-        m_gps.stop();
+        m_sonar.stop();
         m_sonar.reset();
     }
 
@@ -171,7 +158,7 @@ private slots:
         const QString out = m_dir.filePath("line1.DB");
         QString log;
         const int rc = runRecord(sonarArgs() + QStringList{"--out", out, "--range", "50", "--gain", "8", "--power", "80",
-                                                          "--gps-udp", QStringLiteral("127.0.0.1:%1").arg(m_gpsPort),
+                                                          "--gps-udp", QStringLiteral("127.0.0.1:%1").arg(m_sonar.gpsPort()),
                                                           "--duration", "20"},
                                  &log);
         QVERIFY2(rc == 0, qPrintable(log));
@@ -314,17 +301,14 @@ private slots:
     // The search finds the simulator on the loopback broadcast and records from it.
     void searchFindsTheSonar()
     {
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";   // answers the probe sent to the broadcast address
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.frames.dataHeight = 400;
-        m_sonar = std::make_unique<sim::SonarSimulator>(o);
-        QVERIFY(m_sonar->start());
+        SimOptions o;
+        o.everyAddress = true;   // answers the probe sent to the broadcast address
+        o.rows = 400;
+        QVERIFY2(m_sonar.start(o), m_sonar.error());
         const QString out = m_dir.filePath("search.DB");
         QString log;
-        const int rc = runRecord({"--out", out, "--search", "--discovery-port", QString::number(m_sonar->discoveryPort()),
-                                  "--command-port", QString::number(m_sonar->commandPort()), "--duration", "5"},
+        const int rc = runRecord(QStringList{"--out", out, "--search"} + m_sonar.portArguments()
+                                     + QStringList{"--duration", "5"},
                                  &log);
         QVERIFY2(rc == 0, qPrintable(log));
         QVERIFY2(log.contains("found OQ7105SIM000001 at 127.0.0.1"), qPrintable(log));

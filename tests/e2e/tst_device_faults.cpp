@@ -8,8 +8,7 @@
 // connection status follows what really happened and the footer says why. How long
 // the UI thread is held up is measured by bench/bench_cmd_stall.
 
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "UiTicker.h"
 #include "WindowFixture.h"
 
@@ -28,13 +27,10 @@ class TstDeviceFaults : public QObject
     InformationCenter* info() const { return m_w.mw->informationCenter(); }
     QString footerStatus() const { return m_w.find<QObject>("cMainWindowFooter")->property("m_sonarStatusText").toString(); }
 
-    static sim::SonarSimOptions options()
+    static SimOptions options()
     {
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";   // the window's probes go to the loopback broadcast address
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.frames.dataHeight = 400;
+        SimOptions o = SimOptions::forWindow();   // the window's probes go to the loopback broadcast address
+        o.rows = 400;
         return o;
     }
 
@@ -65,10 +61,7 @@ class TstDeviceFaults : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
         QVERIFY(m_w.open());
     }
 
@@ -86,21 +79,21 @@ private slots:
     // once, and once the device answers in time again the next setting succeeds.
     void lateSonar()
     {
-        sim::SonarSimulator sonar(options());
-        QVERIFY(sonar.start());
+        SimFixture sonar(options());
+        QVERIFY2(sonar.start(), sonar.error());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        sonar.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500);
+        sonar->commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500);
         const QString stopFailed = QStringLiteral("停止--命令发送失败"), startOk = QStringLiteral("启动--命令发送成功");
         int before = tipCount(stopFailed);
         click(m_w.window, m_w.find("startButton"));   // stop, answered late
         QVERIFY(m_ticker.tickedWhile([&] { return tipCount(stopFailed) == before; }));
         QVERIFY(newTip(stopFailed, before));
-        sonar.commandServer().setReplyDelay(0);
+        sonar->commandServer().setReplyDelay(0);
         before = tipCount(startOk);
         click(m_w.window, m_w.find("startButton"));
         QVERIFY(newTip(startOk, before));
         QVERIFY(info()->isConnectedDev());
-        sonar.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500);
+        sonar->commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500);
         click(m_w.window, m_w.find("startButton"));
         disconnectByButton();
     }
@@ -110,10 +103,10 @@ private slots:
     // a tip and the status shows it.
     void muteSonar()
     {
-        sim::SonarSimOptions o = options();
-        o.command.muteAfter = 1;   // the data destination set on connecting
-        sim::SonarSimulator sonar(o);
-        QVERIFY(sonar.start());
+        SimOptions o = options();
+        o.muteAfter = 1;   // the data destination set on connecting
+        SimFixture sonar(o);
+        QVERIFY2(sonar.start(), sonar.error());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
         const QString mute = QStringLiteral("声纳无应答，已断开连接");
         const int before = tipCount(mute);
@@ -129,15 +122,15 @@ private slots:
     // and the operator connects again.
     void restartingSonar()
     {
-        sim::SonarSimulator sonar(options());
-        QVERIFY(sonar.start());
+        SimFixture sonar(options());
+        QVERIFY2(sonar.start(), sonar.error());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
         const int before = tipCount(QStringLiteral("与声纳的连接已断开"));
-        sonar.restart(3000);
+        sonar->restart(3000);
         QVERIFY(newTip(QStringLiteral("与声纳的连接已断开"), before));
-        QVERIFY(m_ticker.tickedWhile([&] { return sonar.isDown(); }));
+        QVERIFY(m_ticker.tickedWhile([&] { return sonar->isDown(); }));
         verifyDisconnected();
-        QTRY_VERIFY_WITH_TIMEOUT(!sonar.isDown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sonar->isDown(), 10000);
         const quint32 frame = m_w.mw->devInfo()->frameSerialNum();
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort(), 0));
         QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() != frame, 10000);
@@ -148,22 +141,22 @@ private slots:
     // work.
     void streamStops()
     {
-        sim::SonarSimOptions o = options();
-        o.frames.stopAfterSeconds = 1.0;
-        sim::SonarSimulator sonar(o);
-        QVERIFY(sonar.start());
+        SimOptions o = options();
+        o.streamStopsAfterSeconds = 1.0;
+        SimFixture sonar(o);
+        QVERIFY2(sonar.start(), sonar.error());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        QTRY_VERIFY_WITH_TIMEOUT(sonar.frames().hasStopped(), 10000);
-        sonar.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(sonar->frames().hasStopped(), 10000);
+        sonar->commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs / 2);
         const QString stopOk = QStringLiteral("停止--命令发送成功");
         const int before = tipCount(stopOk);
         click(m_w.window, m_w.find("startButton"));
         QVERIFY(m_ticker.tickedWhile([&] { return tipCount(stopOk) == before; }));
         QVERIFY(newTip(stopOk, before));
         QCOMPARE(info()->connectStatus(), InformationCenter::ConnectStatus::Connected);
-        sonar.commandServer().setReplyDelay(0);
+        sonar->commandServer().setReplyDelay(0);
         disconnectByButton();
-        QTRY_COMPARE(sonar.commandServer().hasClient(), false);
+        QTRY_COMPARE(sonar->commandServer().hasClient(), false);
     }
 };
 

@@ -7,8 +7,7 @@
 // are Qt's real ones (closed again with their cancel button), no script error
 // shows in the log and the program is still running at the end.
 
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "processClass/SearchDev.h"
@@ -44,22 +43,15 @@ class TstFunctionBar : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
+        OQ_INIT_WINDOW_TEST(QString());
     }
 
     void everyButtonInTurn()
     {
         QTemporaryDir dir;
         qputenv("OQ_SETTINGS_DIR", dir.path().toLocal8Bit());
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator sonar(o);
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
+        SimFixture sonar(SimOptions::forWindow());
+        QVERIFY2(sonar.start(), sonar.error());
 
         Window w;
         QVERIFY(w.open());

@@ -41,10 +41,7 @@ class TstGeoTiffWindow : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
         // A short eastward line, two pings of it without a position.
         QByteArray bytes;
         for (uint32_t n = 1; n <= 40; ++n) {

@@ -8,9 +8,7 @@
 // the footprint or a point of interest at 0, 0. Once the fix comes, frames carry
 // the simulated positions; every frame carries its reception time.
 
-#include "SimGpsFeed.h"
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "processClass/GpsTrackPipeline.h"
@@ -53,11 +51,6 @@ class TstGpsWarmup : public QObject
     static constexpr double kLatitude = 45.25;
     static constexpr double kLongitude = 10.75;
 
-    QObject* popup(Window& w) { return w.find<QObject>("cGpsSetting"); }
-    QQuickItem* control(Window& w, const char* alias)
-    {
-        return qvariant_cast<QQuickItem*>(popup(w)->property(alias));
-    }
 
     // Near the simulated survey (a line of 400 m from the origin).
     static bool nearSurvey(double lat, double lon)
@@ -68,21 +61,13 @@ class TstGpsWarmup : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
     }
 
     void warmUpGivesNoPositionThenFixes()
     {
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator sonar(o);
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
+        SimFixture sonar(SimOptions::forWindow());
+        QVERIFY2(sonar.start(), sonar.error());
 
         Window w;
         QVERIFY(w.open());
@@ -121,26 +106,20 @@ private slots:
         QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort(), 20));
 
         // The receiver switched on just now: several seconds without a fix.
-        const quint16 gpsPort = TestSupport::freeUdpPort();
-        QVERIFY(gpsPort != 0);
-        sim::SimGpsFeed feed;
-        sim::SimGpsFeed::Config fc;
-        fc.track.originLatitude = kLatitude;
-        fc.track.originLongitude = kLongitude;
-        fc.track.speed = 3.0;
-        fc.rateHz = 10;
+        sim::SimGpsFeed::Config fc = SimFixture::gpsAt(kLatitude, kLongitude);
         fc.warmUpSeconds = 6.0;
         fc.bundle = true;
-        fc.udpTarget = net::SocketAddress::parse("127.0.0.1", gpsPort);
-        QVERIFY2(feed.start(fc), feed.error().c_str());
+        QVERIFY2(sonar.startGps(fc), sonar.error());
+        const quint16 gpsPort = sonar.gpsPort();
+        QVERIFY(gpsPort != 0);
 
-        QVERIFY(QMetaObject::invokeMethod(popup(w), "open"));
-        QTRY_VERIFY(popup(w)->property("opened").toBool());
-        control(w, "udpIpBox")->setProperty("editText", QStringLiteral("127.0.0.1"));
-        type(control(w, "udpPortField"), QString::number(gpsPort));
+        QVERIFY(QMetaObject::invokeMethod(w.gpsPopup(), "open"));
+        QTRY_VERIFY(w.gpsPopup()->property("opened").toBool());
+        w.gpsControl("udpIpBox")->setProperty("editText", QStringLiteral("127.0.0.1"));
+        type(w.gpsControl("udpPortField"), QString::number(gpsPort));
         click(w.window, w.find("gpsUdpOpenButton"));
         QTRY_VERIFY(info->hasGps());
-        QTRY_VERIFY(!popup(w)->property("visible").toBool());
+        QTRY_VERIFY(!w.gpsPopup()->property("visible").toBool());
 
         const qint64 startUs = QDateTime::currentMSecsSinceEpoch() * 1000;
         const QString dbPath = m_dir.filePath(QStringLiteral("warmup.DB"));
@@ -196,7 +175,6 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY2(offSurvey.isEmpty(), qPrintable(offSurvey.mid(0, 5).join(QStringLiteral("; "))));
         w.close();
-        feed.stop();
         sonar.stop();
     }
 };

@@ -6,9 +6,8 @@
 // the operator uses it: find, connect, start, watch, record, disconnect, play back.
 
 #include "RecordingCheck.h"
-#include "SonarSimulator.h"
-#include "UiDriver.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
+#include "WindowFixture.h"
 
 #include "netClass/UdpReceiver.h"
 #include "processClass/DrawingEngine.h"
@@ -40,36 +39,9 @@
 #include <cstring>
 #include <memory>
 
+using namespace WindowFixture;
+
 namespace {
-
-QQuickItem* item(QObject* root, const char* name)
-{
-    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
-}
-
-void click(QQuickWindow* window, QQuickItem* target)
-{
-    QVERIFY(target);
-    QVERIFY(target->isVisible());
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-QStringList tips(QObject* root)
-{
-    QObject* footer = root->findChild<QObject*>(QStringLiteral("cMainWindowFooter"));
-    QVariant v;
-    QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
-    return v.toStringList();
-}
-
-bool anyTipContains(QObject* root, const QString& part)
-{
-    for (const QString& t : tips(root))
-        if (t.contains(part))
-            return true;
-    return false;
-}
 
 int nonZero(const uint8_t* buffer, int count)
 {
@@ -87,43 +59,29 @@ class TstOperatorWindow : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
+        OQ_INIT_WINDOW_TEST(QString());
     }
 
     void findConnectStreamRecordAndPlayBack()
     {
         // Discovery is answered on every address of the namespace (only loopback),
         // so the window's broadcast probe reaches it.
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
+        SimOptions o = SimOptions::forWindow();
         // Every datagram sent is kept, to compare the recording with (a few
         // thousand are sent in this test).
         constexpr size_t kCaptureLimit = 100000;
-        o.frames.capturePackets = kCaptureLimit;
-        sim::SonarSimulator sonar(o);
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
+        o.capturePackets = kCaptureLimit;
+        SimFixture sonar(o);
+        QVERIFY2(sonar.start(), sonar.error());
 
         QTemporaryDir dataDir;
         QVERIFY(dataDir.isValid());
         const qint64 testStartUs = QDateTime::currentMSecsSinceEpoch() * 1000;
 
-        std::unique_ptr<LanguageSet> language;
-        QQmlApplicationEngine engine;
-        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), engine);
-        language->setLanguage(QStringLiteral("zh_CN"));
-        engine.load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        QObject* root = engine.rootObjects().first();
-        auto* window = qobject_cast<QQuickWindow*>(root);
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-
-        auto mw = std::make_unique<MainWindow>(root);
+        Window w;
+        QVERIFY(w.open());   // the document loaded, its window exposed
+        QQuickWindow* window = w.window;
+        MainWindow* mw = w.mw.get();
         QVERIFY(mw->cmdDialog() && mw->informationCenter() && mw->devInfo() && mw->scanDisplayManager());
         mw->searchDev()->setProbePort(sonar.discoveryPort());
         mw->cmdDialog()->setCommandPort(sonar.commandPort());
@@ -131,20 +89,20 @@ private slots:
         QTRY_VERIFY(mw->udpReceiver()->boundPort() != 0);
         QTRY_COMPARE(info->recvSonarUdpDataPort(), QString::number(mw->udpReceiver()->boundPort()));   // R1
 
-        QObject* functionBar = root->findChild<QObject*>(QStringLiteral("cFunctionBtn"));
-        QQuickItem* panel = item(root, "c_connectToSonar");
+        QObject* functionBar = w.find<QObject>("cFunctionBtn");
+        QQuickItem* panel = w.find("c_connectToSonar");
         QVERIFY(functionBar && panel);
         QVERIFY(!panel->isVisible());
 
         // --- find the simulated sonar
-        click(window, item(root, "connectButton"));
+        click(window, w.find("connectButton"));
         QVERIFY(panel->isVisible());
         QCOMPARE(info->connectStatus(), InformationCenter::ConnectStatus::TryConnect);
-        QCOMPARE(item(root, "connectStatusText")->property("text").toString(), QStringLiteral("搜索中"));
+        QCOMPARE(w.find("connectStatusText")->property("text").toString(), QStringLiteral("搜索中"));
         const QString listed = QStringLiteral("OQ7105SIM000001\n127.0.0.1");
         QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().contains(listed), 10000);
-        QTRY_COMPARE(item(root, "deviceList")->property("count").toInt(), 1);
-        QTRY_COMPARE(item(root, "ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(w.find("deviceList")->property("count").toInt(), 1);
+        QTRY_COMPARE(w.find("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
 
         // With loopback only, the search reports "no network" in the modal warning
         // dialog (the operator closes it with OK) yet still finds the sonar on loopback.
@@ -155,25 +113,25 @@ private slots:
         OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));
 
         // --- connect
-        click(window, item(root, "connectSonarButton"));
+        click(window, w.find("connectSonarButton"));
         QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
         QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::Connected);
         QTRY_VERIFY(!panel->isVisible());
-        QVERIFY2(anyTipContains(root, QStringLiteral("已连接：OQ7105SIM000001")), qPrintable(tips(root).join(" | ")));
-        QCOMPARE(item(root, "sonarStatusText")->property("text").toString(), QStringLiteral("已连接"));
-        QTRY_VERIFY(sonar.state().settings().hasDestination());
+        QVERIFY2(w.anyTipContains(QStringLiteral("已连接：OQ7105SIM000001")), qPrintable(w.tips().join(" | ")));
+        QCOMPARE(w.find("sonarStatusText")->property("text").toString(), QStringLiteral("已连接"));
+        QTRY_VERIFY(sonar->state().settings().hasDestination());
 
         // --- start: frames arrive and are painted
-        QQuickItem* start = item(root, "startButton");
+        QQuickItem* start = w.find("startButton");
         QVERIFY(start->isEnabled());
         click(window, start);
         QVERIFY(start->property("checked").toBool());
         QCOMPARE(info->colorTable(), ColorTable::colorName(6));
-        QCOMPARE(item(root, "sonarStatusText")->property("text").toString(), QStringLiteral("已启动"));
+        QCOMPARE(w.find("sonarStatusText")->property("text").toString(), QStringLiteral("已启动"));
         QTRY_VERIFY_WITH_TIMEOUT(mw->processing()->frameCount() >= 3, 15000);
         QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
         // The header mirror shows the simulator's range.
-        QTRY_COMPARE(mw->devInfo()->maxDist(), sonar.state().settings().range);
+        QTRY_COMPARE(mw->devInfo()->maxDist(), sonar->state().settings().range);
         // The sidescan buffer holds the simulator's picture, not zeros.
         RenderParams* params = mw->renderParams();
         QVERIFY(params->sidescanBuffer && params->sidescanWidth > 0 && params->sidescanHeight > 0);
@@ -185,12 +143,12 @@ private slots:
             QVERIFY(window->grabWindow().save(qEnvironmentVariable("OQ_WATERFALL_SHOT")));
         }
         // The command tips reached the footer.
-        QTRY_VERIFY(anyTipContains(root, QStringLiteral("命令发送成功")));
+        QTRY_VERIFY(w.anyTipContains(QStringLiteral("命令发送成功")));
 
         // --- record a few seconds
-        QQuickItem* record = item(root, "recordButton");
+        QQuickItem* record = w.find("recordButton");
         QVERIFY(record->isEnabled());
-        QVERIFY(!item(root, "loadButton")->isEnabled());
+        QVERIFY(!w.find("loadButton")->isEnabled());
         const QString dbPath = dataDir.filePath(QStringLiteral("line1.DB"));
         OQ_UI(ui, click(QStringLiteral("recordButton")));
         // A save dialog, proposing a name of the sonar, the date and the time.
@@ -208,12 +166,12 @@ private slots:
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
         // The footer says so: "保存中" until the status monitor's next report puts
         // the REC badge in its place.
-        QQuickItem* recBadge = item(root, "recBadge");
+        QQuickItem* recBadge = w.find("recBadge");
         QVERIFY(recBadge);
         QVERIFY(recBadge->isVisible()
-                || item(root, "fileStatusText")->property("text").toString() == QStringLiteral("保存中"));
+                || w.find("fileStatusText")->property("text").toString() == QStringLiteral("保存中"));
         QTRY_VERIFY(recBadge->isVisible());
-        QCOMPARE(item(root, "fileStatusText")->property("text").toString(), QString());
+        QCOMPARE(w.find("fileStatusText")->property("text").toString(), QString());
         const quint64 framesBefore = mw->processing()->frameCount();
         QTRY_VERIFY_WITH_TIMEOUT(mw->processing()->frameCount() >= framesBefore + 6, 15000);
         click(window, record);   // stop
@@ -228,7 +186,7 @@ private slots:
         // Byte for byte what the sonar sent, a contiguous run of it, apart from the
         // fields the receiver stamps: those hold the reception time and no position.
         const qint64 streamEndUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-        const std::vector<uint8_t> sentBytes = sonar.frames().capturedPackets();
+        const std::vector<uint8_t> sentBytes = sonar->frames().capturedPackets();
         QVERIFY(sentBytes.size() < kCaptureLimit * size_t(ZkSideScanSDK::packetSize));
         const QByteArray sent(reinterpret_cast<const char*>(sentBytes.data()), qsizetype(sentBytes.size()));
         QByteArray recorded;
@@ -248,13 +206,13 @@ private slots:
         }
 
         // --- disconnect
-        click(window, item(root, "connectButton"));
+        click(window, w.find("connectButton"));
         // The back end closes the link on its worker; the status follows its report.
         QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
         QVERIFY(!start->property("checked").toBool());
         QTRY_VERIFY(!record->isEnabled());
-        QTRY_VERIFY(item(root, "loadButton")->isEnabled());
-        QCOMPARE(item(root, "sonarStatusText")->property("text").toString(), QStringLiteral("未连接"));
+        QTRY_VERIFY(w.find("loadButton")->isEnabled());
+        QCOMPARE(w.find("sonarStatusText")->property("text").toString(), QStringLiteral("未连接"));
 
         // --- play the recording back
         QSignalSpy loaded(info, &InformationCenter::sigfileLoaded);
@@ -263,7 +221,7 @@ private slots:
         OQ_UI(ui, click(QStringLiteral("loadButton")));
         OQ_UI(ui, chooseFile(dbPath));
         QCOMPARE(loaded.count(), 1);
-        QVERIFY(anyTipContains(root, QStringLiteral("加载文件成功：") + dbPath));
+        QVERIFY(w.anyTipContains(QStringLiteral("加载文件成功：") + dbPath));
         QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
         // Recorded without a GPS: its frames carry no position and make no track point.
         QCOMPARE(trackPoints.count(), 0);
@@ -280,10 +238,10 @@ private slots:
         OQ_UI(ui, click(QStringLiteral("loadButton")));
         OQ_UI(ui, chooseFile(bogus));
         QCOMPARE(loaded.count(), 1);
-        QVERIFY(!anyTipContains(root, QStringLiteral("加载文件成功：") + bogus));
-        QTRY_VERIFY(anyTipContains(root, QStringLiteral("文件头不足1024字节")));
+        QVERIFY(!w.anyTipContains(QStringLiteral("加载文件成功：") + bogus));
+        QTRY_VERIFY(w.anyTipContains(QStringLiteral("文件头不足1024字节")));
 
-        mw.reset();
+        w.close();
         sonar.stop();
     }
 };

@@ -7,8 +7,7 @@
 // footer reports it, and the maintenance operations run to their end.
 
 #include "RecordingCheck.h"
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "processClass/SearchDev.h"
@@ -39,7 +38,7 @@ class TstPanelsDevice : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<sim::SonarSimulator> m_sonar;
+    SimFixture m_sonar;
     Window m_w;
     QTemporaryDir m_dir;
 
@@ -56,23 +55,13 @@ class TstPanelsDevice : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
 
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.command.calibrationDelayMs = 1500;
-        m_sonar = std::make_unique<sim::SonarSimulator>(o);
-        std::string error;
-        QVERIFY2(m_sonar->start(&error), error.c_str());
+        SimOptions o = SimOptions::forWindow();
+        o.calibrationDelayMs = 1500;
+        QVERIFY2(m_sonar.start(o), m_sonar.error());
 
         QVERIFY(m_w.open());
-        m_w.mw->searchDev()->setProbePort(m_sonar->discoveryPort());
-        m_w.mw->cmdDialog()->setCommandPort(m_sonar->commandPort());
 
         // The page is greyed out until a sonar is connected, except the converter.
         QQuickItem* settings = item("c_setting");
@@ -83,15 +72,11 @@ private slots:
         QVERIFY(!item("upgradeButton")->isEnabled());
         QVERIFY(item("dbToXtfButton")->isEnabled());
 
-        // Connect as the operator does.
-        click(m_w.window, item("connectButton"));
+        // Connect as the operator does: the search finds it, the "no network"
+        // notice shows and is closed, it connects.
+        QVERIFY(connectSonar(m_w, m_sonar.discoveryPort(), m_sonar.commandPort(), NoNetworkNotice::Expected));
         InformationCenter* info = m_w.mw->informationCenter();
-        QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().size() >= 1, 10000);
-        QTRY_COMPARE(item("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        UiDriver ui(m_w.window);
-        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));   // "no network"
-        click(m_w.window, item("connectSonarButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
+        QVERIFY(info->isConnectedDev());
         QTRY_VERIFY(item("maxDistSetButton")->isEnabled());
         // The simulator streams and the header mirror fills the fields.
         click(m_w.window, item("startButton"));
@@ -110,8 +95,7 @@ private slots:
     {
         keepPicture(m_w.window, QStringLiteral("working_parameters.png"));
         m_w.close();
-        if (m_sonar)
-            m_sonar->stop();
+        m_sonar.stop();
     }
 
     void textSettings_data()
@@ -264,14 +248,14 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(image);
         }
-        const int before = requestsWithCode(*m_sonar, 165);
+        const int before = requestsWithCode(m_sonar.sonar(), 165);
         QSignalSpy progress(m_w.mw->cmdDialog(), &CmdDialog::sigUpdateProcess);
         press("upgradeButton");
         chooseInFileDialog(m_w.window, path);
         QTRY_COMPARE_WITH_TIMEOUT(m_sonar->state().firmwareCompletedCount(), 1, 15000);
         const std::vector<uint8_t> got = m_sonar->state().lastFirmware();
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.data()), int(got.size())), image);
-        QCOMPARE(requestsWithCode(*m_sonar, 165) - before, 4);   // 768-byte packets
+        QCOMPARE(requestsWithCode(m_sonar.sonar(), 165) - before, 4);   // 768-byte packets
         QTRY_COMPARE(m_w.messageDialogText(), QStringLiteral("程序下载成功，请重新上电!"));
         QVERIFY(progress.count() >= 4);
         QCOMPARE(progress.last().first().toDouble(), 1.0);

@@ -7,9 +7,7 @@
 // closing it brings the hand-entered speed back, a busy port is reported, and
 // the choices come back at the next start without the receiver being reopened.
 
-#include "SimGpsFeed.h"
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "netClass/GpsDeviceBase.h"
@@ -25,11 +23,6 @@
 
 using namespace WindowFixture;
 
-namespace {
-
-// A loopback UDP port that was free a moment ago.
-} // namespace
-
 class TstPanelsGps : public QObject
 {
     Q_OBJECT
@@ -39,15 +32,10 @@ class TstPanelsGps : public QObject
     static constexpr double kGpsLatitude = 45.25;
     static constexpr double kGpsLongitude = 10.75;
 
-    QObject* popup(Window& w) { return w.find<QObject>("cGpsSetting"); }
-    QQuickItem* control(Window& w, const char* alias)
-    {
-        return qvariant_cast<QQuickItem*>(popup(w)->property(alias));
-    }
     void openPopup(Window& w)
     {
-        QVERIFY(QMetaObject::invokeMethod(popup(w), "open"));
-        QTRY_VERIFY(popup(w)->property("opened").toBool());
+        QVERIFY(QMetaObject::invokeMethod(w.gpsPopup(), "open"));
+        QTRY_VERIFY(w.gpsPopup()->property("opened").toBool());
     }
     void pressButton(Window& w, const char* name)
     {
@@ -59,54 +47,36 @@ class TstPanelsGps : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
     }
 
     void udpReceiverStampsFramesAndSettingsComeBack()
     {
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator sonar(o);
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
-
-        const quint16 gpsPort = TestSupport::freeUdpPort();
-        QVERIFY(gpsPort != 0);
-        sim::SimGpsFeed feed;
-        sim::SimGpsFeed::Config fc;
-        fc.track.originLatitude = kGpsLatitude;
-        fc.track.originLongitude = kGpsLongitude;
-        fc.track.speed = 3.0;
-        fc.rateHz = 10;
-        fc.udpTarget = net::SocketAddress::parse("127.0.0.1", gpsPort);
-        QVERIFY2(feed.start(fc), feed.error().c_str());
+        SimFixture sonar(SimOptions::forWindow(), SimFixture::gpsAt(kGpsLatitude, kGpsLongitude));
+        QVERIFY2(sonar.start() && sonar.gpsPort() != 0, sonar.error());   // the sonar and its GPS feed
+        const quint16 gpsPort = sonar.gpsPort();
 
         {
             Window w;
             QVERIFY(w.open());
             InformationCenter* info = w.mw->informationCenter();
             // First start: nothing restored, the defaults show.
-            QCOMPARE(control(w, "baudRateBox")->property("currentText").toString(), QStringLiteral("115200"));
-            QCOMPARE(control(w, "udpPortField")->property("text").toString(), QStringLiteral("1026"));
+            QCOMPARE(w.gpsControl("baudRateBox")->property("currentText").toString(), QStringLiteral("115200"));
+            QCOMPARE(w.gpsControl("udpPortField")->property("text").toString(), QStringLiteral("1026"));
             QVERIFY(!info->mapVisible());
             QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort()));
 
             // Speed by hand while no receiver is open.
             openPopup(w);
-            QVERIFY(control(w, "speedField")->isEnabled());
-            type(control(w, "speedField"), QStringLiteral("2.5"));
+            QVERIFY(w.gpsControl("speedField")->isEnabled());
+            type(w.gpsControl("speedField"), QStringLiteral("2.5"));
             pressButton(w, "gpsSpeedSetButton");
             QCOMPARE(info->userSpeed(), 2.5);
             QTRY_COMPARE(double(w.mw->devInfo()->speed()), 2.5);   // frames carry it
             keepPicture(w.window, QStringLiteral("gps_popup.png"));
 
             // An empty address is a typing mistake, not a busy port.
-            control(w, "udpIpBox")->setProperty("editText", QString());
+            w.gpsControl("udpIpBox")->setProperty("editText", QString());
             pressButton(w, "gpsUdpOpenButton");
             QTRY_VERIFY2(w.messageDialogText().startsWith(QStringLiteral("接收IP地址无效")), qPrintable(w.messageDialogText()));
             QVERIFY(!info->hasGps());
@@ -117,8 +87,8 @@ private slots:
             QVERIFY(holder.open(net::Socket::Type::Udp));
             QVERIFY(holder.bind(*net::SocketAddress::parse("127.0.0.1", 0)));
             const quint16 busy = holder.localAddress()->port;
-            control(w, "udpIpBox")->setProperty("editText", QStringLiteral("127.0.0.1"));
-            type(control(w, "udpPortField"), QString::number(busy));
+            w.gpsControl("udpIpBox")->setProperty("editText", QStringLiteral("127.0.0.1"));
+            type(w.gpsControl("udpPortField"), QString::number(busy));
             pressButton(w, "gpsUdpOpenButton");
             QTRY_COMPARE(w.messageDialogText(), QStringLiteral("绑定接收Ip 和端口失败，请检查端口是否被占用"));
             QVERIFY(!info->hasGps());
@@ -126,10 +96,10 @@ private slots:
 
             // The feed's port: the receiver opens, the popup closes, the map shows.
             openPopup(w);
-            type(control(w, "udpPortField"), QString::number(gpsPort));
+            type(w.gpsControl("udpPortField"), QString::number(gpsPort));
             pressButton(w, "gpsUdpOpenButton");
             QTRY_VERIFY(info->hasGps());
-            QTRY_VERIFY(!popup(w)->property("visible").toBool());
+            QTRY_VERIFY(!w.gpsPopup()->property("visible").toBool());
             QVERIFY(info->mapVisible());
             QCOMPARE(w.find<QObject>("gpsSpeedLabel")->property("text").toString(),
                      QStringLiteral("GPS 已连接，航速自动获取m/s"));
@@ -139,8 +109,8 @@ private slots:
             QVERIFY(std::abs(w.mw->devInfo()->longitude() - kGpsLongitude) < 0.01);
             QTRY_VERIFY(std::abs(w.mw->devInfo()->speed() - 3.0f) < 0.2f);
             // ... and the speed field follows them while the receiver is open.
-            QVERIFY(!control(w, "speedField")->isEnabled());
-            QTRY_VERIFY(std::abs(control(w, "speedField")->property("text").toString().toDouble() - 3.0) < 0.2);
+            QVERIFY(!w.gpsControl("speedField")->isEnabled());
+            QTRY_VERIFY(std::abs(w.gpsControl("speedField")->property("text").toString().toDouble() - 3.0) < 0.2);
 
             // Recorded frames carry the fixes too.
             const QString dbPath = m_dir.filePath(QStringLiteral("gps.DB"));
@@ -169,8 +139,8 @@ private slots:
             openPopup(w);
             pressButton(w, "gpsUdpOpenButton");   // now labelled "关闭"
             QTRY_VERIFY(!info->hasGps());
-            QCOMPARE(control(w, "speedField")->property("text").toString(), QStringLiteral("2.5"));
-            QVERIFY(control(w, "speedField")->isEnabled());
+            QCOMPARE(w.gpsControl("speedField")->property("text").toString(), QStringLiteral("2.5"));
+            QVERIFY(w.gpsControl("speedField")->isEnabled());
             QTRY_COMPARE(double(w.mw->devInfo()->speed()), 2.5);
             w.close();
         }
@@ -180,9 +150,9 @@ private slots:
             Window w;
             QVERIFY(w.open());
             InformationCenter* info = w.mw->informationCenter();
-            QCOMPARE(control(w, "udpPortField")->property("text").toString(), QString::number(gpsPort));
-            QCOMPARE(control(w, "udpIpBox")->property("editText").toString(), QStringLiteral("127.0.0.1"));
-            QCOMPARE(control(w, "speedField")->property("text").toString(), QStringLiteral("2.5"));
+            QCOMPARE(w.gpsControl("udpPortField")->property("text").toString(), QString::number(gpsPort));
+            QCOMPARE(w.gpsControl("udpIpBox")->property("editText").toString(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(w.gpsControl("speedField")->property("text").toString(), QStringLiteral("2.5"));
             QCOMPARE(info->userSpeed(), 2.5);
             QCOMPARE(double(w.mw->devInfo()->speed()), 2.5);
             QVERIFY(info->mapVisible());
@@ -192,7 +162,6 @@ private slots:
             QVERIFY(!gps->isOpened());
             w.close();
         }
-        feed.stop();
         sonar.stop();
     }
 };

@@ -8,9 +8,7 @@
 // yet), and a point of interest marked on the sidescan gets its marker on the
 // map at its coordinate. Tiles come from an empty local folder: no network.
 
-#include "SimGpsFeed.h"
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "netClass/Socket.h"
@@ -90,36 +88,18 @@ class TstPanelsMap : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
         qputenv("OQ_MAP_TILES", m_tiles.path().toLocal8Bit());
     }
 
     void trackFollowCentreFitAndMarkers()
     {
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator sonar(o);
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
-
-        const quint16 gpsPort = TestSupport::freeUdpPort();
-        QVERIFY(gpsPort != 0);
-        sim::SimGpsFeed feed;
-        sim::SimGpsFeed::Config fc;
-        fc.track.originLatitude = kGpsLatitude;
-        fc.track.originLongitude = kGpsLongitude;
-        fc.track.speed = 3.0;
-        fc.rateHz = 10;
-        fc.udpTarget = net::SocketAddress::parse("127.0.0.1", gpsPort);
-        QVERIFY2(feed.start(fc), feed.error().c_str());
-
+        // The sonar and its GPS feed; the window opens the feed's port only later.
+        SimFixture sonar(SimOptions::forWindow(), SimFixture::gpsAt(kGpsLatitude, kGpsLongitude));
         Window w;
         QVERIFY(w.open());
+        QVERIFY2(sonar.start() && sonar.gpsPort() != 0, sonar.error());
+        const quint16 gpsPort = sonar.gpsPort();
         InformationCenter* info = w.mw->informationCenter();
         auto* map = w.find<TileMapItem>("cDrawMap");
         auto* raw = w.find<MapPathItem>("mapRawLine");
@@ -150,11 +130,11 @@ private slots:
         // Sonar streaming, GPS open on the feed's port.
         QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort()));
 
-        QObject* popup = w.find<QObject>("cGpsSetting");
+        QObject* popup = w.gpsPopup();
         QVERIFY(QMetaObject::invokeMethod(popup, "open"));
         QTRY_VERIFY(popup->property("opened").toBool());
-        qvariant_cast<QQuickItem*>(popup->property("udpIpBox"))->setProperty("editText", QStringLiteral("127.0.0.1"));
-        type(qvariant_cast<QQuickItem*>(popup->property("udpPortField")), QString::number(gpsPort));
+        w.gpsControl("udpIpBox")->setProperty("editText", QStringLiteral("127.0.0.1"));
+        type(w.gpsControl("udpPortField"), QString::number(gpsPort));
         click(w.window, w.find("gpsUdpOpenButton"));
         QTRY_VERIFY(info->hasGps());
         QTRY_VERIFY(!popup->property("visible").toBool());

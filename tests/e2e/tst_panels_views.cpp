@@ -9,8 +9,7 @@
 // report; the sidescan's ground-range option and the map's refusal of an
 // unplaceable image.
 
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "processClass/DrawingEngine.h"
@@ -95,10 +94,7 @@ class TstPanelsViews : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
     }
 
     void navigationLines()
@@ -193,13 +189,8 @@ private slots:
 
     void pointsOfInterest()
     {
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator sonar(o);
-        std::string error;
-        QVERIFY2(sonar.start(&error), error.c_str());
+        SimFixture sonar(SimOptions::forWindow());
+        QVERIFY2(sonar.start(), sonar.error());
 
         Window w;
         QVERIFY(w.open());

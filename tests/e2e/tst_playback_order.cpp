@@ -54,11 +54,8 @@ class TstPlaybackOrder : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
+        OQ_INIT_WINDOW_TEST(m_dir.path());
         ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
     }
 
     void secondLoadNeverMixesFiles()

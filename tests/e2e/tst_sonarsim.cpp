@@ -2,7 +2,7 @@
 // The simulator's frame stream as the product receives it: UDP receiver, packet
 // ring and frame assembler, with settings given over the command channel.
 
-#include "SonarSimulator.h"
+#include "SimFixture.h"
 #include "netClass/PacketRing.h"
 #include "netClass/UdpReceiver.h"
 #include "processClass/FrameAssembler.h"
@@ -48,12 +48,10 @@ class TestSonarSim : public QObject
 private slots:
     void framesFollowTheSettings()
     {
-        sim::SonarSimOptions o;
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.frames.dataHeight = 600;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimOptions o;
+        o.rows = 600;
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
 
         PacketRing ring;
         UdpReceiver receiver(&ring, "127.0.0.1");
@@ -96,7 +94,7 @@ private slots:
         QVERIFY(f.data.size() >= 600 * 3);
         // The samples are the seabed's picture for this ping.
         std::vector<uint8_t> expected(600 * 3);
-        sim::SimSeabed().renderPing(h.frameSerialNum, device.state().settings(), 600, expected.data());
+        sim::SimSeabed().renderPing(h.frameSerialNum, device->state().settings(), 600, expected.data());
         QCOMPARE(f.data.left(600 * 3), QByteArray(reinterpret_cast<const char*>(expected.data()), 600 * 3));
 
         // A new range reaches the frames at once (a frame already on its way may
@@ -118,23 +116,23 @@ private slots:
     // many quick connections is served, none refused or left waiting.
     void manyConnectDisconnectCycles()
     {
-        sim::SonarSimulator device(options());
-        QVERIFY(device.start());
+        SimFixture device(options());
+        QVERIFY2(device.start(), device.error());
         for (int i = 0; i < 200; ++i) {
             ZkSideScanCMD client("127.0.0.1", device.commandPort());
             QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
             QCOMPARE(int(client.sendCMD(ZkSideScanCMD::Brightness, uint8_t(i % 16))), 0);
         }
-        QTRY_COMPARE(device.commandServer().connectionsAccepted(), 200);
+        QTRY_COMPARE(device->commandServer().connectionsAccepted(), 200);
     }
 
     // Answers N requests a connection, then keeps the connection and says nothing.
     void muteAfter()
     {
-        sim::SonarSimOptions o = options();
-        o.command.muteAfter = 2;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimOptions o = options();
+        o.muteAfter = 2;
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
         ZkSideScanCMD client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QVERIFY(client.setReceiveTimeout(300));
@@ -142,65 +140,63 @@ private slots:
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{2})), 0);
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{3})), 6);
         QVERIFY(client.isConnected());
-        QVERIFY(device.commandServer().hasClient());
-        QCOMPARE(int(device.state().settings().power), 3);   // heard, not answered
+        QVERIFY(device->commandServer().hasClient());
+        QCOMPARE(int(device->state().settings().power), 3);   // heard, not answered
     }
 
     // The frame stream ends for good while commands still answer.
     void streamStopsAfter()
     {
-        sim::SonarSimOptions o = options();
-        o.frames.stopAfterSeconds = 0.3;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimOptions o = options();
+        o.streamStopsAfterSeconds = 0.3;
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
         ZkSideScanCMD client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         const uint8_t host[4] = {127, 0, 0, 1};
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::DataDestination, host, sinkPort())), 0);
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::StartStop, uint8_t{1})), 0);
-        QTRY_VERIFY(device.frames().framesSent() > 0);
-        QTRY_VERIFY(device.frames().hasStopped());
-        const uint64_t sent = device.frames().framesSent();
+        QTRY_VERIFY(device->frames().framesSent() > 0);
+        QTRY_VERIFY(device->frames().hasStopped());
+        const uint64_t sent = device->frames().framesSent();
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::MaxRange, 30.0f)), 0);
         QTest::qWait(200);
-        QCOMPARE(device.frames().framesSent(), sent);
+        QCOMPARE(device->frames().framesSent(), sent);
     }
 
     // A restart drops the connection, silences discovery and forgets the settings;
     // after the pause the device answers both again.
     void restart()
     {
-        sim::SonarSimulator device(options());
-        QVERIFY(device.start());
+        SimFixture device(options());
+        QVERIFY2(device.start(), device.error());
         ZkSideScanCMD client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{42})), 0);
-        device.restart(400);
-        QVERIFY(device.isDown());
-        QTRY_VERIFY(!device.commandServer().hasClient());
+        device->restart(400);
+        QVERIFY(device->isDown());
+        QTRY_VERIFY(!device->commandServer().hasClient());
         QVERIFY(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{1}) != ZkSideScanCMD::CmdOk);
         QVERIFY(!client.isConnected());   // the client noticed the link is gone
-        const int answered = device.discovery().answered();
+        const int answered = device->discovery().answered();
         net::Socket probe(net::Socket::Type::Udp);
         QVERIFY(probe.bind(net::SocketAddress::loopback(0)));
         const QByteArray p = UdpSerchDev::probeDatagram();
         probe.sendTo(p.constData(), size_t(p.size()), net::SocketAddress::loopback(device.discoveryPort()));
-        QTRY_VERIFY_WITH_TIMEOUT(!device.isDown(), 5000);
-        QCOMPARE(device.discovery().answered(), answered);   // the probe while down went unanswered
-        QCOMPARE(int(device.state().settings().power), int(sim::SonarSettings{}.power));
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isDown(), 5000);
+        QCOMPARE(device->discovery().answered(), answered);   // the probe while down went unanswered
+        QCOMPARE(int(device->state().settings().power), int(sim::SonarSettings{}.power));
         probe.sendTo(p.constData(), size_t(p.size()), net::SocketAddress::loopback(device.discoveryPort()));
-        QTRY_COMPARE(device.discovery().answered(), answered + 1);
+        QTRY_COMPARE(device->discovery().answered(), answered + 1);
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QCOMPARE(int(client.sendCMD(ZkSideScanCMD::TxPower, uint8_t{43})), 0);
     }
 
 private:
-    static sim::SonarSimOptions options()
+    static SimOptions options()
     {
-        sim::SonarSimOptions o;
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.frames.dataHeight = 300;
+        SimOptions o;
+        o.rows = 300;
         return o;
     }
     // A UDP port nobody reads: frames sent there are simply lost.

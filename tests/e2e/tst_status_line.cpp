@@ -5,8 +5,7 @@
 // sonar goes mute and recovers when it streams again, the ping rate follows the
 // stream, and a recording's badge counts what lands on disk.
 
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "WindowFixture.h"
 
 #include "processClass/FileSave.h"
@@ -21,7 +20,7 @@ class TstStatusLine : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<sim::SonarSimulator> m_sonar;
+    SimFixture m_sonar{SimOptions::forWindow()};
     Window m_w;
     QTemporaryDir m_dir;
 
@@ -31,30 +30,15 @@ class TstStatusLine : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestSupport::onlyLoopbackNetwork())
-            QSKIP("the window may broadcast discovery probes: run inside a private network namespace");
-        EntryPoint::registerQmlTypes();
-        qputenv("OQ_SETTINGS_DIR", m_dir.path().toLocal8Bit());
-        sim::SonarSimOptions o;
-        o.address = "0.0.0.0";
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        m_sonar = std::make_unique<sim::SonarSimulator>(o);
-        std::string error;
-        QVERIFY2(m_sonar->start(&error), error.c_str());
+        OQ_INIT_WINDOW_TEST(m_dir.path());
+        QVERIFY2(m_sonar.start(), m_sonar.error());
         QVERIFY(m_w.open());
-        m_w.mw->searchDev()->setProbePort(m_sonar->discoveryPort());
-        m_w.mw->cmdDialog()->setCommandPort(m_sonar->commandPort());
 
         // Connect and start as the operator does.
-        click(m_w.window, item("connectButton"));
+        // The search finds it, the "no network" notice shows and is closed, it connects.
+        QVERIFY(connectSonar(m_w, m_sonar.discoveryPort(), m_sonar.commandPort(), NoNetworkNotice::Expected));
         InformationCenter* info = m_w.mw->informationCenter();
-        QTRY_VERIFY_WITH_TIMEOUT(info->searchedNameAndIp().size() >= 1, 10000);
-        QTRY_COMPARE(item("ipField")->property("text").toString(), QStringLiteral("127.0.0.1"));
-        UiDriver ui(m_w.window);
-        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));   // "no network"
-        click(m_w.window, item("connectSonarButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(info->isConnectedDev(), 10000);
+        QVERIFY(info->isConnectedDev());
         QCOMPARE(linkState(), QStringLiteral("off"));
         click(m_w.window, item("startButton"));
         QVERIFY(item("startButton")->property("checked").toBool());
@@ -64,8 +48,7 @@ private slots:
     {
         keepPicture(m_w.window, QStringLiteral("status_line.png"));
         m_w.close();
-        if (m_sonar)
-            m_sonar->stop();
+        m_sonar.stop();
     }
 
     void linkGoesRedWhenTheSonarFallsSilentAndRecovers()

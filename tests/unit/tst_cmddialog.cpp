@@ -4,7 +4,7 @@
 // 127.0.0.1 (free ports), and scripted peers for replies a device may give.
 
 #include "ScriptedPeer.h"
-#include "SonarSimulator.h"
+#include "SimFixture.h"
 #include "showClass/CmdDialog.h"
 
 #include <QTemporaryDir>
@@ -24,12 +24,10 @@ QByteArray cmd(int code, const QByteArray& payload = {}) { return QByteArray("CM
 QByteArray f32(float f) { return QByteArray(reinterpret_cast<const char*>(&f), 4); }
 QByteArray toBytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
 
-sim::SonarSimOptions simOptions()
+SimOptions simOptions()
 {
-    sim::SonarSimOptions o;
-    o.discoveryPort = 0;
-    o.commandPort = 0;
-    o.command.calibrationDelayMs = 20;
+    SimOptions o;
+    o.calibrationDelayMs = 20;
     return o;
 }
 
@@ -89,14 +87,14 @@ private slots:
     void initTestCase()
     {
         ZkSideScanSDK::registerPackageInfoMetaType();
-        QVERIFY(m_sim.start());
+        QVERIFY2(m_sim.start(), m_sim.error());
     }
 
     void init()
     {
-        m_sim.commandServer().setReply(sim::CommandServerOptions::Reply::Normal);
-        m_sim.commandServer().setInfoFails(false);
-        m_sim.commandServer().setFailUpgradeAtPacket(-1);
+        m_sim->commandServer().setReply(sim::CommandServerOptions::Reply::Normal);
+        m_sim->commandServer().setInfoFails(false);
+        m_sim->commandServer().setFailUpgradeAtPacket(-1);
     }
 
     // Each slot's request bytes and tip.
@@ -141,7 +139,7 @@ private slots:
         CmdDialog d;
         QVERIFY(connectTo(d, m_sim.commandPort()));
         Events ev(d);
-        m_sim.state().clearRequests();
+        m_sim->state().clearRequests();
 
         if (slot == "ipAndPort") d.ipAndPortSetting("192.168.1.100", "5008");
         else if (slot == "defaultIp") d.setDevDefaultIp("192.168.1.100");
@@ -168,7 +166,7 @@ private slots:
         QTRY_COMPARE(ev.tips.size(), 1);
         QCOMPARE(ev.tips.first(), tip);
         QList<QByteArray> seen;
-        for (const auto& r : m_sim.state().requests())
+        for (const auto& r : m_sim->state().requests())
             seen << toBytes(r);
         QCOMPARE(seen, wire);
         if (slot == "fc")
@@ -184,11 +182,11 @@ private slots:
         CmdDialog d;
         QVERIFY(connectTo(d, m_sim.commandPort()));
         Events ev(d);
-        m_sim.state().clearRequests();
+        m_sim->state().clearRequests();
         for (int i = 1; i <= 5; ++i)
             d.txSetting(QString::number(i));
         QTRY_COMPARE(ev.tips.size(), 5);
-        const auto seen = m_sim.state().requests();
+        const auto seen = m_sim->state().requests();
         QCOMPARE(seen.size(), size_t(5));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(int(seen[size_t(i)][4]), i + 1);
@@ -198,13 +196,13 @@ private slots:
     // closed at once with a tip, and later requests fail without a device.
     void droppedLinkDisconnects()
     {
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
         CmdDialog d;
         QVERIFY(connectTo(d, device.commandPort()));
         Events ev(d);
         QSignalSpy status(&d, &CmdDialog::sigConnectStatus);
-        device.commandServer().setReply(sim::CommandServerOptions::Reply::DropConnection);
+        device->commandServer().setReply(sim::CommandServerOptions::Reply::DropConnection);
         d.txSetting("1");
         QTRY_VERIFY(ev.log.contains("disconnected"));
         QCOMPARE(ev.tips, (QStringList{"与声纳的连接已断开", "发射功率：1--命令发送失败"}));
@@ -220,10 +218,10 @@ private slots:
     // three requests in a row go unanswered; what was queued behind them is dropped.
     void muteDeviceDisconnected()
     {
-        sim::SonarSimOptions o = simOptions();
-        o.command.muteAfter = 1;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimOptions o = simOptions();
+        o.muteAfter = 1;
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
         CmdDialog d;
         QVERIFY(connectTo(d, device.commandPort()));
         Events ev(d);
@@ -255,10 +253,10 @@ private slots:
         QFETCH(int, unansweredRequests);
         QFETCH(bool, dropped);
         constexpr int kShortMuteMs = ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 1000;
-        sim::SonarSimOptions o = simOptions();
-        o.command.muteAfter = 1;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimOptions o = simOptions();
+        o.muteAfter = 1;
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
         CmdDialog d;
         QCOMPARE(d.muteMs(), CmdDialog::kMuteMs);
         d.setMuteMs(kShortMuteMs);
@@ -287,16 +285,16 @@ private slots:
     // after it are answered in step (register read, setting, text).
     void lateReplyKeepsStep()
     {
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
         CmdDialog d;
         QVERIFY(connectTo(d, device.commandPort()));
         Events ev(d);
-        device.commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 600);
+        device->commandServer().setReplyDelay(ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 600);
         d.txSetting("1");
         QTRY_COMPARE_WITH_TIMEOUT(ev.tips.size(), 1, 5000);
         QCOMPARE(ev.tips.first(), "发射功率：1--命令发送失败");
-        device.commandServer().setReplyDelay(0);
+        device->commandServer().setReplyDelay(0);
         d.fWriteFpga("30", "01020304");
         d.fReadFpga("30", 4);
         d.luminSetting("5");
@@ -311,24 +309,24 @@ private slots:
     // Tasks queued for one connection never reach the next one.
     void reconnectDropsQueuedTasks()
     {
-        sim::SonarSimulator first(simOptions()), second(simOptions());
-        QVERIFY(first.start());
-        QVERIFY(second.start());
-        first.commandServer().setReplyDelay(300);
+        SimFixture first(simOptions()), second(simOptions());
+        QVERIFY2(first.start(), first.error());
+        QVERIFY2(second.start(), second.error());
+        first->commandServer().setReplyDelay(300);
         CmdDialog d;
         QVERIFY(connectTo(d, first.commandPort()));
         Events ev(d);
         for (int i = 1; i <= 5; ++i)
             d.txSetting(QString::number(i));
-        QTRY_VERIFY(!first.state().requests().empty());   // the first one is under way
+        QTRY_VERIFY(!first->state().requests().empty());   // the first one is under way
         QVERIFY(connectTo(d, second.commandPort()));
         d.luminSetting("4");
         QTRY_VERIFY(ev.tips.contains("亮度：4--命令发送成功"));
-        const auto seen = second.state().requests();
+        const auto seen = second->state().requests();
         QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(int(seen[0][3]), 24);
         QVERIFY(d.droppedTasks() >= 3);
-        QVERIFY(first.state().requests().size() <= 2);
+        QVERIFY(first->state().requests().size() <= 2);
     }
 
     // Disconnecting during a long operation stops it; the operation says so and a
@@ -347,10 +345,10 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QStringList, tips);
         QFETCH(QStringList, dialogs);
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
-        device.commandServer().setReplyDelay(30);
-        device.commandServer().setCalibrationDelay(60000);
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
+        device->commandServer().setReplyDelay(30);
+        device->commandServer().setCalibrationDelay(60000);
         QTemporaryDir dir;
         const QString path = writeFile(dir, "fw.oq7105up", image(768 * 400));
         CmdDialog d;
@@ -361,18 +359,18 @@ private slots:
             QTRY_VERIFY(ev.progress.size() >= 2);
         } else {
             d.fCompassSetting();
-            QTRY_COMPARE(device.state().requests().size(), size_t(1));
+            QTRY_COMPARE(device->state().requests().size(), size_t(1));
         }
         d.disconnected();
         QTRY_VERIFY(ev.log.contains("disconnected"));
         QCOMPARE(ev.tips, tips);
         QCOMPARE(ev.dialogs, dialogs);
-        QCOMPARE(device.state().firmwareCompletedCount(), 0);
+        QCOMPARE(device->state().firmwareCompletedCount(), 0);
         if (operation == "upgrade") {
             QCOMPARE(ev.progress.last(), 1.0);
             QVERIFY(ev.progress.size() < 400);
         }
-        device.commandServer().setCalibrationDelay(0);
+        device->commandServer().setCalibrationDelay(0);
         QVERIFY(connectTo(d, device.commandPort()));
     }
 
@@ -414,20 +412,20 @@ private slots:
         CmdDialog d;
         QVERIFY(connectTo(d, m_sim.commandPort()));
         Events ev(d);
-        m_sim.state().clearRequests();
-        const int before = m_sim.state().firmwareCompletedCount();
+        m_sim->state().clearRequests();
+        const int before = m_sim->state().firmwareCompletedCount();
         d.updateApp(QUrl::fromLocalFile(path).toString());
         QTRY_COMPARE(ev.tips, QStringList{"声纳升级：成功"});
         QCOMPARE(ev.dialogs, QStringList{"程序下载成功，请重新上电!"});
-        const auto seen = m_sim.state().requests();
+        const auto seen = m_sim->state().requests();
         QCOMPARE(int(seen.size()), packetSizes.size());
         for (int i = 0; i < packetSizes.size(); ++i) {
             QCOMPARE(int(seen[size_t(i)].size()), packetSizes[i]);
             QCOMPARE(toBytes(seen[size_t(i)]).mid(0, 10),
                      cmd(0xA5, QByteArray::fromRawData(reinterpret_cast<const char*>(&size), 4) + bytes({i, 0})));
         }
-        QCOMPARE(m_sim.state().firmwareCompletedCount(), before + 1);
-        QCOMPARE(toBytes(m_sim.state().lastFirmware()), content);
+        QCOMPARE(m_sim->state().firmwareCompletedCount(), before + 1);
+        QCOMPARE(toBytes(m_sim->state().lastFirmware()), content);
         QCOMPARE(ev.progress.size(), packetSizes.size() + 1);
         QCOMPARE(ev.progress.last(), 1.0);
     }
@@ -459,20 +457,20 @@ private slots:
         std::unique_ptr<ScriptedPeer> peer;
         CmdDialog d;
         if (reply == "sim") {
-            m_sim.commandServer().setFailUpgradeAtPacket(failAt);
+            m_sim->commandServer().setFailUpgradeAtPacket(failAt);
             QVERIFY(connectTo(d, m_sim.commandPort()));
         } else {
             peer = std::make_unique<ScriptedPeer>(QByteArray(reply.toLatin1().constData(), reply.size() + 1));
             QVERIFY(connectTo(d, peer->port()));
         }
         Events ev(d);
-        m_sim.state().clearRequests();
+        m_sim->state().clearRequests();
         d.updateApp(QUrl::fromLocalFile(path).toString());
         QTRY_COMPARE(ev.dialogs.size(), 1);
         QVERIFY2(ev.dialogs.first().startsWith(dialog), qPrintable(ev.dialogs.first()));
         QTRY_COMPARE(ev.progress.isEmpty() ? 0.0 : ev.progress.last(), 1.0);
         QVERIFY(ev.tips.isEmpty());
-        const int got = peer ? int(peer->received().size()) : int(m_sim.state().requests().size());
+        const int got = peer ? int(peer->received().size()) : int(m_sim->state().requests().size());
         QCOMPARE(got, sent);
     }
 
@@ -500,7 +498,7 @@ private slots:
         QVERIFY(connectTo(d, m_sim.commandPort()));
         Events ev(d);
         if (fail)
-            m_sim.commandServer().setReply(sim::CommandServerOptions::Reply::CarriageReturn);
+            m_sim->commandServer().setReply(sim::CommandServerOptions::Reply::CarriageReturn);
         which == "compass" ? d.fCompassSetting() : which == "attitude" ? d.fAttitudeSetting() : d.fPressureSetting();
         QTRY_COMPARE(ev.log, expected);
     }
@@ -520,7 +518,7 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(QString, dialog);
         QFETCH(QString, tip);
-        m_sim.commandServer().setInfoFails(fails);
+        m_sim->commandServer().setInfoFails(fails);
         CmdDialog d;
         QVERIFY(connectTo(d, m_sim.commandPort()));
         Events ev(d);
@@ -541,7 +539,7 @@ private slots:
     }
 
 private:
-    sim::SonarSimulator m_sim{simOptions()};
+    SimFixture m_sim{simOptions()};
 };
 
 QTEST_GUILESS_MAIN(TestCmdDialog)

@@ -3,8 +3,7 @@
 // so everything that may send one runs only inside a network namespace that has
 // nothing but loopback.
 
-#include "SonarSimulator.h"
-#include "TestSupport.h"
+#include "SimFixture.h"
 #include "netClass/UdpSerchDev.h"
 #include "processClass/SearchDev.h"
 #include "showClass/CmdDialog.h"
@@ -118,11 +117,8 @@ private slots:
 
     void connectToFoundDeviceAtOnce()
     {
-        sim::SonarSimOptions o;
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimFixture device;
+        QVERIFY2(device.start(), device.error());
         Rig rig;
         rig.cmd->setCommandPort(device.commandPort());
         rig.ic->setRecvSonarUdpDataPort("6100");
@@ -149,8 +145,8 @@ private slots:
         QCOMPARE(rig.ic->connectedDevName(), QByteArray("OQ7105000000123", 15) + QByteArray(1, '\0'));
         QCOMPARE(rig.ic->maxRange(), 200.0f);
         // The sonar is told where to send its frames.
-        QTRY_COMPARE(device.state().settings().destPort, quint16(6100));
-        QCOMPARE(device.state().settings().destIp, 0x7F000001u);
+        QTRY_COMPARE(device->state().settings().destPort, quint16(6100));
+        QCOMPARE(device->state().settings().destIp, 0x7F000001u);
 
         // Answers after the connection are dropped.
         rig.search->f_recvDevPack(answer("OTHER"), "127.0.0.2", "127.0.0.1");
@@ -160,11 +156,8 @@ private slots:
 
     void connectThroughUnicastProbe()
     {
-        sim::SonarSimOptions o;
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        sim::SonarSimulator device(o);
-        QVERIFY(device.start());
+        SimFixture device;
+        QVERIFY2(device.start(), device.error());
         Rig rig;
         rig.cmd->setCommandPort(device.commandPort());
         rig.search->setProbePort(device.discoveryPort());
@@ -172,10 +165,10 @@ private slots:
         emit rig.ic->sigConnecting(true, "127.0.0.1");
         QVERIFY(rig.search->isConnecting());
         QTRY_VERIFY(rig.ic->isConnectedDev());
-        QCOMPARE(device.discovery().answered(), 1);
+        QCOMPARE(device->discovery().answered(), 1);
         QCOMPARE(rig.ic->connectedDevName().left(15), QByteArray("OQ7105SIM000001"));
         QCOMPARE(rig.ic->maxRange(), 150.0f);
-        QTRY_COMPARE(device.state().settings().destPort, quint16(5008));
+        QTRY_COMPARE(device->state().settings().destPort, quint16(5008));
         QTest::qWait(SearchDev::kConnectLimitMs + 300);
         QVERIFY(rig.failed.isEmpty());   // the time limit was stopped by the success
     }

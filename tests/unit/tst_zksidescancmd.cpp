@@ -2,7 +2,7 @@
 // The command client against the simulator and scripted peers on 127.0.0.1.
 
 #include "ScriptedPeer.h"
-#include "SonarSimulator.h"
+#include "SimFixture.h"
 #include "sdk/CmdMessage.h"
 #include "sdk/ZkSideScanCMD.h"
 
@@ -40,12 +40,10 @@ quint16 closedPort()
     return s.localAddress()->port;   // closed again when s goes
 }
 
-sim::SonarSimOptions simOptions()
+SimOptions simOptions()
 {
-    sim::SonarSimOptions o;
-    o.discoveryPort = 0;
-    o.commandPort = 0;
-    o.command.calibrationDelayMs = 10;
+    SimOptions o;
+    o.calibrationDelayMs = 10;
     return o;
 }
 
@@ -90,7 +88,7 @@ class TestZkSideScanCmd : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_sim.start());
+        QVERIFY2(m_sim.start(), m_sim.error());
     }
 
     void requestBytes_data()
@@ -130,11 +128,11 @@ private slots:
         Cmd client("127.0.0.1", m_sim.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QCOMPARE(client.receiveTimeout(), 2000);
-        m_sim.state().clearRequests();
+        m_sim->state().clearRequests();
         QCOMPARE(int(requests().at(request)(client)), result);
         // A marker request shows that nothing else went out before it.
         QCOMPARE(int(client.sendCMD(Cmd::PressureZero)), 0);
-        const auto seen = m_sim.state().requests();
+        const auto seen = m_sim->state().requests();
         QCOMPARE(seen.size(), size_t(wire.isEmpty() ? 1 : 2));
         if (!wire.isEmpty())
             QCOMPARE(QByteArray(reinterpret_cast<const char*>(seen[0].data()), qsizetype(seen[0].size())), wire);
@@ -178,9 +176,9 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(int, result);
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
-        device.commandServer().setReply(static_cast<sim::CommandServerOptions::Reply>(mode));
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
+        device->commandServer().setReply(static_cast<sim::CommandServerOptions::Reply>(mode));
         Cmd client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice()), 0);
         QCOMPARE(client.receiveTimeout(), 500);   // the form without a local address
@@ -201,8 +199,8 @@ private slots:
     // meanwhile is answered late and discarded before its next request.
     void secondConnectionQueued()
     {
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
         Cmd first("127.0.0.1", device.commandPort());
         QCOMPARE(int(first.connectDevice("0.0.0.0")), 0);
         QCOMPARE(int(first.sendCMD(Cmd::PressureZero)), 0);
@@ -216,8 +214,8 @@ private slots:
         QVERIFY(second.setReceiveTimeout(2000));
         QCOMPARE(int(second.sendCMD(Cmd::TxPower, uint8_t{9})), 0);
         QVERIFY(!second.isOutOfStep());
-        QCOMPARE(int(device.state().settings().power), 9);
-        QCOMPARE(device.commandServer().connectionsAccepted(), 2);
+        QCOMPARE(int(device->state().settings().power), 9);
+        QCOMPARE(device->commandServer().connectionsAccepted(), 2);
     }
 
     // Replies are taken only in the form the request expects; an acknowledgement
@@ -263,17 +261,18 @@ private slots:
     // A reply that comes after the time-out does not answer the next request.
     void lateReplyResync()
     {
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
-        device.state().writeRegister(0x20, 0xCAFEF00D);
-        device.commandServer().setReplyDelay(700);
+        SimOptions o = simOptions();
+        o.replyDelayMs = 700;   // after the client's time-out below
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
+        device->state().writeRegister(0x20, 0xCAFEF00D);
         Cmd client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         QVERIFY(client.setReceiveTimeout(300));
         QStringList log;
         client.setLog([&log](const std::string& line) { log << QString::fromStdString(line); });
         QCOMPARE(int(client.sendCMD(Cmd::TxPower, uint8_t{5})), 6);
-        device.commandServer().setReplyDelay(0);
+        device->commandServer().setReplyDelay(0);
         QVERIFY(client.setReceiveTimeout(2000));
         std::vector<uint8_t> got;
         QCOMPARE(int(client.request(ZkSideScanSDK::CmdMessage::fpgaRead(0x20, 4), Cmd::ReplyForm::Registers, &got, -1, 4)), 0);
@@ -285,9 +284,9 @@ private slots:
     // A wait gives up when the stop check says so; the connection stays.
     void stopCheckEndsAWait()
     {
-        sim::SonarSimulator device(simOptions());
-        QVERIFY(device.start());
-        device.commandServer().setReply(sim::CommandServerOptions::Reply::Silent);
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
+        device->commandServer().setReply(sim::CommandServerOptions::Reply::Silent);
         Cmd client("127.0.0.1", device.commandPort());
         QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
         int polls = 0;
@@ -315,7 +314,7 @@ private slots:
     }
 
 private:
-    sim::SonarSimulator m_sim{simOptions()};
+    SimFixture m_sim{simOptions()};
 };
 
 QTEST_GUILESS_MAIN(TestZkSideScanCmd)
