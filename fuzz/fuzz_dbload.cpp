@@ -1,8 +1,11 @@
-// The DB load path from outside bytes: the bytes become a DB file, the playback
-// loader reads it into a small drawing engine (packets -> assembler -> engine),
-// and the engine renders what it got.
+// The DB load path from outside bytes: the bytes become a DB file, the frame
+// reader walks it (every frame inside its buffer, no read failure on a file that
+// does not change), the playback loader reads it through the same reader into a
+// small drawing engine (packets -> assembler -> engine), and the engine renders
+// what it got.
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLoader.h"
+#include "processClass/FrameReader.h"
 #include "processClass/RenderParams.h"
 #include "sdk/packageInfo.h"
 
@@ -26,6 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
+
+    FrameReader reader;
+    if (!reader.open(path))
+        __builtin_trap();   // the file exists and opens
+    FrameReader::Frame frame;
+    unsigned sum = 0;
+    while (reader.next(frame)) {
+        if (frame.size > 0)
+            sum += frame.data[0] + frame.data[frame.size - 1];
+    }
+    if (reader.failed() || sum == 0xFFFFFFFFu)
+        __builtin_trap();
 
     // One engine and loader for the whole run, as in the application: a load
     // follows a cleared waterfall.

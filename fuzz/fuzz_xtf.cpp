@@ -1,12 +1,17 @@
-// XTF decoder from outside bytes: the first 1024 bytes are a file header, the rest
-// records walked as the loader walks them, each decoded from an exactly sized copy
-// so any read past a record shows. First the same bytes make one frame that is
-// encoded and decoded again: every sample must come back where it was.
+// XTF from outside bytes: the first 1024 bytes are a file header, the rest records.
+// The bytes become an XTF file that the frame reader (the one every program part
+// reads recordings with) walks to the end; then the records are decoded once more,
+// each from an exactly sized copy so any read past a record shows. First the same
+// bytes make one frame that is encoded and decoded again: every sample must come
+// back where it was.
+#include "processClass/FrameReader.h"
 #include "processClass/XtfDecoder.h"
 #include "processClass/XtfEncoder.h"
 #include "sdk/packageInfo.h"
 
+#include <QFile>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <cstring>
 #include <memory>
 
@@ -57,6 +62,31 @@ void roundTrip(const uint8_t* data, size_t size)
         __builtin_trap();
 }
 
+// The reader over the bytes as a file: every frame it gives lies inside its own
+// buffer, and it ends without a read failure (the file does not change).
+void readAsFile(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir* dir = new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_xtf-XXXXXX"));
+    const QString path = dir->filePath(QStringLiteral("input.xtf"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    FrameReader reader;
+    if (!reader.open(path))
+        return;
+    FrameReader::Frame frame;
+    unsigned sum = 0;
+    while (reader.next(frame)) {
+        if (frame.size > 0)
+            sum += frame.data[0] + frame.data[frame.size - 1];
+    }
+    if (reader.failed() || sum == 0xFFFFFFFFu)
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
 
     roundTrip(data, size);
+    readAsFile(data, size);
     XtfDecoder decoder;
     if (!decoder.open(data, size))
         return 0;
+    // The decoder on records cut out exactly (the reader's buffer is larger).
     size_t pos = 1024;
     while (pos + 14 <= size) {
         uint32_t n;

@@ -8,7 +8,7 @@
 // Problems found later (a truncated file, a bad record, nothing to show) reach
 // the operator through sigloadProblem as well as the log.
 
-#include "processClass/XtfDecoder.h"
+#include "processClass/FrameReader.h"
 #include "sdk/packageInfo.h"
 
 #include <QObject>
@@ -19,14 +19,13 @@
 #include <thread>
 
 class DrawingEngine;
-class QFile;
 
 class FileLoader : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kChunkPackets = 1920;   // DB packets read at a time
+    static constexpr int kChunkPackets = int(FrameReader::kChunkPackets);   // DB packets read at a time
     static constexpr int kChunkPauseMs = 10;     // pause after each DB chunk
 
     explicit FileLoader(DrawingEngine* engine, QObject* parent = nullptr);
@@ -53,10 +52,11 @@ signals:
     void sigloadFinished(qint64 inFrames);
 
 private:
-    void loadDb(std::shared_ptr<QFile> file, QString path);
-    void loadXtf(std::shared_ptr<QFile> file, QString path, XtfDecoder decoder);
+    void load(std::shared_ptr<FrameReader> reader, QString path);
+    // What the reader passed over or stopped at, told to the operator.
+    void tellProblems(const FrameReader& reader, const QString& path);
     // False when the whole load must end (no engine).
-    bool handFrameOn(const uint8_t* header, const uint8_t* data, size_t bytes);
+    bool handFrameOn(const FrameReader::Frame& frame);
     void problem(const QString& msg);
 
     DrawingEngine* m_engine;

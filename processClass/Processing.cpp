@@ -2,13 +2,11 @@
 
 #include "netClass/PacketRing.h"
 #include "processClass/DrawingEngine.h"
-#include "processClass/ScanRow.h"
+#include "processClass/RowFromHeader.h"
 #include "showClass/InformationCenter.h"
 
 #include <QLoggingCategory>
-#include <algorithm>
 #include <cstring>
-#include <limits>
 
 Q_LOGGING_CATEGORY(lcProcessing, "oq.processing")
 
@@ -45,23 +43,7 @@ void Processing::setEngine(DrawingEngine* engine)
 
 ScanRow Processing::rowFromHeader(const packageInfo& h, bool hasGps, double userSpeed)
 {
-    ScanRow row;
-    row.frameNumber = h.frameSerialNum;
-    row.rowStride = h.numPerRow;
-    // A count beyond int32 would turn negative; the engine cuts it to the bytes present anyway.
-    row.sampleCount = static_cast<int32_t>(
-        std::min<uint32_t>(h.dataHeight, static_cast<uint32_t>(std::numeric_limits<int32_t>::max())));
-    row.range = h.maxDist;
-    row.rangeResolution = h.distReso;
-    const double speed = hasGps ? static_cast<double>(h.speed) : userSpeed;
-    // Written so that NaN also becomes the minimum.
-    row.speed = speed >= kMinSpeed ? speed : kMinSpeed;
-    row.longitude = h.longitude;
-    row.latitude = h.latitude;
-    row.heading = h.direction;
-    row.yaw = h.yaw;
-    row.pingPeriod = h.workCycle;
-    return row;
+    return ::rowFromHeader(h, hasGps ? static_cast<double>(h.speed) : userSpeed);
 }
 
 void Processing::run()

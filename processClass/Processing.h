@@ -21,8 +21,6 @@ class Processing : public QObject, public WhileThread
 {
     Q_OBJECT
 public:
-    static constexpr double kMinSpeed = 0.01;
-
     Processing(PacketRing* ring, InformationCenter* info, QObject* parent = nullptr);
     ~Processing() override;
 
@@ -38,7 +36,8 @@ public:
     quint64 droppedPacketCount() const { return m_dropped.load(std::memory_order_relaxed); }
 
     // The row record for a completed frame's header: speed is the header's when a GPS
-    // is in use, else the operator's, and never below 0.01 m/s so the track grows.
+    // is in use, else the operator's, and never below 0.01 m/s so the track grows
+    // (rowFromHeader() in RowFromHeader.h, which playback uses too).
     static ScanRow rowFromHeader(const ZkSideScanSDK::packageInfo& header, bool hasGps,
                                  double userSpeed);
 

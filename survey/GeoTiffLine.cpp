@@ -253,7 +253,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     // Pass 1: where every ping lies on the grid, and the extent of the image.
     FrameReader reader;
     if (!reader.open(inputPath)) {
-        report.error = reader.error();
+        report.error = inputPath + QStringLiteral(": ") + reader.error();
         return report;
     }
     std::unique_ptr<UtmProjection> utm;
@@ -313,12 +313,13 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         }
         report01(0.0, 0.25, reader.progress());
     }
-    report.badRecords = reader.badRecords();
-    if (!reader.error().isEmpty() && report.frames == 0) {
-        report.error = reader.error();
+    report.badRecords = reader.counts().badRecords;
+    if (reader.failed()) {
+        report.error = inputPath + QStringLiteral(": ") + reader.error();
         return report;
     }
-    report.warning = reader.error();
+    if (!reader.warning().isEmpty())
+        report.warning = inputPath + QStringLiteral(": ") + reader.warning();
     if (report.frames == 0) {
         report.error = tr("%1: no sonar frames in the file").arg(inputPath);
         return report;
@@ -353,7 +354,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     // Pass 2: the samples, ping by ping, in the same order.
     FrameReader samples;
     if (!samples.open(inputPath)) {
-        report.error = samples.error();
+        report.error = inputPath + QStringLiteral(": ") + samples.error();
         return report;
     }
     // Pings further apart than this are not joined (a gap in the recording).
@@ -382,6 +383,17 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         ++index;
         ++report.pingsUsed;
         report01(0.25, 0.6, samples.progress());
+    }
+    if (samples.failed()) {
+        report.error = inputPath + QStringLiteral(": ") + samples.error();
+        return report;
+    }
+    if (index < poses.size()) {
+        report.error = tr("%1: the file changed while it was read (%2 of %3 pings found again)")
+                           .arg(inputPath)
+                           .arg(index)
+                           .arg(poses.size());
+        return report;
     }
 
     const QString partial = outputPath + QStringLiteral(".part");

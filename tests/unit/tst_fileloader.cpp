@@ -270,7 +270,7 @@ private slots:
         QTest::newRow("non-sonar records skipped") << 0 << 3 << "";
         QTest::newRow("record of 203,200 bytes stops") << 1 << 1 << "记录长度无效（203200 字节）";
         QTest::newRow("truncated ping stops") << 2 << 2 << "被截断";
-        QTest::newRow("bad magic stops") << 3 << 1 << "不是以0xFACE开头";
+        QTest::newRow("bad magic skipped, reading goes on") << 3 << 2 << "不是以0xFACE开头";
         QTest::newRow("non-sonar record past the end stops") << 4 << 1 << "记录损坏";
         QTest::newRow("undecodable ping skipped") << 5 << 2 << "1 个XTF声纳记录无法解码";
     }

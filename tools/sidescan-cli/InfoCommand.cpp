@@ -1,18 +1,13 @@
 #include "InfoCommand.h"
 
 #include "ProgressBar.h"
-#include "processClass/FrameAssembler.h"
+#include "processClass/FrameReader.h"
 #include "processClass/LocalFilePath.h"
-#include "processClass/XtfDecoder.h"
-#include "processClass/XtfRecords.h"
 #include "sdk/packageInfo.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 using ZkSideScanSDK::packageInfo;
 
@@ -73,118 +68,6 @@ void addFrame(InfoCommand::Summary& s, const packageInfo& h)
     ++s.frames;
 }
 
-bool scanDb(QFile& f, InfoCommand::Summary& s, const std::function<void(double)>& progress)
-{
-    const qint64 P = ZkSideScanSDK::packetSize;
-    const qint64 size = f.size();
-    std::vector<uint8_t> chunk(size_t(1920 * P));
-    FrameAssembler assembler;
-    std::vector<uint8_t> frame(assembler.frameBufferSize());
-    packageInfo h, run;
-    qint64 runPackets = 0;
-    qint64 consumed = 0;
-    auto closeRun = [&] {
-        if (runPackets > 0 && runPackets < qint64(run.packNumPerFrame))
-            ++s.incompleteFrames;
-    };
-    for (;;) {
-        const qint64 got = f.read(reinterpret_cast<char*>(chunk.data()), qint64(chunk.size()));
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        s.trailingBytes = got % P;
-        for (qint64 i = 0; i + P <= got; i += P) {
-            const uint8_t* p = chunk.data() + i;
-            const int r = assembler.addPacket(p, size_t(P));
-            if (r == FrameAssembler::Dropped) {
-                ++s.badPackets;
-                continue;
-            }
-            packageInfo ph;
-            std::memcpy(&ph, p, sizeof ph);
-            if (runPackets == 0 || ph.frameSerialNum != run.frameSerialNum) {
-                closeRun();
-                run = ph;
-                runPackets = 0;
-            }
-            ++runPackets;
-            if (r == FrameAssembler::FrameComplete) {
-                assembler.takeFrame(&h, frame.data());
-                if (s.device.isEmpty())
-                    s.device = QString::fromLatin1(ZkSideScanSDK::deviceNameOf(h));
-                addFrame(s, h);
-            }
-        }
-        consumed += got;
-        if (progress && size > 0)
-            progress(double(consumed) / double(size));
-    }
-    closeRun();
-    return true;
-}
-
-bool scanXtf(QFile& f, InfoCommand::Summary& s, QString& error, const std::function<void(double)>& progress)
-{
-    const QByteArray header = f.read(Xtf::kFileHeaderSize);
-    XtfDecoder decoder;
-    if (header.size() < Xtf::kFileHeaderSize
-        || !decoder.open(reinterpret_cast<const uint8_t*>(header.constData()), size_t(header.size()))) {
-        error = QStringLiteral("not an XTF file this program reads (file header refused)");
-        return false;
-    }
-    Xtf::XTFFILEHEADER fh;
-    std::memcpy(&fh, header.constData(), sizeof fh);
-    s.device = QString::fromUtf8(fh.SonarName, int(strnlen(fh.SonarName, sizeof fh.SonarName)));
-
-    const qint64 size = f.size();
-    const qint64 capacity = qint64(ZkSideScanSDK::kFramePackets) * ZkSideScanSDK::packetSize;
-    std::vector<uint8_t> record(static_cast<size_t>(capacity));
-    qint64 pos = Xtf::kFileHeaderSize;
-    while (pos < size) {
-        if (size - pos < Xtf::kPacketHeaderSize) {
-            s.stopReason = QStringLiteral("%1 bytes left over at the end").arg(size - pos);
-            ++s.incompleteFrames;
-            break;
-        }
-        f.seek(pos);
-        f.read(reinterpret_cast<char*>(record.data()), Xtf::kPacketHeaderSize);
-        uint16_t magic;
-        uint32_t n;
-        std::memcpy(&magic, record.data(), 2);
-        std::memcpy(&n, record.data() + 10, 4);
-        if (magic != Xtf::kMagicNumber || n < uint32_t(Xtf::kPacketHeaderSize)) {
-            s.stopReason = QStringLiteral("corrupt record at byte %1").arg(pos);
-            break;
-        }
-        if (pos + qint64(n) > size) {
-            s.stopReason = QStringLiteral("record at byte %1 cut short").arg(pos);
-            ++s.incompleteFrames;
-            break;
-        }
-        if (record[2] != Xtf::kHeaderTypeSonar) {
-            ++s.otherRecords;
-        } else if (qint64(n) >= capacity) {
-            s.stopReason = QStringLiteral("record of %1 bytes at byte %2 is too large").arg(n).arg(pos);
-            break;
-        } else {
-            f.read(reinterpret_cast<char*>(record.data()) + Xtf::kPacketHeaderSize, qint64(n) - Xtf::kPacketHeaderSize);
-            const XtfResult r = decoder.decodePing(record.data(), n);
-            if (!r.ok) {
-                ++s.badPackets;
-            } else {
-                packageInfo h;
-                std::memcpy(&h, r.data.data(), sizeof h);
-                addFrame(s, h);
-            }
-        }
-        pos += qint64(n);
-        if (progress && size > 0)
-            progress(double(pos) / double(size));
-    }
-    return true;
-}
-
 QString utcText(qint64 us)
 {
     return QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
@@ -201,26 +84,35 @@ QString span(double lo, double hi, int precision = 3)
 
 bool InfoCommand::scan(const QString& path, Summary& s, QString& error, const std::function<void(double)>& progress)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("db") && suffix != QLatin1String("xtf")) {
-        error = QStringLiteral("suffix must be DB or XTF");
+    FrameReader reader;
+    if (!reader.open(path)) {
+        error = reader.openError() == FrameReader::OpenError::Suffix ? QStringLiteral("suffix must be DB or XTF")
+                                                                      : reader.error();
         return false;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
+    s.format = reader.isXtf() ? QStringLiteral("XTF") : QStringLiteral("DB");
+    s.device = reader.sonarName();
+    FrameReader::Frame frame;
+    while (reader.next(frame)) {
+        if (s.device.isEmpty() && !reader.isXtf())
+            s.device = QString::fromLatin1(ZkSideScanSDK::deviceNameOf(frame.header));
+        addFrame(s, frame.header);
+        if (progress)
+            progress(reader.progress());
+    }
+    if (reader.failed()) {
+        error = reader.error();
         return false;
     }
-    if (suffix == QLatin1String("db")) {
-        s.format = QStringLiteral("DB");
-        if (!scanDb(f, s, progress)) {
-            error = f.errorString();
-            return false;
-        }
-        return true;
-    }
-    s.format = QStringLiteral("XTF");
-    return scanXtf(f, s, error, progress);
+    const FrameReader::Counts& c = reader.counts();
+    s.badPackets = c.badRecords;
+    s.incompleteFrames = c.incompleteFrames + (c.cutAt >= 0 ? 1 : 0);
+    s.otherRecords = c.otherRecords;
+    s.trailingBytes = c.trailingBytes;
+    s.damagedHeaders = c.damagedHeaders;
+    s.oversizeRecords = c.oversizeRecords;
+    s.stopReason = reader.warning();
+    return true;
 }
 
 int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -274,10 +166,14 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
     out << "bad packets: " << s.badPackets << '\n' << "incomplete frames: " << s.incompleteFrames << '\n';
     if (s.format == QLatin1String("XTF"))
         out << "other records: " << s.otherRecords << '\n';
+    if (s.damagedHeaders)
+        out << "damaged record headers skipped: " << s.damagedHeaders << '\n';
+    if (s.oversizeRecords)
+        out << "oversize pings skipped: " << s.oversizeRecords << '\n';
     if (s.trailingBytes)
         out << "trailing bytes ignored: " << s.trailingBytes << '\n';
     if (!s.stopReason.isEmpty())
-        out << "stopped early: " << s.stopReason << '\n';
+        out << "read notes: " << s.stopReason << '\n';
     if (s.frames == 0) {
         err << "sidescan-cli info: " << path << ": no side-scan frames, nothing to show\n";
         return 1;

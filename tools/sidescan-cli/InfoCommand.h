@@ -29,7 +29,9 @@ public:
         qint64 incompleteFrames = 0; // DB: frames missing packets; XTF: a ping cut short
         qint64 otherRecords = 0;     // XTF records that are not side-scan pings
         qint64 trailingBytes = 0;    // DB: partial packet at the end
-        QString stopReason;          // XTF: why reading stopped early
+        qint64 damagedHeaders = 0;   // XTF: damaged record headers skipped
+        qint64 oversizeRecords = 0;  // XTF: pings larger than a frame buffer, skipped
+        QString stopReason;          // XTF: what was skipped, or why reading stopped early
     };
 
     static int run(const QStringList& args, QTextStream& out, QTextStream& err);
