@@ -59,6 +59,14 @@ Geodesic::Point Geodesic::destination(double latitude, double longitude, double 
     return p;
 }
 
+Geodesic::Point Geodesic::offset(double latitude, double longitude, double east, double north)
+{
+    const double d = std::hypot(east, north);
+    if (d == 0.0)
+        return {latitude, longitude};
+    return destination(latitude, longitude, std::atan2(east, north) * 180.0 / kPi, d);
+}
+
 double Geodesic::metresPerDegreeLatitude(double latitude)
 {
     const double s = std::sin(latitude * kPi / 180.0);
