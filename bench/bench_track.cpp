@@ -4,6 +4,7 @@
 // and their tasks), the largest coordinate list any level hands to the map at
 // any time, and the final size of L4. A second benchmark measures what the map's
 // periodic fit-to-view costs: copying every level into script objects.
+#include "geo/Geodesic.h"
 #include "processClass/GpsTrackPipeline.h"
 
 #include <benchmark/benchmark.h>
@@ -38,11 +39,12 @@ size_t pointCount()
 const size_t kPoints = pointCount();
 
 // Lawn-mower survey: 2 km lines 50 m apart at 2 m/s, half-circle turns, 10 Hz
-// fixes with GPS error. Metres are turned into degrees around 30 N.
+// fixes with GPS error. Metres are turned into degrees around 30 N (on the
+// ellipsoid, linearly: the track spans a few kilometres).
 std::vector<TrackPoint> surveyTrack(size_t n)
 {
-    const double metresPerDegLat = 111'320.0;
-    const double metresPerDegLon = 111'320.0 * std::cos(30.0 * M_PI / 180.0);
+    const double metresPerDegLat = Geodesic::metresPerDegreeLatitude(30.0);
+    const double metresPerDegLon = Geodesic::metresPerDegreeLongitude(30.0);
     const double lineLength = 2000.0, spacing = 50.0, speed = 2.0, dt = 0.1;
     const double turnLength = M_PI * spacing / 2.0;
     const double cycle = lineLength + turnLength;
@@ -94,8 +96,8 @@ std::vector<TrackPoint> surveyTrack(size_t n)
 // drift (0.2 m/s, heading wandering).
 std::vector<TrackPoint> otherTrack(int kind, size_t n)
 {
-    const double metresPerDegLat = 111'320.0;
-    const double metresPerDegLon = 111'320.0 * std::cos(30.0 * M_PI / 180.0);
+    const double metresPerDegLat = Geodesic::metresPerDegreeLatitude(30.0);
+    const double metresPerDegLon = Geodesic::metresPerDegreeLongitude(30.0);
     std::mt19937 rng(kind + 7);
     std::normal_distribution<double> unit(0.0, 1.0);
     const double noise = kind == 0 ? 1.0 : kind == 1 ? 3.0 : 1.5;

@@ -101,13 +101,50 @@ TransverseMercator::Geo TransverseMercator::inverse(const Grid& grid, double cen
     return geo;
 }
 
+double TransverseMercator::convergence(double latitude, double longitude, double centralMeridian)
+{
+    // The series in the longitude from the central meridian; its third term is
+    // under a micro-radian within a zone.
+    const double phi = latitude * kDeg;
+    const double l = (longitude - centralMeridian) * kDeg;
+    const double s = std::sin(phi);
+    const double c = std::cos(phi);
+    const double t = std::tan(phi);
+    const double eta2 = kEp2 * c * c;
+    const double lc2 = l * l * c * c;
+    const double gamma = l * s * (1.0 + lc2 / 3.0 * (1.0 + 3.0 * eta2 + 2.0 * eta2 * eta2)
+                                  + lc2 * lc2 / 15.0 * (2.0 - t * t));
+    return gamma / kDeg;
+}
+
+double TransverseMercator::scaleFactor(double latitude, double longitude, double centralMeridian)
+{
+    const double phi = latitude * kDeg;
+    const double l = (longitude - centralMeridian) * kDeg;
+    const double c = std::cos(phi);
+    const double t = std::tan(phi);
+    const double eta2 = kEp2 * c * c;
+    const double lc2 = l * l * c * c;
+    return 1.0 + lc2 / 2.0 * (1.0 + eta2)
+           + lc2 * lc2 / 24.0 * (5.0 - 4.0 * t * t + 14.0 * eta2 - 28.0 * t * t * eta2);
+}
+
 TransverseMercator::Geo TransverseMercator::moveAcross(double latitude, double longitude,
                                                        double heading, double distance)
 {
     const double meridian = centralMeridianFor(longitude);
-    Grid g = forward(latitude, longitude, meridian);
-    const double h = heading * kDeg;
-    g.northing += std::sin(h) * distance;
-    g.easting += std::cos(h) * distance;
-    return inverse(g, meridian);
+    const Grid from = forward(latitude, longitude, meridian);
+    const double bearing = (heading + 90.0 - convergence(latitude, longitude, meridian)) * kDeg;
+    const double step = distance * scaleFactor(latitude, longitude, meridian);
+    Grid to = from;
+    to.easting += std::sin(bearing) * step;
+    to.northing += std::cos(bearing) * step;
+    // The difference of two inverses: the series' own round-trip error (about a
+    // millimetre) cancels, only the step is left.
+    const Geo a = inverse(from, meridian);
+    const Geo b = inverse(to, meridian);
+    Geo out;
+    out.latitude = latitude + (b.latitude - a.latitude);
+    out.longitude = longitude + (b.longitude - a.longitude);
+    return out;
 }

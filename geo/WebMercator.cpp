@@ -12,6 +12,11 @@ double WebMercator::worldSize(double zoom)
     return kTileSize * std::exp2(zoom);
 }
 
+double WebMercator::zoomFor(double latitude, double metresPerPixel)
+{
+    return std::log2(156543.03392 * std::cos(latitude * kPi / 180.0) / metresPerPixel);
+}
+
 WebMercator::Point WebMercator::toUnit(double lat, double lon)
 {
     const double clamped = std::clamp(lat, -kMaxLatitude, kMaxLatitude);

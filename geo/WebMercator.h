@@ -25,6 +25,10 @@ public:
 
     // World size in pixels at a (possibly fractional) zoom level.
     static double worldSize(double zoom);
+    // The zoom level at which one pixel spans `metresPerPixel` on the ground at a
+    // latitude (the tiles' sphere of radius 6378137 m: 156543.03392 m at zoom 0
+    // on the equator, shrinking with the cosine of the latitude).
+    static double zoomFor(double latitude, double metresPerPixel);
     // Normalised position in [0, 1] x [0, 1] (latitude clamped to the square).
     static Point toUnit(double lat, double lon);
     static LatLon fromUnit(double ux, double uy);

@@ -100,7 +100,7 @@ TileMap {
     WorkerScript {
         id: fitWorker
         source: "MapFitToViewWorkerScript.js"
-        onMessage: function(msg) { if (map.m_isFitToView) map.fApplyFit(msg); }
+        onMessage: function(msg) { if (map.m_isFitToView) map.fApplyFit(PF.fMapFitBounds(msg, msg.width, msg.height)); }
     }
 
     // Vessel track, newest level on top.

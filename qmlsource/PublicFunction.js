@@ -1,4 +1,6 @@
 .pragma library
+.import Geodesy.module 1.0 as GeodesyModule
+.import "MapBounds.js" as MapBounds
 
 // Number with exactly inSaveBits decimals, then trailing zeros and a bare
 // decimal point removed: f_fixed(1.5, 2) is "1.5", f_fixed(2, 2) is "2".
@@ -93,53 +95,33 @@ function fIsIpv4(inText) {
 // 100 m to spare on every side. Nothing when there is no point, or no view to
 // fit into (a zero size would give an infinite zoom).
 function fMapFitToView(msg) {
-    if (!msg || !msg.paths)
+    if (!msg)
         return undefined;
-    var minLat = Infinity, maxLat = -Infinity, minLon = Infinity, maxLon = -Infinity;
-    for (var i = 0; i < msg.paths.length; ++i) {
-        var path = msg.paths[i];
-        if (!path)
-            continue;
-        for (var j = 0; j < path.length; ++j) {
-            var lat = path[j].latitude, lon = path[j].longitude;
-            if (!isFinite(lat) || !isFinite(lon))
-                continue;
-            if (lat < minLat) minLat = lat;
-            if (lat > maxLat) maxLat = lat;
-            if (lon < minLon) minLon = lon;
-            if (lon > maxLon) maxLon = lon;
-        }
-    }
-    if (minLat > maxLat || !(msg.width > 0) || !(msg.height > 0))
-        return undefined;
-    var centerLat = (minLat + maxLat) / 2;
-    var centerLon = (minLon + maxLon) / 2;
-    var cosLat = Math.cos(centerLat * Math.PI / 180);
-    var marginLat = 100 / 110574;
-    var marginLon = 100 / (111320 * cosLat);
-    var widthM = (maxLon - minLon + 2 * marginLon) * 111320 * cosLat;
-    var heightM = (maxLat - minLat + 2 * marginLat) * 110574;
-    var metresPerPixel = Math.max(widthM / msg.width, heightM / msg.height);
-    var zoom = Math.log(156543.03392 * cosLat / metresPerPixel) / Math.LN2;
-    return { lat: centerLat, lon: centerLon, zoom: zoom };
+    return fMapFitBounds(MapBounds.fMapBounds(msg.paths), msg.width, msg.height);
 }
 
-// The point reached from (lat, lon) after inDistance metres on the great circle
-// that starts with bearing inBearing (degrees from north), on a sphere of
-// radius 6378137 m. Returns { latitude, longitude }, longitude in [-180, 180).
+// The same for a box from fMapBounds ({ minLat, maxLat, minLon, maxLon }): the
+// metres a degree spans at the box's centre on the ellipsoid, the zoom of the
+// map's tiles (the geodesy is the Geodesy helper's).
+function fMapFitBounds(inBox, inWidth, inHeight) {
+    if (!inBox || inBox.minLat === undefined || !(inWidth > 0) || !(inHeight > 0))
+        return undefined;
+    var geo = GeodesyModule.Geodesy;
+    var centerLat = (inBox.minLat + inBox.maxLat) / 2;
+    var centerLon = (inBox.minLon + inBox.maxLon) / 2;
+    var perDegreeLat = geo.metresPerDegreeLatitude(centerLat);
+    var perDegreeLon = geo.metresPerDegreeLongitude(centerLat);
+    var widthM = (inBox.maxLon - inBox.minLon) * perDegreeLon + 200;
+    var heightM = (inBox.maxLat - inBox.minLat) * perDegreeLat + 200;
+    var metresPerPixel = Math.max(widthM / inWidth, heightM / inHeight);
+    return { lat: centerLat, lon: centerLon, zoom: geo.zoomFor(centerLat, metresPerPixel) };
+}
+
+// The point reached from (lat, lon) after inDistance metres on the geodesic of
+// the WGS84 ellipsoid that starts with bearing inBearing (degrees from north).
+// Returns { latitude, longitude }, longitude in [-180, 180).
 function fOffsetCoordinate(inLat, inLon, inDistance, inBearing) {
-    var rad = Math.PI / 180;
-    var delta = inDistance / 6378137.0;
-    var theta = inBearing * rad;
-    var phi1 = inLat * rad;
-    var sinPhi2 = Math.sin(phi1) * Math.cos(delta) + Math.cos(phi1) * Math.sin(delta) * Math.cos(theta);
-    sinPhi2 = Math.max(-1, Math.min(1, sinPhi2));
-    var phi2 = Math.asin(sinPhi2);
-    var lambda = Math.atan2(Math.sin(theta) * Math.sin(delta) * Math.cos(phi1),
-                            Math.cos(delta) - Math.sin(phi1) * sinPhi2);
-    var lon = inLon + lambda / rad;
-    lon = ((lon + 540) % 360) - 180;
-    return { latitude: phi2 / rad, longitude: lon };
+    return GeodesyModule.Geodesy.destination(inLat, inLon, inDistance, inBearing);
 }
 
 // Corners of the visible sidescan image on the map, from the display manager's

@@ -1,5 +1,6 @@
 #include "showClass/EntryPoint.h"
 
+#include "geo/Geodesy.h"
 #include "netClass/GpsDeviceBase.h"
 #include "processClass/FileConverter.h"
 #include "survey/GeoTiffExporter.h"
@@ -76,6 +77,8 @@ void registerQmlTypes()
     qmlRegisterType<MapImageItem>("TileMap.module", 1, 0, "MapImage");
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
     qmlRegisterType<FileDialogAssist>("FileDialogAssist.module", 1, 0, "FileDialogAssist");
+    qmlRegisterSingletonType<Geodesy>("Geodesy.module", 1, 0, "Geodesy",
+                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new Geodesy; });
 }
 
 std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEngine& engine)

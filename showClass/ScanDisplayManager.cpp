@@ -1,6 +1,7 @@
 #include "showClass/ScanDisplayManager.h"
 
 #include "processClass/DrawingEngine.h"
+#include "geo/TransverseMercator.h"
 #include "processClass/RenderParams.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/ShowImage.h"
@@ -14,8 +15,6 @@
 Q_LOGGING_CATEGORY(lcScan, "oq.scan")
 
 namespace {
-
-constexpr double kEarthRadius = 6378137.0;
 
 bool sameDouble(double a, double b)
 {
@@ -71,13 +70,12 @@ void ScanDisplayManager::freeBackBuffers()
     m_backSideW = m_backSideH = m_backDownW = m_backDownH = 0;
 }
 
-void ScanDisplayManager::offsetPosition(double lat, double lon, double headingDeg, double across, double along,
-                                        double& outLat, double& outLon)
+void ScanDisplayManager::offsetPosition(double lat, double lon, double headingDeg, double across, double& outLat,
+                                        double& outLon)
 {
-    const double h = headingDeg * M_PI / 180.0;
-    outLat = lat + (std::cos(h) * along - std::sin(h) * across) / kEarthRadius * 180.0 / M_PI;
-    outLon = lon + (std::sin(h) * along + std::cos(h) * across) / (kEarthRadius * std::cos(lat * M_PI / 180.0))
-                       * 180.0 / M_PI;
+    const TransverseMercator::Geo g = TransverseMercator::moveAcross(lat, lon, headingDeg, across);
+    outLat = g.latitude;
+    outLon = g.longitude;
 }
 
 // ---- hand-over ---------------------------------------------------------------
@@ -512,7 +510,7 @@ void ScanDisplayManager::updateVisibleArea()
     // The footprint runs between the newest and oldest drawn rows with a position.
     double topLat = 0, topLon = 0;
     offsetPosition(m_params->footprintTopLatitude, m_params->footprintTopLongitude, m_params->topHeading, m_shownPan,
-                   0.0, topLat, topLon);
+                   topLat, topLon);
     QVariantMap area;
     area.insert(QStringLiteral("topLon"), topLon);
     area.insert(QStringLiteral("topLat"), topLat);
@@ -791,7 +789,7 @@ void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
     copy.sidescanEnabled = false;
     copy.downscanEnabled = false;
     m_engine->renderAt(copy, p, -a, 0.0, t);
-    offsetPosition(copy.topLatitude, copy.topLongitude, copy.topHeading, a, 0.0, m_select.latitude,
+    offsetPosition(copy.topLatitude, copy.topLongitude, copy.topHeading, a, m_select.latitude,
                    m_select.longitude);
     qCDebug(lcScan) << "填入poi 点的经纬度：latitude " << m_select.latitude << "longitude" << m_select.longitude;
     copy.sidescanEnabled = true;

@@ -131,10 +131,10 @@ public:
     // any thread (the application benchmark reads it through a trace line).
     static quint64 totalFramesShown() { return s_framesShown.load(std::memory_order_relaxed); }
     const PoiRecord& selection() const { return m_select; }
-    // Flat-earth move of (lat, lon) by `across` metres to the right and `along`
-    // metres ahead on heading `headingDeg`.
-    static void offsetPosition(double lat, double lon, double headingDeg, double across, double along,
-                               double& outLat, double& outLon);
+    // The point `across` metres to starboard (negative: port) of a ping at
+    // (lat, lon) with heading `headingDeg` (TransverseMercator::moveAcross).
+    static void offsetPosition(double lat, double lon, double headingDeg, double across, double& outLat,
+                               double& outLon);
 
 public slots:
     void fsidescanPathOffLimits(double inpathOffBegin, double inpathOffEnd);

@@ -1,6 +1,7 @@
 #include "survey/GeoTiffImage.h"
 
-#include "geo/TransverseMercator.h"
+#include "geo/Utm.h"
+#include "survey/GeoTiffKeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,8 +30,6 @@ QString tr(const char* text)
 #ifdef OQ_HAVE_GEOTIFF
 
 constexpr ttag_t kNoDataTag = 42113;   // the no-data value as text, as GIS programs write it
-constexpr double kUtmScale = 0.9996;
-constexpr double kUtmFalseNorthingSouth = 10000000.0;
 
 TIFFExtendProc s_parentExtender = nullptr;
 
@@ -54,24 +54,6 @@ struct Tiff {
             GTIFFree(gtif);
         if (tif)
             XTIFFClose(tif);
-    }
-};
-
-// Model coordinates (x east or longitude, y north or latitude) of raster position (i, j).
-struct Placement {
-    bool matrix = false;
-    double m[16] = {};
-    double tieI = 0, tieJ = 0, tieX = 0, tieY = 0;
-    double scaleX = 0, scaleY = 0;
-    void apply(double i, double j, double& x, double& y) const
-    {
-        if (matrix) {
-            x = m[0] * i + m[1] * j + m[3];
-            y = m[4] * i + m[5] * j + m[7];
-        } else {
-            x = tieX + (i - tieI) * scaleX;
-            y = tieY - (j - tieJ) * scaleY;
-        }
     }
 };
 
@@ -129,74 +111,49 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
         || uint64_t(width) * height > uint64_t(100) * 1000 * 1000)
         return fail(tr("TIFF图像尺寸不支持（%1 × %2）").arg(width).arg(height));
 
-    // Where the raster lies in model space.
-    Placement place;
-    uint16_t count = 0;
-    double* values = nullptr;
-    if (TIFFGetField(t.tif, TIFFTAG_GEOTRANSMATRIX, &count, &values) && count >= 16 && values) {
-        place.matrix = true;
-        std::memcpy(place.m, values, sizeof place.m);
-    } else {
-        double* tie = nullptr;
-        uint16_t tieCount = 0;
-        double* scale = nullptr;
-        uint16_t scaleCount = 0;
-        if (!TIFFGetField(t.tif, TIFFTAG_GEOTIEPOINTS, &tieCount, &tie) || tieCount < 6 || !tie
-            || !TIFFGetField(t.tif, TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) || scaleCount < 2 || !scale)
-            return fail(tr("TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1").arg(path));
-        place.tieI = tie[0];
-        place.tieJ = tie[1];
-        place.tieX = tie[3];
-        place.tieY = tie[4];
-        place.scaleX = scale[0];
-        place.scaleY = scale[1];
-        if (!finite({place.tieI, place.tieJ, place.tieX, place.tieY, place.scaleX, place.scaleY})
-            || place.scaleX <= 0 || place.scaleY <= 0)
-            return fail(tr("TIFF文件的地理参考无效：%1").arg(path));
-    }
-
-    // The coordinate system.
-    t.gtif = GTIFNew(t.tif);
-    if (!t.gtif)
+    // Where the raster lies, and in which coordinate system.
+    GeoTiffKeys keys;
+    switch (keys.read(t.tif)) {
+    case GeoTiffKeys::NoPlacement:
+        return fail(tr("TIFF文件没有地理参考（缺少控制点或像素尺寸），无法放到地图上：%1").arg(path));
+    case GeoTiffKeys::BadPlacement:
+        return fail(tr("TIFF文件的地理参考无效：%1").arg(path));
+    case GeoTiffKeys::NoKeys:
         return fail(tr("TIFF文件没有地理参考（缺少GeoTIFF键）：%1").arg(path));
-    unsigned short modelType = 0, rasterType = RasterPixelIsArea, pcs = 0, gcs = 0;
-    GTIFKeyGetSHORT(t.gtif, GTModelTypeGeoKey, &modelType, 0, 1);
-    GTIFKeyGetSHORT(t.gtif, GTRasterTypeGeoKey, &rasterType, 0, 1);
-    GTIFKeyGetSHORT(t.gtif, ProjectedCSTypeGeoKey, &pcs, 0, 1);
-    GTIFKeyGetSHORT(t.gtif, GeographicTypeGeoKey, &gcs, 0, 1);
+    case GeoTiffKeys::Read:
+        break;
+    }
     int zone = 0;
     bool south = false;
-    if (modelType == ModelTypeProjected && pcs >= 32601 && pcs <= 32660) {
-        zone = pcs - 32600;
-    } else if (modelType == ModelTypeProjected && pcs >= 32701 && pcs <= 32760) {
-        zone = pcs - 32700;
-        south = true;
-    } else if (modelType == ModelTypeGeographic && (gcs == 4326 || gcs == 0)) {
-        zone = 0;
-    } else if (modelType == 0) {
+    const bool onUtm = keys.model == GeoTiffKeys::Projected && Utm::fromEpsg(keys.projectedEpsg, zone, south);
+    const bool onWgs84 =
+        keys.model == GeoTiffKeys::Geographic && (keys.geographicEpsg == 4326 || keys.geographicEpsg == 0);
+    if (keys.model == GeoTiffKeys::NoModel)
         return fail(tr("TIFF文件没有坐标系：%1").arg(path));
-    } else {
-        const int code = modelType == ModelTypeProjected ? pcs : gcs;
+    if (!onUtm && !onWgs84) {
+        const int code = keys.model == GeoTiffKeys::Projected ? keys.projectedEpsg : keys.geographicEpsg;
         return fail(tr("不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2").arg(code).arg(path));
     }
-    out.epsg = zone > 0 ? (south ? 32700 : 32600) + zone : 4326;
+    out.epsg = zone > 0 ? Utm::epsgFor(zone, south) : 4326;
+    std::unique_ptr<Utm> utm;
+    if (zone > 0) {
+        utm = std::make_unique<Utm>(zone, south);
+        if (!utm->ok())
+            return fail(tr("不支持的坐标系 EPSG:%1（支持WGS84 UTM与经纬度）：%2").arg(out.epsg).arg(path));
+    }
 
-    // Corners: the outer edges of the corner pixels (a tie point on a pixel's
-    // centre moves them out by half a pixel).
-    const double shift = rasterType == RasterPixelIsPoint ? -0.5 : 0.0;
+    // Corners: the outer edges of the corner pixels.
     const double ij[4][2] = {{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}};
-    const double cm = -183.0 + 6.0 * zone;
     for (int c = 0; c < 4; ++c) {
         double x = 0, y = 0;
-        place.apply(ij[c][0] + shift, ij[c][1] + shift, x, y);
+        keys.rasterToModel(ij[c][0], ij[c][1], x, y);
         if (!finite({x, y}))
             return fail(tr("TIFF文件的地理参考无效：%1").arg(path));
-        if (zone > 0) {
-            TransverseMercator::Grid g;
-            g.easting = 500000.0 + (x - 500000.0) / kUtmScale;
-            g.northing = (y - (south ? kUtmFalseNorthingSouth : 0.0)) / kUtmScale;
-            const TransverseMercator::Geo geo = TransverseMercator::inverse(g, cm);
-            out.corners[c] = QPointF(geo.longitude, geo.latitude);
+        if (utm) {
+            double latitude = 0, longitude = 0;
+            if (!utm->inverse(x, y, latitude, longitude))
+                return fail(tr("TIFF文件的地理参考超出地球范围：%1").arg(path));
+            out.corners[c] = QPointF(longitude, latitude);
         } else {
             out.corners[c] = QPointF(x, y);
         }

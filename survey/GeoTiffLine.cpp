@@ -1,6 +1,8 @@
 #include "survey/GeoTiffLine.h"
 
+#include "geo/Utm.h"
 #include "survey/BottomDetector.h"
+#include "survey/GeoTiffKeys.h"
 #include "processClass/FrameReader.h"
 #include "survey/LineImage.h"
 #include "sdk/packageInfo.h"
@@ -20,7 +22,6 @@
 #include <geotiff/geotiff.h>
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
-#include <proj.h>
 #endif
 
 namespace {
@@ -34,10 +35,7 @@ QString tr(const char* text)
 
 int GeoTiffLine::utmZone(double longitude)
 {
-    if (!std::isfinite(longitude))
-        return 1;
-    const double l = std::fmod(std::fmod(longitude + 180.0, 360.0) + 360.0, 360.0);
-    return std::clamp(int(std::floor(l / 6.0)) + 1, 1, 60);
+    return Utm::zoneFor(longitude);
 }
 
 #if !OQ_HAVE_GEOTIFF
@@ -107,45 +105,12 @@ double firstReturn(const FrameReader::Frame& f, const PingInfo& p, Bottom::Altit
     return median.found() ? median.altitude : 0.0;
 }
 
-// Geographic degrees to the UTM grid of one zone.
-class UtmProjection
-{
-public:
-    UtmProjection(int zone, bool south)
-    {
-        m_ctx = proj_context_create();
-        const QByteArray def = QStringLiteral("+proj=utm +zone=%1%2 +ellps=WGS84 +units=m")
-                                   .arg(zone)
-                                   .arg(south ? QStringLiteral(" +south") : QString())
-                                   .toLatin1();
-        m_pj = proj_create(m_ctx, def.constData());
-    }
-    ~UtmProjection()
-    {
-        if (m_pj)
-            proj_destroy(m_pj);
-        proj_context_destroy(m_ctx);
-    }
-    bool ok() const { return m_pj != nullptr; }
-    bool forward(double latitude, double longitude, double& east, double& north) const
-    {
-        const PJ_COORD c = proj_trans(m_pj, PJ_FWD, proj_coord(proj_torad(longitude), proj_torad(latitude), 0, 0));
-        east = c.xy.x;
-        north = c.xy.y;
-        return std::isfinite(east) && std::isfinite(north);
-    }
-
-private:
-    PJ_CONTEXT* m_ctx = nullptr;
-    PJ* m_pj = nullptr;
-};
-
 struct TiffCloser {
     void operator()(TIFF* t) const { XTIFFClose(t); }
 };
 
 // Writes the raster as a deflated, stripped GeoTIFF.
-QString writeTiff(const QString& path, const LineImage::Raster& raster, int epsg, int zone, bool south, int palette,
+QString writeTiff(const QString& path, const LineImage::Raster& raster, int epsg, int palette,
                   const std::atomic<bool>& keepGoing, const std::function<void(double)>& progress)
 {
     std::unique_ptr<TIFF, TiffCloser> tif(XTIFFOpen(QFile::encodeName(path).constData(), "w"));
@@ -171,21 +136,8 @@ QString writeTiff(const QString& path, const LineImage::Raster& raster, int epsg
     TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
     TIFFSetField(t, TIFFTAG_SOFTWARE, "OrlenquisterSideScan");
 
-    const double scale[3] = {raster.pixel(), raster.pixel(), 0.0};
-    const double tie[6] = {0.0, 0.0, 0.0, raster.west(), raster.north(), 0.0};
-    TIFFSetField(t, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    TIFFSetField(t, TIFFTAG_GEOTIEPOINTS, 6, tie);
-    GTIF* gtif = GTIFNew(t);
-    if (!gtif)
+    if (!GeoTiffKeys::northUpUtm(epsg, raster.west(), raster.north(), raster.pixel()).write(t))
         return tr("cannot write the georeference of %1").arg(path);
-    const QByteArray citation = QStringLiteral("WGS 84 / UTM zone %1%2").arg(zone).arg(south ? 'S' : 'N').toLatin1();
-    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, citation.constData());
-    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, epsg);
-    GTIFKeySet(gtif, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
-    GTIFWriteKeys(gtif);
-    GTIFFree(gtif);
 
     QList<QRgb> colours;
     if (palette >= 0)
@@ -256,7 +208,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         report.error = inputPath + QStringLiteral(": ") + reader.error();
         return report;
     }
-    std::unique_ptr<UtmProjection> utm;
+    std::unique_ptr<Utm> utm;
     int zone = 0;
     bool south = false;
     std::vector<LineImage::Pose> poses;
@@ -279,7 +231,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
             if (!utm) {
                 zone = utmZone(frame.header.longitude);
                 south = frame.header.latitude < 0.0;
-                utm = std::make_unique<UtmProjection>(zone, south);
+                utm = std::make_unique<Utm>(zone, south);
                 if (!utm->ok()) {
                     report.error = tr("the UTM projection is not available (PROJ refused it)");
                     return report;
@@ -397,7 +349,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     }
 
     const QString partial = outputPath + QStringLiteral(".part");
-    const QString failed = writeTiff(partial, raster, (south ? 32700 : 32600) + zone, zone, south, options.palette,
+    const QString failed = writeTiff(partial, raster, Utm::epsgFor(zone, south), options.palette,
                                      keepGoing, [&](double f) { report01(0.85, 0.15, f); });
     if (!failed.isEmpty() || !keepGoing.load()) {
         QFile::remove(partial);
@@ -414,7 +366,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     report.ok = true;
     report.width = raster.width();
     report.height = raster.height();
-    report.epsg = (south ? 32700 : 32600) + zone;
+    report.epsg = Utm::epsgFor(zone, south);
     report.resolution = pixel;
     report.west = west;
     report.north = north;

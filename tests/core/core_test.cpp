@@ -528,8 +528,10 @@ TEST(Geo, TransverseMercatorAgreesAcrossPlatforms)
         EXPECT_NEAR(back.longitude, c.lon, 1e-8);
     }
     const auto moved = TransverseMercator::moveAcross(30.5, 114.3, 90.0, 100.0);
-    EXPECT_NEAR(moved.latitude, 30.500902018332084, 1e-11);
-    EXPECT_NEAR(moved.longitude, 114.30000276827212, 1e-11);
+    // 100 m to starboard heading east is 100 m south (PROJ's geod_direct agrees to
+    // 0.1 mm: 30.499097968748163, 114.3).
+    EXPECT_NEAR(moved.latitude, 30.499097968748270, 1e-11);
+    EXPECT_NEAR(moved.longitude, 114.300000000036988, 1e-11);
 }
 
 // ---------------------------------------------------------------- XTF

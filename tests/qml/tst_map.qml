@@ -4,7 +4,7 @@ import QtPositioning
 import "qrc:/qmlsource/PublicFunction.js" as PF
 import "qrc:/qmlsource"
 
-// Fitting the view to the track, the great-circle offset, the footprint
+// Fitting the view to the track, the geodesic offset, the footprint
 // corners, and the map's follow / centre / fit behaviour with a stand-in track
 // pipeline and display manager.
 Item {
@@ -47,19 +47,20 @@ TestCase {
         return out;
     }
 
-    // Values worked out by hand from the rule: 100 m margin, 110574 m per degree
-    // of latitude, 111320 x cos(lat) per degree of longitude, and
-    // zoom = log2(156543.03392 x cos(lat) / metres per pixel).
+    // Values worked out from the rule: 100 m margin, the metres a degree spans on
+    // the WGS84 ellipsoid at the centre (meridian radius M, parallel radius
+    // N cos(lat), times pi / 180), and zoom = log2(156543.03392 x cos(lat) /
+    // metres per pixel).
     function test_fit_data() {
         return [
-            // 0.01 x 0.01 degrees at the equator: 1313.2 m x 1305.74 m;
-            // 1000 x 800 px -> 1.632175 m/px (height decides).
+            // 0.01 x 0.01 degrees at the equator: 1313.19 m x 1305.74 m;
+            // 1000 x 800 px -> 1.632178 m/px (height decides).
             { tag: "equator box", paths: [pts([[0, 0]]), [], pts([[0.01, 0.01]])], w: 1000, h: 800,
-              lat: 0.005, lon: 0.005, zoom: 16.54940402993183 },
-            // 0.05 x 0.2 degrees near Beijing: 17273.93 m x 5728.7 m;
-            // 600 x 300 px -> 28.7899 m/px (width decides).
+              lat: 0.005, lon: 0.005, zoom: 16.549400982324915 },
+            // 0.05 x 0.2 degrees near Beijing: 17297.44 m x 5751.66 m;
+            // 600 x 300 px -> 28.82907 m/px (width decides).
             { tag: "Beijing box", paths: [pts([[39.9, 116.4], [39.95, 116.3]]), pts([[39.92, 116.5]])], w: 600, h: 300,
-              lat: 39.925, lon: 116.4, zoom: 12.025792105435215 }
+              lat: 39.925, lon: 116.4, zoom: 12.023829933854049 }
         ];
     }
     function test_fit(data) {
@@ -76,31 +77,27 @@ TestCase {
         compare(PF.fMapFitToView({ paths: [pts([[1, 1]])], width: 0, height: 100 }), undefined);
     }
 
-    // Qt measures on a sphere of radius 6371007.2 m; offsets use 6378137 m, so
-    // distances compare after scaling by the ratio of the radii.
-    readonly property real radiusRatio: 6378137.0 / 6371007.2
-
-    function checkOffset(from, to, metres, bearing) {
-        fuzzyCompare(from.distanceTo(to) * radiusRatio, metres, 1e-6 * Math.max(1, metres));
-        var az = from.azimuthTo(to);
-        var diff = ((az - bearing) % 360 + 540) % 360 - 180;
-        verify(Math.abs(diff) < 1e-6, "azimuth " + az + " for bearing " + bearing);
-    }
-
+    // Where PROJ's geod_direct (WGS84) puts each point; 1e-9 degrees is 0.1 mm.
     function test_offset_data() {
         return [
-            { tag: "1000 m east", lat: 30, lon: 120, d: 1000, b: 90 },
-            { tag: "1000 m north", lat: 30, lon: 120, d: 1000, b: 0 },
-            { tag: "50 km south-west", lat: -33.9, lon: 18.4, d: 50000, b: 225 },
-            { tag: "across the date line", lat: 10, lon: 179.999, d: 5000, b: 80 },
-            { tag: "negative bearing", lat: 60, lon: 5, d: 250, b: -45 }
+            { tag: "1000 m east", lat: 30, lon: 120, d: 1000, b: 90,
+              toLat: 29.999999592050, toLon: 120.010364167783 },
+            { tag: "1000 m north", lat: 30, lon: 120, d: 1000, b: 0,
+              toLat: 30.009020994862, toLon: 120.000000000000 },
+            { tag: "50 km south-west", lat: -33.9, lon: 18.4, d: 50000, b: 225,
+              toLat: -34.218139499495, toLon: 18.016320971594 },
+            { tag: "across the date line", lat: 10, lon: 179.999, d: 5000, b: 80,
+              toLat: 10.007846695695, toLon: -179.956087691455 },
+            { tag: "negative bearing", lat: 60, lon: 5, d: 250, b: -45,
+              toLat: 60.001586651215, toLon: 4.996831807248 }
         ];
     }
     function test_offset(data) {
         var from = QtPositioning.coordinate(data.lat, data.lon);
         var to = map.offsetCoordinate(from, data.d, data.b);
         verify(to.isValid);
-        checkOffset(from, to, data.d, (data.b + 360) % 360);
+        fuzzyCompare(to.latitude, data.toLat, 1e-9);
+        fuzzyCompare(to.longitude, data.toLon, 1e-9);
     }
     function test_offsetEastHand() {
         // 1000 m east on the equator: 1000 / 6378137 rad of longitude.
@@ -109,11 +106,21 @@ TestCase {
         fuzzyCompare(to.longitude, 1000 / 6378137 * 180 / Math.PI, 1e-12);
     }
 
+    // Corners by the same construction with PROJ's geod_direct (WGS84): the
+    // centre h/2 behind the top, the top and bottom edges' middles h/2 ahead and
+    // behind it, the corners w/2 to port and starboard of those; each rectangle's
+    // sides measure w and h on the ellipsoid to a few millimetres.
     function test_footprint_data() {
         return [
-            { tag: "north", dir: 0, w: 200, h: 100 },
-            { tag: "heading 37", dir: 37, w: 60, h: 100 },
-            { tag: "heading 250", dir: 250, w: 80, h: 300 }
+            { tag: "north", dir: 0, w: 200, h: 100,
+              want: [[29.999999995920, 119.998963583219], [29.999999995920, 120.001036416781],
+                     [29.999097895754, 120.001036407407], [29.999097895754, 119.998963592593]] },
+            { tag: "heading 37", dir: 37, w: 60, h: 100,
+              want: [[30.000162868244, 119.999751684947], [29.999837129806, 120.000248316494],
+                     [29.999116680572, 119.999624585764], [29.999442419045, 119.999127957805]] },
+            { tag: "heading 250", dir: 250, w: 80, h: 300,
+              want: [[29.999660904980, 120.000141796463], [30.000339062429, 119.999858216130],
+                     [30.001264671538, 120.002779967975], [30.000586514184, 120.003063550940]] }
         ];
     }
     function test_footprint(data) {
@@ -121,31 +128,10 @@ TestCase {
                      width: data.w, height: data.h };
         var c = PF.fFootprintCorners(area);
         compare(c.length, 4);
-        // The same construction with Qt's own great-circle step, whose sphere
-        // is smaller: the same angle needs fewer of its metres.
-        function step(from, metres, bearing) {
-            return from.atDistanceAndAzimuth(metres / radiusRatio, (bearing % 360 + 360) % 360);
-        }
-        var top = QtPositioning.coordinate(30, 120);
-        var centre = step(top, data.h / 2, data.dir + 180);
-        var want = [step(step(centre, data.h / 2, data.dir), data.w / 2, data.dir - 90),
-                    step(step(centre, data.h / 2, data.dir), data.w / 2, data.dir + 90),
-                    step(step(centre, data.h / 2, data.dir + 180), data.w / 2, data.dir + 90),
-                    step(step(centre, data.h / 2, data.dir + 180), data.w / 2, data.dir - 90)];
         for (var i = 0; i < 4; ++i) {
-            fuzzyCompare(c[i].latitude, want[i].latitude, 1e-9);
-            fuzzyCompare(c[i].longitude, want[i].longitude, 1e-9);
+            fuzzyCompare(c[i].latitude, data.want[i][0], 1e-9);
+            fuzzyCompare(c[i].longitude, data.want[i][1], 1e-9);
         }
-        // A rectangle of the given size (to a few millimetres: on a sphere the
-        // heading turns a little along the sides).
-        var q = [];
-        for (i = 0; i < 4; ++i)
-            q.push(QtPositioning.coordinate(c[i].latitude, c[i].longitude));
-        fuzzyCompare(q[0].distanceTo(q[1]) * radiusRatio, data.w, 0.01);
-        fuzzyCompare(q[1].distanceTo(q[2]) * radiusRatio, data.h, 0.01);
-        fuzzyCompare(q[2].distanceTo(q[3]) * radiusRatio, data.w, 0.01);
-        fuzzyCompare(q[3].distanceTo(q[0]) * radiusRatio, data.h, 0.01);
-        fuzzyCompare(top.distanceTo(q[0]) * radiusRatio, data.w / 2, 0.01);
         // The footprint polygon of the map shows the same corners.
         dm.sideVisibleAreaOnMap = area;
         compare(map.footprint.pathLength, 4);

@@ -557,18 +557,18 @@ private slots:
 
     void centreOfPositionedView_data()
     {
-        // Expected values computed once with PROJ's cs2cs (tmerc, WGS84, k=1,
-        // x_0=500000): forward, move the grid point, inverse.
+        // Expected values computed once with PROJ's geod_direct (WGS84): the
+        // point `pan` metres from the row on the azimuth heading + 90.
         QTest::addColumn<double>("lat");
         QTest::addColumn<double>("lon");
         QTest::addColumn<double>("heading");
         QTest::addColumn<double>("pan");
         QTest::addColumn<double>("expLat");
         QTest::addColumn<double>("expLon");
-        QTest::newRow("east china sea") << 30.5 << 121.4 << 30.0 << 10.0 << 30.5000441193 << 121.4000908309;
-        QTest::newRow("half-way meridian rounds up") << 31.2 << 121.5 << 90.0 << 50.0 << 31.2004508117 << 121.4999928857;
-        QTest::newRow("south west") << -33.9 << -70.6 << 200.0 << -25.0 << -33.8999200500 << -70.5997473456;
-        QTest::newRow("north") << 59.9 << 10.8 << 0.0 << 100.0 << 59.9000162506 << 10.8017863342;
+        QTest::newRow("east china sea") << 30.5 << 121.4 << 30.0 << 10.0 << 30.4999548984 << 121.4000902119;
+        QTest::newRow("half-way meridian rounds up") << 31.2 << 121.5 << 90.0 << 50.0 << 31.1995490332 << 121.5000000000;
+        QTest::newRow("south west") << -33.9 << -70.6 << 200.0 << -25.0 << -33.9000770865 << -70.5997460093;
+        QTest::newRow("north") << 59.9 << 10.8 << 0.0 << 100.0 << 59.8999999879 << 10.8017867252;
     }
     void centreOfPositionedView()
     {

@@ -9,6 +9,7 @@
 #include "DbFixture.h"
 #include "TestSupport.h"
 #include "survey/GeoTiffExporter.h"
+#include "survey/GeoTiffImage.h"
 #include "survey/GeoTiffLine.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
@@ -25,6 +26,7 @@
 #include <geotiff/geotiff.h>
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
+#include <geodesic.h>
 #include <proj.h>
 
 namespace {
@@ -239,6 +241,8 @@ class TstGeoTiff : public QObject
 private slots:
     void placedAndBright_data();
     void placedAndBright();
+    void readBackCorners_data();
+    void readBackCorners();
     void slantCorrection();
     void pingsWithoutPosition();
     void badInput_data();
@@ -333,6 +337,49 @@ void TstGeoTiff::placedAndBright()
 // The first bottom return sits at slant range 6 m, deepening by 5 cm a ping
 // (whole samples): drawn as it is, it lies 6 m and more out; with slant
 // correction it moves to the track in every ping, the water column is gone.
+void TstGeoTiff::readBackCorners_data()
+{
+    placedAndBright_data();
+}
+
+// The map layer's reader puts every corner of a written image where PROJ puts
+// the grid corner the writer's keys name, to a centimetre.
+void TstGeoTiff::readBackCorners()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, heading);
+    Line l;
+    l.latitude = latitude;
+    l.longitude = longitude;
+    l.heading = heading;
+    l.pings = 50;
+    const QString db = m_dir.filePath("corners.DB"), tif = m_dir.filePath("corners.tif");
+    QVERIFY(writeLine(db, l));
+    const GeoTiffLine::Report r = exportLine(db, tif, false, 0.5);
+    QVERIFY2(r.ok, qPrintable(r.error));
+
+    QString error;
+    const GeoTiffImage img = GeoTiffImage::load(tif, &error);
+    QVERIFY2(!img.isNull(), qPrintable(error));
+    QCOMPARE(img.epsg, epsgOf(l));
+    QCOMPARE(img.sourceWidth, r.width);
+    QCOMPARE(img.sourceHeight, r.height);
+    const Utm utm(epsgOf(l));
+    QVERIFY(utm.ok());
+    geod_geodesic wgs84;
+    geod_init(&wgs84, 6378137.0, 1.0 / 298.257223563);
+    const double east = r.west + r.width * r.resolution, south = r.north - r.height * r.resolution;
+    const double grid[4][2] = {{r.west, r.north}, {east, r.north}, {east, south}, {r.west, south}};
+    for (int c = 0; c < 4; ++c) {
+        double lat = 0, lon = 0;
+        utm.inverse(grid[c][0], grid[c][1], lat, lon);
+        double metres = 0, a1 = 0, a2 = 0;
+        geod_inverse(&wgs84, lat, lon, img.corners[c].y(), img.corners[c].x(), &metres, &a1, &a2);
+        QVERIFY2(metres < 0.01, qPrintable(QStringLiteral("corner %1: %2 m off").arg(c).arg(metres)));
+    }
+}
+
 void TstGeoTiff::slantCorrection()
 {
     Line l;

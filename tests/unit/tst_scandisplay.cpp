@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <geodesic.h>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -287,12 +288,19 @@ private slots:
         // each, so the top and bottom positions lie about 33.3 m apart on the earth.
         const double h = area.value("height").toDouble();
         QVERIFY2(h > 32.5 && h < 34.0, qPrintable(QString::number(h)));
-        // A pan of 10 m moves the top position 10 m east (heading north).
+        // A pan of 10 m moves the top position 10 m east (heading north), as PROJ's
+        // geodesic on WGS84 measures it.
         for (int i = 0; i < 2; ++i)
             rig.manager.fScanPanH(true);
         QVERIFY(rig.settle());
-        const double dLon = rig.manager.sideVisibleAreaOnMap().value("topLon").toDouble() - 120.0;
-        QVERIFY(qAbs(dLon * M_PI / 180.0 * 6378137.0 * std::cos(rig.params.topLatitude * M_PI / 180.0) - 10.0) < 1e-6);
+        const QVariantMap panned = rig.manager.sideVisibleAreaOnMap();
+        geod_geodesic wgs84;
+        geod_init(&wgs84, 6378137.0, 1.0 / 298.257223563);
+        double metres = 0, azimuth = 0, azimuth2 = 0;
+        geod_inverse(&wgs84, rig.params.topLatitude, 120.0, panned.value("topLat").toDouble(),
+                     panned.value("topLon").toDouble(), &metres, &azimuth, &azimuth2);
+        QVERIFY2(qAbs(metres - 10.0) < 1e-4, qPrintable(QString::number(metres, 'f', 6)));
+        QVERIFY2(qAbs(azimuth - 90.0) < 1e-5, qPrintable(QString::number(azimuth, 'f', 6)));
     }
 
     // ---- frames from the rendering thread ------------------------------------

@@ -1,6 +1,7 @@
 #include "InfoCommand.h"
 
 #include "ProgressBar.h"
+#include "geo/Geodesic.h"
 #include "processClass/FrameReader.h"
 #include "processClass/LocalFilePath.h"
 #include "sdk/packageInfo.h"
@@ -13,15 +14,10 @@ using ZkSideScanSDK::packageInfo;
 
 namespace {
 
+// Along the WGS84 ellipsoid (PROJ's geodesic).
 double distanceMetres(double lat1, double lon1, double lat2, double lon2)
 {
-    constexpr double kEarthRadius = 6371008.8;
-    constexpr double kRad = 3.14159265358979323846 / 180.0;
-    const double dLat = (lat2 - lat1) * kRad;
-    const double dLon = (lon2 - lon1) * kRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
-                     + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, a)));
+    return Geodesic::distance(lat1, lon1, lat2, lon2);
 }
 
 template <typename T>

@@ -1,5 +1,7 @@
 #include "SimGpsFeed.h"
 
+#include "geo/Geodesic.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -229,7 +231,6 @@ void SimGpsFeed::run()
         std::chrono::duration<double>(1.0 / m_config.rateHz));
     std::mt19937 rng(m_config.noiseSeed);
     std::normal_distribution<double> noise(0.0, 1.0);
-    constexpr double kMetresPerDegree = 111'320.0;
     const auto t0 = std::chrono::steady_clock::now();
     auto next = t0;
     while (m_running) {
@@ -242,9 +243,11 @@ void SimGpsFeed::run()
         } else {
             SimVesselTrack::State state = track.at(elapsed - m_config.warmUpSeconds);
             if (m_config.noiseMetres > 0.0) {
-                state.latitude += m_config.noiseMetres * noise(rng) / kMetresPerDegree;
-                state.longitude += m_config.noiseMetres * noise(rng)
-                                   / (kMetresPerDegree * std::cos(state.latitude * 3.14159265358979323846 / 180.0));
+                const double north = m_config.noiseMetres * noise(rng);
+                const double east = m_config.noiseMetres * noise(rng);
+                const Geodesic::Point p = Geodesic::offset(state.latitude, state.longitude, east, north);
+                state.latitude = p.latitude;
+                state.longitude = p.longitude;
             }
             const std::string rmc = rmcSentence(state, utc, m_config.talker);
             send(m_config.bundle ? ggaSentence(&state, utc, m_config.talker) + rmc : rmc);

@@ -1,12 +1,13 @@
 #include "SimVesselTrack.h"
 
+#include "geo/Geodesic.h"
+
 #include <cmath>
 
 namespace sim {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerDegree = 111'320.0;
 } // namespace
 
 SimVesselTrack::State SimVesselTrack::at(double seconds) const
@@ -34,8 +35,9 @@ SimVesselTrack::State SimVesselTrack::at(double seconds) const
     }
 
     State st;
-    st.latitude = c.originLatitude + y / kMetresPerDegree;
-    st.longitude = c.originLongitude + x / (kMetresPerDegree * std::cos(c.originLatitude * kPi / 180.0));
+    const Geodesic::Point p = Geodesic::offset(c.originLatitude, c.originLongitude, x, y);
+    st.latitude = p.latitude;
+    st.longitude = p.longitude;
     st.heading = std::fmod(heading, 360.0);
     st.speed = c.speed;
     st.velocityEast = c.speed * std::sin(st.heading * kPi / 180.0);
