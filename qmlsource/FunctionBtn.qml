@@ -81,6 +81,9 @@ Row {
         checkable: true
         enabled: bar.m_isConnected
         opacity: enabled ? 1.0 : 0.5
+        // A lost link leaves the sonar's state unknown, as the disconnect button
+        // does: after a reconnection the first click starts the sonar, never stops it.
+        onEnabledChanged: if (!enabled) checked = false
         icon.source: checked ? "image/icon-stopSonar.png" : "image/icon-startSonar.png"
         toolTipText: checked ? qsTr("停止") : qsTr("启动")
         onClicked: {

@@ -208,7 +208,17 @@ inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPor
 {
     if (!connectSonar(w, discoveryPort, commandPort))
         return false;
-    click(w.window, w.find("startButton"));
+    // The button takes clicks once the connection is reported up, a moment after
+    // the back end has the device; a click before that is lost. After a dropped link
+    // it may still show "stop" from before: then the window counts the sonar as
+    // started and a click would stop it.
+    QQuickItem* start = w.find("startButton");
+    if (!start || !QTest::qWaitFor([&] { return start->isEnabled(); }, 10000)) {
+        qWarning("connecting through the window: the start button stayed disabled");
+        return false;
+    }
+    if (!start->property("checked").toBool())
+        click(w.window, start);
     return QTest::qWaitFor([&] { return w.mw->devInfo()->frameSerialNum() > minFrame; }, 20000);
 }
 
