@@ -114,14 +114,23 @@ bool Utm::inverse(double east, double north, double& latitude, double& longitude
 #endif
 }
 
+#ifdef OQ_HAVE_PROJ
+namespace {
+// PROJ's map factors of the grid at a geographic point; a point PROJ cannot take
+// leaves its error flag set, which must not stay on the shared object.
+PJ_FACTORS factorsAt(PJ* pj, double latitude, double longitude)
+{
+    const PJ_FACTORS f = proj_factors(pj, proj_coord(proj_torad(longitude), proj_torad(latitude), 0, 0));
+    proj_errno_reset(pj);
+    return f;
+}
+} // namespace
+#endif
+
 double Utm::convergence(double latitude, double longitude) const
 {
 #ifdef OQ_HAVE_PROJ
-    if (!ok())
-        return kNaN;
-    const PJ_FACTORS f = proj_factors(m_proj->pj, proj_coord(proj_torad(longitude), proj_torad(latitude), 0, 0));
-    proj_errno_reset(m_proj->pj);
-    return proj_todeg(f.meridian_convergence);
+    return ok() ? proj_todeg(factorsAt(m_proj->pj, latitude, longitude).meridian_convergence) : kNaN;
 #else
     (void)latitude;
     (void)longitude;
@@ -132,12 +141,8 @@ double Utm::convergence(double latitude, double longitude) const
 double Utm::scaleFactor(double latitude, double longitude) const
 {
 #ifdef OQ_HAVE_PROJ
-    if (!ok())
-        return kNaN;
-    const PJ_FACTORS f = proj_factors(m_proj->pj, proj_coord(proj_torad(longitude), proj_torad(latitude), 0, 0));
-    proj_errno_reset(m_proj->pj);
     // Conformal: the same along the meridian and the parallel.
-    return f.meridional_scale;
+    return ok() ? factorsAt(m_proj->pj, latitude, longitude).meridional_scale : kNaN;
 #else
     (void)latitude;
     (void)longitude;

@@ -6,6 +6,8 @@
 #include "geo/TransverseMercator.h"
 #include "geo/Utm.h"
 
+#include "ProjGrid.h"
+
 #include <QtTest>
 #include <cmath>
 #include <geodesic.h>
@@ -29,38 +31,6 @@ double metresBetween(double lat1, double lon1, double lat2, double lon2)
     geod_inverse(&wgs84(), lat1, lon1, lat2, lon2, &s, &a1, &a2);
     return s;
 }
-
-// WGS84 degrees -> the UTM zone of an EPSG code, through PROJ's database.
-class EpsgGrid
-{
-public:
-    explicit EpsgGrid(int epsg)
-    {
-        m_ctx = proj_context_create();
-        const QByteArray to = "EPSG:" + QByteArray::number(epsg);
-        PJ* raw = proj_create_crs_to_crs(m_ctx, "EPSG:4326", to.constData(), nullptr);
-        m_pj = raw ? proj_normalize_for_visualization(m_ctx, raw) : nullptr;
-        if (raw)
-            proj_destroy(raw);
-    }
-    ~EpsgGrid()
-    {
-        if (m_pj)
-            proj_destroy(m_pj);
-        proj_context_destroy(m_ctx);
-    }
-    bool ok() const { return m_pj != nullptr; }
-    void forward(double lat, double lon, double& e, double& n) const
-    {
-        const PJ_COORD c = proj_trans(m_pj, PJ_FWD, proj_coord(lon, lat, 0, 0));
-        e = c.xy.x;
-        n = c.xy.y;
-    }
-
-private:
-    PJ_CONTEXT* m_ctx = nullptr;
-    PJ* m_pj = nullptr;
-};
 
 } // namespace
 
@@ -154,7 +124,7 @@ void TstGeo::utmGrid()
     QCOMPARE(z, zone);
     QCOMPARE(s, south);
 
-    const EpsgGrid epsg(utm.epsg());
+    const ProjGrid epsg(utm.epsg());
     QVERIFY(epsg.ok());
     double e = 0, n = 0, we = 0, wn = 0;
     QVERIFY(utm.forward(latitude, longitude, e, n));

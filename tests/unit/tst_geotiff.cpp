@@ -7,6 +7,7 @@
 // and counted without leaving gaps, and damaged input gives a clear error.
 #include "CliRun.h"
 #include "DbFixture.h"
+#include "ProjGrid.h"
 #include "TestSupport.h"
 #include "survey/GeoTiffExporter.h"
 #include "survey/GeoTiffImage.h"
@@ -51,51 +52,13 @@ struct Line {
     QSet<int> zeroPosition;     // 0, 0 as old recordings hold it
 };
 
-// Geographic degrees <-> one UTM zone, through PROJ's EPSG definitions.
-class Utm
-{
-public:
-    explicit Utm(int epsg)
-    {
-        m_ctx = proj_context_create();
-        PJ* raw = proj_create_crs_to_crs(m_ctx, "EPSG:4326", QByteArray("EPSG:" + QByteArray::number(epsg)).constData(),
-                                         nullptr);
-        m_pj = raw ? proj_normalize_for_visualization(m_ctx, raw) : nullptr;
-        if (raw)
-            proj_destroy(raw);
-    }
-    ~Utm()
-    {
-        if (m_pj)
-            proj_destroy(m_pj);
-        proj_context_destroy(m_ctx);
-    }
-    bool ok() const { return m_pj != nullptr; }
-    void forward(double lat, double lon, double& e, double& n) const
-    {
-        const PJ_COORD c = proj_trans(m_pj, PJ_FWD, proj_coord(lon, lat, 0, 0));
-        e = c.xy.x;
-        n = c.xy.y;
-    }
-    void inverse(double e, double n, double& lat, double& lon) const
-    {
-        const PJ_COORD c = proj_trans(m_pj, PJ_INV, proj_coord(e, n, 0, 0));
-        lon = c.lp.lam;
-        lat = c.lp.phi;
-    }
-
-private:
-    PJ_CONTEXT* m_ctx = nullptr;
-    PJ* m_pj = nullptr;
-};
-
 int epsgOf(const Line& l)
 {
     return (l.latitude < 0 ? 32700 : 32600) + int(std::floor((l.longitude + 180.0) / 6.0)) + 1;
 }
 
 // Ping i's position on the grid: the start moved i x spacing along the heading.
-void gridPosition(const Utm& utm, const Line& l, int i, double& e, double& n)
+void gridPosition(const ProjGrid& utm, const Line& l, int i, double& e, double& n)
 {
     utm.forward(l.latitude, l.longitude, e, n);
     const double h = l.heading * kPi / 180.0;
@@ -128,7 +91,7 @@ uint8_t sampleAt(const Line& l, int ping, int row, int channel)
 
 bool writeLine(const QString& path, const Line& l)
 {
-    const Utm utm(epsgOf(l));
+    const ProjGrid utm(epsgOf(l));
     if (!utm.ok())
         return false;
     QByteArray bytes;
@@ -297,7 +260,7 @@ void TstGeoTiff::placedAndBright()
 
     // The swath: every ping's across-track line out to the last sample each side,
     // and one spacing beyond the last ping's, which is drawn one pixel long.
-    const Utm utm(img.epsg);
+    const ProjGrid utm(img.epsg);
     QVERIFY(utm.ok());
     const double h = heading * kPi / 180.0;
     const double R = (kRows - 1) * kReso;
@@ -365,7 +328,7 @@ void TstGeoTiff::readBackCorners()
     QCOMPARE(img.epsg, epsgOf(l));
     QCOMPARE(img.sourceWidth, r.width);
     QCOMPARE(img.sourceHeight, r.height);
-    const Utm utm(epsgOf(l));
+    const ProjGrid utm(epsgOf(l));
     QVERIFY(utm.ok());
     geod_geodesic wgs84;
     geod_init(&wgs84, 6378137.0, 1.0 / 298.257223563);
@@ -398,7 +361,7 @@ void TstGeoTiff::slantCorrection()
     Image a, b;
     QVERIFY(readImage(plain, a));
     QVERIFY(readImage(corrected, b));
-    const Utm utm(a.epsg);
+    const ProjGrid utm(a.epsg);
     const double h = l.heading * kPi / 180.0;
     for (int ping : {20, 100, 180}) {
         double e, n;
@@ -437,7 +400,7 @@ void TstGeoTiff::pingsWithoutPosition()
     QCOMPARE(r.pingsUsed, qint64(l.pings - 12));
     Image img;
     QVERIFY(readImage(tif, img));
-    const Utm utm(img.epsg);
+    const ProjGrid utm(img.epsg);
     const double h = l.heading * kPi / 180.0;
     double e, n;
     for (int i = 2; i < l.pings - 2; ++i) {
@@ -540,7 +503,7 @@ void TstGeoTiff::windowExporter()
     QVERIFY(readImage(m_dir.filePath("window.tif"), img));
     QCOMPARE(img.channels, 4);
     // Plain seabed (100) to port of ping 100, in the view's colours.
-    const Utm utm(img.epsg);
+    const ProjGrid utm(img.epsg);
     double e, n;
     gridPosition(utm, l, 100, e, n);
     QCOMPARE(img.rgb(e - 20.0, n), ColorTable::table(5)[100] | 0xff000000u);
@@ -566,7 +529,7 @@ void TstGeoTiff::realXtf()
     Image img;
     QVERIFY(readImage(out, img));
     QCOMPARE(img.epsg, 32619);
-    const Utm utm(img.epsg);
+    const ProjGrid utm(img.epsg);
     double e, n;
     utm.forward(48.4454500, -68.8279350, e, n);   // the first position
     QVERIFY(e > img.west && e < img.west + img.width * 0.2 && n < img.north && n > img.north - img.height * 0.2);
