@@ -5,42 +5,27 @@
 // what it got.
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLoader.h"
-#include "processClass/FrameReader.h"
 #include "processClass/RenderParams.h"
 #include "sdk/packageInfo.h"
+#include "FuzzFiles.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir* dir = [] {
+    static const bool quiet = [] {
         QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
         ZkSideScanSDK::packetSize = ZkSideScanSDK::kDefaultPacketSize;
-        return new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_dbload-XXXXXX"));
+        return true;
     }();
-    const QString path = dir->filePath(QStringLiteral("input.DB"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-
-    FrameReader reader;
-    if (!reader.open(path))
+    (void)quiet;
+    const QString path = fuzzfiles::writeInput("fuzz_dbload", "input.DB", data, size);
+    if (path.isEmpty())
+        return 0;
+    if (!fuzzfiles::walkFrames(path))
         __builtin_trap();   // the file exists and opens
-    FrameReader::Frame frame;
-    unsigned sum = 0;
-    while (reader.next(frame)) {
-        if (frame.size > 0)
-            sum += frame.data[0] + frame.data[frame.size - 1];
-    }
-    if (reader.failed() || sum == 0xFFFFFFFFu)
-        __builtin_trap();
 
     // One engine and loader for the whole run, as in the application: a load
     // follows a cleared waterfall.

@@ -4,14 +4,12 @@
 // each from an exactly sized copy so any read past a record shows. First the same
 // bytes make one frame that is encoded and decoded again: every sample must come
 // back where it was.
-#include "processClass/FrameReader.h"
 #include "processClass/XtfDecoder.h"
 #include "processClass/XtfEncoder.h"
 #include "sdk/packageInfo.h"
+#include "FuzzFiles.h"
 
-#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <cstring>
 #include <memory>
 
@@ -62,31 +60,6 @@ void roundTrip(const uint8_t* data, size_t size)
         __builtin_trap();
 }
 
-// The reader over the bytes as a file: every frame it gives lies inside its own
-// buffer, and it ends without a read failure (the file does not change).
-void readAsFile(const uint8_t* data, size_t size)
-{
-    static QTemporaryDir* dir = new QTemporaryDir(QStringLiteral("/dev/shm/fuzz_xtf-XXXXXX"));
-    const QString path = dir->filePath(QStringLiteral("input.xtf"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-    FrameReader reader;
-    if (!reader.open(path))
-        return;
-    FrameReader::Frame frame;
-    unsigned sum = 0;
-    while (reader.next(frame)) {
-        if (frame.size > 0)
-            sum += frame.data[0] + frame.data[frame.size - 1];
-    }
-    if (reader.failed() || sum == 0xFFFFFFFFu)
-        __builtin_trap();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -98,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
 
     roundTrip(data, size);
-    readAsFile(data, size);
+    // The reader over the bytes as a file.
+    const QString path = fuzzfiles::writeInput("fuzz_xtf", "input.xtf", data, size);
+    if (!path.isEmpty())
+        fuzzfiles::walkFrames(path);
     XtfDecoder decoder;
     if (!decoder.open(data, size))
         return 0;

@@ -289,8 +289,7 @@ bool FrameReader::nextXtf(Frame& frame)
         if (m_file.read(reinterpret_cast<char*>(m_record.data()) + H, body) != body)
             return readFailed(m_consumed + H);
         m_consumed += qint64(n);
-        m_decoded = m_decoder.decodePing(m_record.data(), n);
-        if (!m_decoded.ok || m_decoded.data.size() < sizeof frame.header) {
+        if (!m_decoder.decodePing(m_record.data(), n, m_decoded) || m_decoded.data.size() < sizeof frame.header) {
             ++m_counts.badRecords;
             continue;
         }

@@ -39,6 +39,15 @@ std::string arg(std::string pattern, const std::string& a)
     return pattern;
 }
 
+// A failed decode leaves no data (the buffer's memory is kept for the next ping).
+bool failInto(XtfResult& r, std::string text)
+{
+    r.ok = false;
+    r.data.clear();
+    r.error = std::move(text);
+    return false;
+}
+
 } // namespace
 
 int64_t XtfDecoder::pingTimeUs(const Xtf::XTFPINGHEADER& ping)
@@ -111,21 +120,29 @@ bool XtfDecoder::open(const uint8_t* header, size_t size)
 
 XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
 {
+    XtfResult r;
+    decodePing(data, size, r);
+    return r;
+}
+
+bool XtfDecoder::decodePing(const uint8_t* data, size_t size, XtfResult& r) const
+{
+    r.error.clear();
     if (!m_open)
-        return XtfResult::failure("Decoder not open.");
+        return failInto(r, "Decoder not open.");
     if (!data || size < size_t(Xtf::kPingHeaderSize))
-        return XtfResult::failure("Ping data too small.");
+        return failInto(r, "Ping data too small.");
 
     Xtf::XTFPINGHEADER ping;
     std::memcpy(&ping, data, sizeof ping);
     if (ping.MagicNumber != Xtf::kMagicNumber)
-        return XtfResult::failure("Invalid Magic Number.");
+        return failInto(r, "Invalid Magic Number.");
     if (ping.HeaderType != Xtf::kHeaderTypeSonar)
-        return XtfResult::failure("Invalid not sidescan data.");
+        return failInto(r, "Invalid not sidescan data.");
     // A ping may carry fewer channels than the file header counts (sidescan-only
     // pings in a file that also declares a bathymetry channel); more is corrupt.
     if (ping.NumChansToFollow == 0 || int(ping.NumChansToFollow) > m_config.channels)
-        return XtfResult::failure(arg(arg("Ping channel count (%1) mismatches decoder config (%2).",
+        return failInto(r, arg(arg("Ping channel count (%1) mismatches decoder config (%2).",
                                           std::to_string(ping.NumChansToFollow)),
                                       std::to_string(m_config.channels)));
 
@@ -141,18 +158,18 @@ XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
     size_t at = Xtf::kPingHeaderSize;
     for (int c = 0; c < channels; ++c) {
         if (size - at < size_t(Xtf::kPingChanHeaderSize))
-            return XtfResult::failure("Unexpected end of data at Channel Header.");
+            return failInto(r, "Unexpected end of data at Channel Header.");
         Xtf::XTFPINGCHANHEADER ch;
         std::memcpy(&ch, data + at, sizeof ch);
         at += Xtf::kPingChanHeaderSize;
         const uint64_t payload = uint64_t(ch.NumSamples) * bytes;
         if (uint64_t(size - at) < payload)
-            return XtfResult::failure("Unexpected end of data at Channel Payload.");
+            return failInto(r, "Unexpected end of data at Channel Payload.");
         chans[c] = {data + at, ch.NumSamples, ch.SlantRange, ch.SecondsPerPing};
         at += size_t(payload);
     }
     if (channels == 0)
-        return XtfResult::failure("通道数为0.");
+        return failInto(r, "通道数为0.");
 
     uint32_t rows = 0;
     for (int c = 0; c < channels; ++c)
@@ -190,27 +207,39 @@ XtfResult XtfDecoder::decodePing(const uint8_t* data, size_t size) const
     info.direction = ping.ShipGyro;
     info.workCycle = chans[0].secondsPerPing;
 
-    XtfResult r;
     r.data.assign(sizeof info + size_t(rows) * size_t(channels), 0);
     std::memcpy(r.data.data(), &info, sizeof info);
     uint8_t* out = r.data.data() + sizeof info;
     const auto& table = sqrtTable();
+    const size_t stride = size_t(channels);
     for (int c = 0; c < channels; ++c) {
         const Channel& ch = chans[c];
+        const uint32_t n = ch.count;
+        uint8_t* o = out + c;
         // Port samples run from the far end inwards in the file; rows here run
-        // outwards from the nadir for every channel.
-        for (uint32_t j = 0; j < ch.count; ++j) {
-            const uint32_t s = c == 0 ? ch.count - 1 - j : j;
-            uint8_t v;
-            if (bytes == 1) {
-                v = ch.samples[s];
-            } else {
+        // outwards from the nadir for every channel. One loop per case, so the
+        // per-sample work has no branch.
+        if (bytes == 1) {
+            const uint8_t* in = ch.samples;
+            if (c == 0)
+                for (uint32_t j = 0; j < n; ++j)
+                    o[size_t(j) * stride] = in[n - 1 - j];
+            else
+                for (uint32_t j = 0; j < n; ++j)
+                    o[size_t(j) * stride] = in[j];
+        } else {
+            auto sample16 = [&](uint32_t s) {
                 const uint8_t* p = ch.samples + size_t(s) * 2;
-                v = table[uint16_t(p[0] | (p[1] << 8))];
-            }
-            out[size_t(j) * size_t(channels) + size_t(c)] = v;
+                return table[uint16_t(p[0] | (p[1] << 8))];
+            };
+            if (c == 0)
+                for (uint32_t j = 0; j < n; ++j)
+                    o[size_t(j) * stride] = sample16(n - 1 - j);
+            else
+                for (uint32_t j = 0; j < n; ++j)
+                    o[size_t(j) * stride] = sample16(j);
         }
     }
     r.ok = true;
-    return r;
+    return true;
 }

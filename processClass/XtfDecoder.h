@@ -26,6 +26,9 @@ public:
     bool open(const uint8_t* header, size_t size);
     // One ping record of `size` bytes (the record's own size field is not trusted).
     XtfResult decodePing(const uint8_t* data, size_t size) const;
+    // The same into `into`, whose buffer is reused: a reader decoding ping after
+    // ping allocates once. Returns into.ok.
+    bool decodePing(const uint8_t* data, size_t size, XtfResult& into) const;
 
     bool isOpen() const { return m_open; }
     const XtfConfig& config() const { return m_config; }

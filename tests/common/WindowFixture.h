@@ -44,13 +44,67 @@ inline bool initWindowTest(const QString& settingsDir = QString())
             QSKIP("the window may broadcast discovery probes: run inside a private network namespace");          \
     } while (false)
 
-struct Window
+// The main document alone, as the program loads it (language as stored, no back
+// end): for tests of what the document does by itself, such as where it opens,
+// what it stores and its texts in each language.
+struct DocumentWindow
 {
     std::unique_ptr<QQmlApplicationEngine> engine;
     std::unique_ptr<LanguageSet> language;
-    std::unique_ptr<MainWindow> mw;
     QObject* root = nullptr;
     QQuickWindow* window = nullptr;
+
+    // False when the document did not load or is not a window.
+    bool load()
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
+        return loadDocument();
+    }
+
+    // The document's objects are gone first; the language selector outlives them.
+    void unload()
+    {
+        engine.reset();
+        language.reset();
+        root = nullptr;
+        window = nullptr;
+    }
+
+    ~DocumentWindow() { unload(); }
+
+    template <typename T = QQuickItem>
+    T* find(const char* name) const
+    {
+        return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    // The footer's tips, newest first.
+    QStringList tips() const
+    {
+        QObject* footer = find<QObject>("cMainWindowFooter");
+        QVariant v;
+        if (footer)
+            QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
+        return v.toStringList();
+    }
+
+protected:
+    bool loadDocument()
+    {
+        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
+        if (engine->rootObjects().isEmpty())
+            return false;
+        root = engine->rootObjects().first();
+        window = qobject_cast<QQuickWindow*>(root);
+        return window != nullptr;
+    }
+};
+
+// The operator's window: the document and the application object wired to it.
+struct Window : DocumentWindow
+{
+    std::unique_ptr<MainWindow> mw;
 
     // Loads the main document (Chinese texts) and wires the back end. False when
     // the document did not load.
@@ -59,12 +113,7 @@ struct Window
         engine = std::make_unique<QQmlApplicationEngine>();
         language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
         language->setLanguage(QStringLiteral("zh_CN"));
-        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
-        if (engine->rootObjects().isEmpty())
-            return false;
-        root = engine->rootObjects().first();
-        window = qobject_cast<QQuickWindow*>(root);
-        if (!window || !QTest::qWaitForWindowExposed(window))
+        if (!loadDocument() || !QTest::qWaitForWindowExposed(window))
             return false;
         mw = std::make_unique<MainWindow>(root);
         return true;
@@ -75,19 +124,10 @@ struct Window
     void close()
     {
         mw.reset();
-        engine.reset();
-        language.reset();
-        root = nullptr;
-        window = nullptr;
+        unload();
     }
 
     ~Window() { close(); }
-
-    template <typename T = QQuickItem>
-    T* find(const char* name) const
-    {
-        return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    }
 
     // The GPS settings popup and one of the controls it names by alias.
     QObject* gpsPopup() const { return find<QObject>("cGpsSetting"); }
@@ -95,15 +135,6 @@ struct Window
     {
         QObject* popup = gpsPopup();
         return popup ? qvariant_cast<QQuickItem*>(popup->property(alias)) : nullptr;
-    }
-
-    QStringList tips() const
-    {
-        QObject* footer = find<QObject>("cMainWindowFooter");
-        QVariant v;
-        if (footer)
-            QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
-        return v.toStringList();
     }
 
     bool anyTipContains(const QString& part) const

@@ -3,6 +3,7 @@
 
 #include "showClass/EntryPoint.h"
 #include "showClass/LanguageSet.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -35,36 +36,14 @@ void storeLanguage(const QString& v)
     s.sync();
 }
 
-struct Window
+// The document alone, in the stored language.
+struct Window : WindowFixture::DocumentWindow
 {
-    std::unique_ptr<LanguageSet> language;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow* window = nullptr;
-
-    Window()
-    {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
-        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
-        if (!engine->rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-    }
-    ~Window()
-    {
-        engine.reset();   // the language selector outlives the engine
-        language.reset();
-    }
+    Window() { load(); }
     QString text(const char* name) const
     {
-        QObject* o = window->findChild<QObject*>(QString::fromLatin1(name));
+        QObject* o = find<QObject>(name);
         return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-    }
-    QStringList tips() const
-    {
-        QObject* footer = window->findChild<QObject*>(QStringLiteral("cMainWindowFooter"));
-        QVariant v;
-        QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
-        return v.toStringList();
     }
 };
 

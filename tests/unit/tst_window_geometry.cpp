@@ -3,6 +3,7 @@
 #include "showClass/EntryPoint.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QFont>
@@ -19,25 +20,13 @@
 
 namespace {
 
-struct Window
+// The document alone, its settings file in settingsDir.
+struct Window : WindowFixture::DocumentWindow
 {
-    std::unique_ptr<LanguageSet> language;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow* window = nullptr;
-
     explicit Window(const QString& settingsDir)
     {
         qputenv(EntryPoint::kSettingsDirVariable, settingsDir.toLocal8Bit());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
-        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
-        if (!engine->rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-    }
-    ~Window()
-    {
-        engine.reset();
-        language.reset();
+        load();
     }
 };
 

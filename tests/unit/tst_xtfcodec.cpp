@@ -463,6 +463,17 @@ private slots:
         QCOMPARE(o.maxDist, 30.0f);
         QCOMPARE(o.distReso, 30.0f / 1000.0f);
         QCOMPARE(float(o.workCycle), 0.25f);
+
+        // Decoded into a result that held a larger ping before (a reader reuses
+        // its buffer): the same bytes, the padding zero again.
+        XtfResult reused;
+        const auto larger = foreignPing({1000, 1000}, 1);   // starboard 800.. not zero
+        QVERIFY(dec.decodePing(larger.data(), larger.size(), reused));
+        QVERIFY(dec.decodePing(ping.data(), ping.size(), reused));
+        QCOMPARE(reused.data, r.data);
+        QVERIFY(!dec.decodePing(ping.data(), 100, reused));
+        QVERIFY(reused.data.empty());
+        QVERIFY(!reused.error.empty());
     }
 
     void sixteenBitSamples_data()
@@ -489,10 +500,17 @@ private slots:
         const size_t starboardSample2 = 256 + 64 + 8 + 64 + 2 * 2;
         ping[starboardSample2] = uint8_t(sample & 0xFF);
         ping[starboardSample2 + 1] = uint8_t(sample >> 8);
+        const size_t portSample0 = 256 + 64;
+        ping[portSample0] = uint8_t(sample & 0xFF);
+        ping[portSample0 + 1] = uint8_t(sample >> 8);
         const XtfResult r = dec.decodePing(ping.data(), ping.size());
         QVERIFY2(r.ok, r.error.c_str());
         QCOMPARE(r.data.size(), size_t(256 + 4 * 2));
         QCOMPARE(int(r.data[256 + 2 * 2 + 1]), mapped);
+        // The port channel runs from the far end inwards in the file: its first
+        // sample is the last row, its last sample (3) the first.
+        QCOMPARE(int(r.data[256 + 3 * 2]), mapped);
+        QCOMPARE(int(r.data[256 + 0 * 2]), 1);
         packageInfo o;
         std::memcpy(&o, r.data.data(), sizeof o);
         QCOMPARE(o.dataHeight, 4u);
