@@ -41,12 +41,14 @@ private slots:
         QTest::addColumn<QStringList>("needed");
         QTest::addColumn<QStringList>("absent");
         // Qt Gui is there for the subcommands that paint and write pictures
-        // (render, poi, targets); nothing of the window is.
+        // (render, poi, targets), Qt Serial Port for a GPS on a serial line
+        // (record --gps-serial); nothing of the window is, nor the map's track
+        // pipeline (Qt Positioning).
         QTest::newRow("sidescan-cli") << QStringLiteral("tools/sidescan-cli/sidescan-cli")
                                       << QStringList{"libQt6Core", "libQt6Network"}
                                       << QStringList{"libQt6Quick", "libQt6Qml", "libQt6QmlModels",
                                                      "libQt6QuickControls2", "libQt6QuickTemplates2",
-                                                     "libQt6Widgets", "libQt6OpenGL"};
+                                                     "libQt6Widgets", "libQt6OpenGL", "libQt6Positioning"};
         // The window itself does use them: shows that the check reads real linkage.
         QTest::newRow("window") << QStringLiteral("OrlenquisterSideScan")
                                 << QStringList{"libQt6Core", "libQt6Quick", "libQt6Qml", "libQt6Widgets"}
