@@ -9,7 +9,7 @@
 // while a GPS is in use; teardown deletes the command back end, never the other
 // objects it was given.
 
-#include "SonarSimulator.h"
+#include "SimFixture.h"
 
 #include "acquisition/SonarSession.h"
 #include "netClass/GpsData.h"
@@ -51,13 +51,10 @@ private slots:
     {
         QFETCH(bool, window);
 
-        sim::SonarSimOptions o;
-        o.discoveryPort = 0;
-        o.commandPort = 0;
-        o.frames.dataHeight = 400;
-        sim::SonarSimulator sonar(o);
-        std::string why;
-        QVERIFY2(sonar.start(&why), why.c_str());
+        SimOptions o;
+        o.rows = 400;
+        SimFixture sonar(o);
+        QVERIFY2(sonar.start(), sonar.error());
 
         // What the window's documents make, and keep.
         InformationCenter docInfo;
