@@ -115,14 +115,22 @@ void BM_StartToWindow(benchmark::State& state)
 }
 BENCHMARK(BM_StartToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// Starts the simulated sonar (the product's ports, where the window's search finds
+// it); false, with the benchmark skipped and the reason given, when it cannot.
+bool startSonar(sim::SonarSimulator& sonar, benchmark::State& state)
+{
+    std::string error;
+    if (sonar.start(&error))
+        return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
 void BM_StartToFirstSonarFrame(benchmark::State& state)
 {
     sim::SonarSimulator sonar;
-    std::string error;
-    if (!sonar.start(&error)) {
-        state.SkipWithError(error.c_str());
+    if (!startSonar(sonar, state))
         return;
-    }
     for (auto _ : state) {
         App app(kLive);
         const qint64 ms = app.waitFor(QStringLiteral("首帧声纳图像显示"));
@@ -142,11 +150,8 @@ void BM_StreamingMemory(benchmark::State& state)
 {
     const int seconds = int(state.range(0));
     sim::SonarSimulator sonar;
-    std::string error;
-    if (!sonar.start(&error)) {
-        state.SkipWithError(error.c_str());
+    if (!startSonar(sonar, state))
         return;
-    }
     for (auto _ : state) {
         App app(kLive, QSize(1920, 1080), true);
         if (app.waitFor(QStringLiteral("首帧声纳图像显示")) < 0) {
