@@ -93,7 +93,7 @@ HeadlessRecorder::~HeadlessRecorder()
 
 void HeadlessRecorder::emitEvent(const QString& text)
 {
-    emit event(text);
+    emit logLine(text);
 }
 
 bool HeadlessRecorder::start(QString* error)

@@ -102,7 +102,7 @@ public:
     QString summary() const;
 
 signals:
-    void event(const QString& text);
+    void logLine(const QString& text);   // one line of the run's log (connected, part opened, ...)
     void finished(int exitCode);
 
 private:

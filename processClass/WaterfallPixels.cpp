@@ -348,10 +348,6 @@ __attribute__((target("avx2"))) inline __m256d quadValues(const QuadSamples& s, 
     return _mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(a1, a0), u));
 }
 
-// Per 4-bit mask: 1 in each byte whose bit is set.
-constexpr uint32_t kByteOnes[16] = {
-    0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
-    0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
 } // namespace
 
 __attribute__((target("avx2"))) int WaterfallPixels::drawSpanQuads(uint8_t* const* out, int x0, int x1,

@@ -136,7 +136,7 @@ QObject* UiDriver::dialogImpl(QQuickItem* dialog) const
 QQuickItem* UiDriver::waitForFileDialog(int timeoutMs)
 {
     QQuickItem* dialog = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             QQuickItem* list = find(QStringLiteral("fileDialogListView"));
             if (!list || !reallyVisible(list))
@@ -157,7 +157,7 @@ QQuickItem* UiDriver::waitForFileDialog(int timeoutMs)
     // Its layout settles over a few frames after it opens (the name field shows
     // in save dialogs): a click goes where the field is once nothing moves.
     QList<QRectF> last;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             QList<QRectF> now{dialog->mapRectToScene(dialog->boundingRect())};
             if (QQuickItem* field = fileDialogChild(dialog, "fileNameTextField"))
@@ -242,7 +242,7 @@ bool UiDriver::chooseFile(const QString& path)
         // An open dialog: click the file in the list once the folder is read.
         QQuickItem* entry = nullptr;
         const QUrl wanted = QUrl::fromLocalFile(info.absoluteFilePath());
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 QQuickItem* list = fileDialogChild(dialog, "fileDialogListView");
                 if (!list)
@@ -381,7 +381,7 @@ bool UiDriver::chooseInCombo(const QString& objectName, const QString& text)
     if (list && list->inherits("QQuickListView"))
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4 /* ListView.Contain */));
     QQuickItem* entry = nullptr;
-    QTest::qWaitFor([&] { return (entry = buttonShowing(list, text)) != nullptr; }, 2000);
+    (void)QTest::qWaitFor([&] { return (entry = buttonShowing(list, text)) != nullptr; }, 2000);
     if (!entry)
         return fail(QStringLiteral("the list of \"%1\" shows no entry \"%2\"").arg(objectName, text));
     if (!click(entry))

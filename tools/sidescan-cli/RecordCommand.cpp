@@ -435,7 +435,7 @@ int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
     HeadlessRecorder recorder(settings);
     QEventLoop loop;
     int exitCode = HeadlessRecorder::Clean;
-    QObject::connect(&recorder, &HeadlessRecorder::event, &loop, [&](const QString& text) { line(text); });
+    QObject::connect(&recorder, &HeadlessRecorder::logLine, &loop, [&](const QString& text) { line(text); });
     QObject::connect(&recorder, &HeadlessRecorder::finished, &loop, [&](int code) {
         exitCode = code;
         loop.quit();
