@@ -54,12 +54,20 @@ struct DocumentWindow
     QObject* root = nullptr;
     QQuickWindow* window = nullptr;
 
-    // False when the document did not load or is not a window.
-    bool load()
+    // Loads the document in the stored language, or in `languageName` when one is
+    // given. False when the document did not load or is not a window.
+    bool load(const QString& languageName = QString())
     {
         engine = std::make_unique<QQmlApplicationEngine>();
         language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
-        return loadDocument();
+        if (!languageName.isEmpty())
+            language->setLanguage(languageName);
+        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
+        if (engine->rootObjects().isEmpty())
+            return false;
+        root = engine->rootObjects().first();
+        window = qobject_cast<QQuickWindow*>(root);
+        return window != nullptr;
     }
 
     // The document's objects are gone first; the language selector outlives them.
@@ -88,17 +96,6 @@ struct DocumentWindow
             QMetaObject::invokeMethod(footer, "f_tipTexts", Q_RETURN_ARG(QVariant, v));
         return v.toStringList();
     }
-
-protected:
-    bool loadDocument()
-    {
-        engine->load(QUrl(QString::fromLatin1(EntryPoint::kMainDocument)));
-        if (engine->rootObjects().isEmpty())
-            return false;
-        root = engine->rootObjects().first();
-        window = qobject_cast<QQuickWindow*>(root);
-        return window != nullptr;
-    }
 };
 
 // The operator's window: the document and the application object wired to it.
@@ -110,10 +107,7 @@ struct Window : DocumentWindow
     // the document did not load.
     bool open()
     {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        language = EntryPoint::prepareEngine(*qobject_cast<QApplication*>(QCoreApplication::instance()), *engine);
-        language->setLanguage(QStringLiteral("zh_CN"));
-        if (!loadDocument() || !QTest::qWaitForWindowExposed(window))
+        if (!load(QStringLiteral("zh_CN")) || !QTest::qWaitForWindowExposed(window))
             return false;
         mw = std::make_unique<MainWindow>(root);
         return true;
