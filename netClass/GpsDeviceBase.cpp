@@ -6,8 +6,15 @@
 #include <QNetworkInterface>
 #include <QSerialPortInfo>
 #include <QVariantMap>
+#include <chrono>
 
 namespace {
+
+int64_t utcNowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // Received bytes for the log: printable ASCII as is, everything else escaped,
 // so a noisy line cannot garble the log.
@@ -230,6 +237,9 @@ void GpsDeviceBase::fparseGpsData(QByteArray ingpsData)
         GpsData fix;
         const int rmc = GpsParser::parseRmc(data, fix);
         if (rmc == GpsParser::Parsed) {
+            // When the fix reached us, on the clock that stamps the sonar's packets,
+            // so a recording can later be interpolated between fixes.
+            fix.arrivalUs = utcNowUs();
             emit siggpsData(fix);
             return;
         }
@@ -244,6 +254,7 @@ void GpsDeviceBase::fparseGpsData(QByteArray ingpsData)
         }
 
         const int sgp = GpsParser::parseSgpfps(data, fix);
+        fix.arrivalUs = utcNowUs();
         if (sgp == GpsParser::Parsed) {
             emit siggpsData(fix);
         } else if (sgp == GpsParser::NotThisSentence) {

@@ -100,7 +100,65 @@ bool readOptional(std::string_view field, double& out)
     return GpsParser::readDouble(field, out);
 }
 
+// Exactly `n` decimal digits at the start of s.
+bool digits(std::string_view s, size_t n, int& out)
+{
+    if (s.size() < n)
+        return false;
+    out = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t daysFromCivil(int year, int month, int day)
+{
+    const int64_t y = int64_t(year) - (month <= 2 ? 1 : 0);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t mp = month > 2 ? month - 3 : month + 9;
+    const int64_t doy = (153 * mp + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 } // namespace
+
+int64_t GpsParser::rmcTimeUs(std::string_view time, std::string_view date)
+{
+    time = trimmed(time);
+    date = trimmed(date);
+    int hh = 0, mm = 0, ss = 0, day = 0, month = 0, yy = 0;
+    if (!digits(time, 2, hh) || !digits(time.substr(2), 2, mm) || !digits(time.substr(4), 2, ss))
+        return 0;
+    if (date.size() != 6 || !digits(date, 2, day) || !digits(date.substr(2), 2, month) || !digits(date.substr(4), 2, yy))
+        return 0;
+    int64_t fractionUs = 0;
+    if (time.size() > 6) {
+        if (time[6] != '.')
+            return 0;
+        int64_t scale = 100000;
+        for (size_t i = 7; i < time.size(); ++i) {
+            if (time[i] < '0' || time[i] > '9')
+                return 0;
+            fractionUs += (time[i] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    if (hh > 23 || mm > 59 || ss > 60 || month < 1 || month > 12 || day < 1)
+        return 0;
+    const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap))
+        return 0;
+    const int64_t seconds = daysFromCivil(year, month, day) * 86400 + hh * 3600 + mm * 60 + ss;
+    return seconds * 1000000 + fractionUs;
+}
 
 bool GpsParser::readDouble(std::string_view text, double& value)
 {
@@ -171,6 +229,7 @@ int GpsParser::parseRmc(std::string_view data, GpsData& fix)
     if (!readOptional(f[7], knots) || !readOptional(f[8], out.heading))
         return FormatError;
     out.speed = knots * kKnotsToMetresPerSecond;
+    out.utcTimeUs = rmcTimeUs(f[1], f[9]);
     fix = out;
     return Parsed;
 }

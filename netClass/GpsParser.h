@@ -24,12 +24,18 @@ public:
 
     // "$xxRMC,time,A,ddmm.mmmm,N,dddmm.mmmm,E,knots,course,date,...*hh", xx being
     // any talker (proprietary "$P..." sentences are not RMC even when their name
-    // ends in it). The fix is written only for Parsed.
+    // ends in it). The fix is written only for Parsed; its utcTimeUs comes from the
+    // time and date fields (0 when either is empty or not a time, which costs the
+    // fix nothing).
     static int parseRmc(std::string_view data, GpsData& fix);
 
     // "SGPFPS,f1,...,f17*hh", the checksum covering everything before the "*"
     // including the leading "S". The fix is written only for Parsed.
     static int parseSgpfps(std::string_view data, GpsData& fix);
+
+    // "hhmmss[.sss]" and "ddmmyy" (years 80-99 are 19xx) as UTC microseconds since
+    // 1970; 0 when either is not a valid time or date.
+    static int64_t rmcTimeUs(std::string_view time, std::string_view date);
 
     // Locale-independent number reading used by both parsers: optional blanks,
     // an optional sign, decimal digits with an optional fraction and exponent.

@@ -22,6 +22,7 @@ constexpr size_t kLatitudeOffset = offsetof(ZkSideScanSDK::packageInfo, latitude
 constexpr size_t kSpeedOffset = offsetof(ZkSideScanSDK::packageInfo, speed);
 constexpr size_t kDirectionOffset = offsetof(ZkSideScanSDK::packageInfo, direction);
 constexpr size_t kReceptionTimeOffset = offsetof(ZkSideScanSDK::packageInfo, reserve4);
+constexpr size_t kFixRecordOffset = offsetof(ZkSideScanSDK::packageInfo, reserve8);
 
 int64_t utcMicroseconds()
 {
@@ -54,10 +55,17 @@ void UdpReceiver::setGpsFix(const GpsData& fix)
 void UdpReceiver::setGpsFix(const GpsData& fix, std::chrono::steady_clock::time_point receivedAt)
 {
     const double speed = fix.speed >= kMinSpeed ? fix.speed : kMinSpeed;   // NaN too
+    // The arrival on the UTC clock that stamps packets: the front end's when it
+    // gave one, else now less the age the caller says the fix has.
+    int64_t arrivalUs = fix.arrivalUs;
+    if (arrivalUs <= 0)
+        arrivalUs = utcMicroseconds()
+            - std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - receivedAt).count();
     {
         std::lock_guard<std::mutex> lk(m_navMutex);
         m_fix = fix;
         m_fixTime = receivedAt;
+        m_fixArrivalUs = arrivalUs;
         m_hasFix = std::isfinite(fix.latitude) && std::isfinite(fix.longitude);
         m_heading = std::isfinite(fix.heading) ? fix.heading : 0.0;
         m_speed = speed;
@@ -83,10 +91,12 @@ UdpReceiver::Stamp UdpReceiver::currentStamp() const
     const auto now = std::chrono::steady_clock::now();
     constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
     std::lock_guard<std::mutex> lk(m_navMutex);
-    Stamp s{kNoPosition, kNoPosition, static_cast<float>(m_heading), static_cast<float>(m_speed)};
+    Stamp s{kNoPosition, kNoPosition, static_cast<float>(m_heading), static_cast<float>(m_speed), 0, 0};
     if (m_hasFix && now - m_fixTime < kFixMaxAge) {
         s.longitude = m_fix.longitude;
         s.latitude = m_fix.latitude;
+        s.fixArrivalUs = m_fixArrivalUs;
+        s.fixUtcUs = m_fix.utcTimeUs > 0 ? m_fix.utcTimeUs : 0;
     }
     return s;
 }
@@ -133,6 +143,7 @@ void UdpReceiver::run()
         return;
     }
     std::vector<uint8_t> buffer(packetLength + 1, 0);
+    ZkSideScanSDK::packageInfo scratch{};   // lays out the fix record
 
     while (m_running.load()) {
         const long n = socket.recvFrom(buffer.data(), buffer.size());
@@ -154,6 +165,13 @@ void UdpReceiver::run()
         std::memcpy(buffer.data() + kLatitudeOffset, &nav.latitude, sizeof nav.latitude);
         std::memcpy(buffer.data() + kDirectionOffset, &nav.direction, sizeof nav.direction);
         std::memcpy(buffer.data() + kSpeedOffset, &nav.speed, sizeof nav.speed);
+        // The fix record goes with the position: zeros while there is none, so a
+        // reserved area the sonar may have filled never passes for a fix.
+        ZkSideScanSDK::FixRecord fixRecord;
+        fixRecord.arrivalUs = nav.fixArrivalUs;
+        fixRecord.fixUtcUs = nav.fixUtcUs;
+        ZkSideScanSDK::setFixRecord(scratch, fixRecord);
+        std::memcpy(buffer.data() + kFixRecordOffset, scratch.reserve8, sizeof scratch.reserve8);
 
         if (m_ring)
             m_ring->push(buffer.data(), packetLength);

@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds kFixMaxAge{5000};
 
     // Latest GPS fix; called on the main thread for every fix. The fix counts as
-    // received now.
+    // received now (its arrivalUs, when set, is kept as the time it arrived).
     void setGpsFix(const GpsData& fix);
     // The same with the time the fix was received (tests age a fix this way).
     void setGpsFix(const GpsData& fix, std::chrono::steady_clock::time_point receivedAt);
@@ -53,6 +53,10 @@ public:
         double latitude;
         float direction;
         float speed;
+        // The fix behind the position (0, 0 while there is none): when it
+        // arrived on the host's UTC clock and its own UTC time, microseconds.
+        int64_t fixArrivalUs;
+        int64_t fixUtcUs;
     };
     Stamp currentStamp() const;
 
@@ -72,6 +76,7 @@ private:
     bool m_hasFix = false;
     GpsData m_fix;
     std::chrono::steady_clock::time_point m_fixTime;
+    int64_t m_fixArrivalUs = 0;
     double m_heading = 0.0;
     double m_speed = 1.0;
 

@@ -1,6 +1,8 @@
 #include "processClass/RowFromHeader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 ScanRow rowFromHeader(const ZkSideScanSDK::packageInfo& h, double speed)
@@ -27,4 +29,38 @@ double playbackSpeed(const ZkSideScanSDK::packageInfo& h)
 {
     const double recorded = h.speed;
     return recorded >= kMinRowSpeed ? recorded : kDefaultOperatorSpeed;
+}
+
+RawNavigation rawNavigationOf(const ZkSideScanSDK::packageInfo& h)
+{
+    RawNavigation n;
+    n.pingTimeUs = std::max<int64_t>(0, ZkSideScanSDK::receptionTimeUs(h));
+    const ZkSideScanSDK::FixRecord record = ZkSideScanSDK::fixRecordOf(h);
+    if (ZkSideScanSDK::hasPosition(h)) {
+        n.source = (record.flags & ZkSideScanSDK::kFixSensorPosition) ? RawNavigation::Source::Sensor
+                                                                       : RawNavigation::Source::Antenna;
+        n.latitude = h.latitude;
+        n.longitude = h.longitude;
+        const int64_t arrival = ZkSideScanSDK::fixArrivalUs(h);
+        const int64_t utc = ZkSideScanSDK::fixUtcUs(h);
+        if (utc > 0 && (arrival == 0 || std::llabs(utc - arrival) <= kFixClockAgreementUs)) {
+            // A file without arrival times (XTF) gives the fix's time in the
+            // ping's clock; a fix some seconds after its ping is another clock.
+            if (arrival != 0
+                || (utc <= n.pingTimeUs + 2 * kFixClockAgreementUs && utc >= n.pingTimeUs - ZkSideScanSDK::kMaxFixAgeUs)) {
+                n.fixTimeUs = utc;
+                n.fixTime = RawNavigation::FixTime::Utc;
+            }
+        } else if (arrival > 0) {
+            n.fixTimeUs = arrival;
+            n.fixTime = RawNavigation::FixTime::Arrival;
+        }
+    }
+    if (std::isfinite(h.yaw) && h.yaw != 0.0f)
+        n.heading = h.yaw;
+    if (std::isfinite(record.altitude) && record.altitude > 0.0f)
+        n.altitude = record.altitude;
+    if (std::isfinite(h.press) && h.press > 0.0f)
+        n.sensorDepth = h.press / 100.0;
+    return n;
 }

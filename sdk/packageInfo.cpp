@@ -57,6 +57,55 @@ void setReceptionTimeUs(packageInfo& info, int64_t us)
     std::memcpy(info.reserve4, &us, sizeof us);
 }
 
+namespace {
+constexpr size_t kFixArrival = 0, kFixUtc = 8, kFixFlags = 16, kFixLayback = 20, kFixCable = 24, kFixAltitude = 28;
+static_assert(sizeof(packageInfo::reserve8) == 32);
+constexpr int64_t kDayUs = 86400LL * 1000000;
+} // namespace
+
+FixRecord fixRecordOf(const packageInfo& info)
+{
+    const uint8_t* p = info.reserve8;
+    FixRecord f;
+    std::memcpy(&f.arrivalUs, p + kFixArrival, sizeof f.arrivalUs);
+    std::memcpy(&f.fixUtcUs, p + kFixUtc, sizeof f.fixUtcUs);
+    f.flags = p[kFixFlags];
+    std::memcpy(&f.layback, p + kFixLayback, sizeof f.layback);
+    std::memcpy(&f.cableOut, p + kFixCable, sizeof f.cableOut);
+    std::memcpy(&f.altitude, p + kFixAltitude, sizeof f.altitude);
+    return f;
+}
+
+void setFixRecord(packageInfo& info, const FixRecord& f)
+{
+    uint8_t* p = info.reserve8;
+    std::memset(p, 0, sizeof info.reserve8);
+    std::memcpy(p + kFixArrival, &f.arrivalUs, sizeof f.arrivalUs);
+    std::memcpy(p + kFixUtc, &f.fixUtcUs, sizeof f.fixUtcUs);
+    p[kFixFlags] = f.flags;
+    std::memcpy(p + kFixLayback, &f.layback, sizeof f.layback);
+    std::memcpy(p + kFixCable, &f.cableOut, sizeof f.cableOut);
+    std::memcpy(p + kFixAltitude, &f.altitude, sizeof f.altitude);
+}
+
+int64_t fixArrivalUs(const packageInfo& info)
+{
+    const int64_t ping = receptionTimeUs(info);
+    const int64_t fix = fixRecordOf(info).arrivalUs;
+    if (fix <= 0 || ping <= 0 || fix > ping || ping - fix > kMaxFixAgeUs)
+        return 0;
+    return fix;
+}
+
+int64_t fixUtcUs(const packageInfo& info)
+{
+    const int64_t ping = receptionTimeUs(info);
+    const int64_t fix = fixRecordOf(info).fixUtcUs;
+    if (fix <= 0 || ping <= 0 || fix > ping + kDayUs || fix < ping - kDayUs)
+        return 0;
+    return fix;
+}
+
 bool hasPosition(double longitude, double latitude)
 {
     if (!std::isfinite(longitude) || !std::isfinite(latitude))

@@ -12,6 +12,10 @@
 //  - reserve4 (offset 64) holds the host's UTC time of reception: signed 64-bit
 //    microseconds since 1970-01-01 00:00 UTC, little-endian; 0 = unknown (older
 //    recordings). See receptionTimeUs / setReceptionTimeUs.
+//  - reserve8 (offsets 140-171) holds what a later interpolation between fixes
+//    needs, written together with the position (all zero while the packet has
+//    none, and in recordings made before this field was used; older readers skip
+//    it as reserved bytes). See FixRecord / fixRecordOf / setFixRecord.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +65,7 @@ struct packageInfo {
     uint8_t  dynImprove;        // 0 off, 1 on
     uint8_t  reserve7;
     float    press;             // shown as press / 100 metres of depth
-    uint8_t  reserve8[32];
+    uint8_t  reserve8[32];      // fix record, see the note above
     uint32_t chirpPulstT;
     uint8_t  reserve9[80];
 };
@@ -134,6 +138,36 @@ QByteArray deviceNameOf(const packageInfo& info);
 // Microseconds since 1970-01-01 UTC at which the packet was received; 0 = unknown.
 int64_t receptionTimeUs(const packageInfo& info);
 void setReceptionTimeUs(packageInfo& info, int64_t us);
+
+// The fix behind a packet's position (reserve8, little-endian):
+//   140 int64  arrivalUs  host UTC microseconds since 1970 at which the fix reached
+//                         this program (the clock of receptionTimeUs); 0 unknown
+//   148 int64  fixUtcUs   the fix's own UTC time as its sentence gives it (RMC
+//                         time and date; XTF FixTime); 0 when it gives none
+//   156 uint8  flags      kFixSensorPosition: the position is the sensor's own (an
+//                         XTF file's sensor fields), not the GPS antenna's
+//   157 3 bytes zero
+//   160 float  layback    m behind the antenna, as a file stated it; 0 unknown
+//   164 float  cableOut   m, as a file stated it; 0 unknown
+//   168 float  altitude   m of the sensor above the bottom, as a file stated it; 0 unknown
+// The receiver fills the times; the XTF decoder fills all of it from a ping.
+constexpr uint8_t kFixSensorPosition = 0x01;
+struct FixRecord {
+    int64_t arrivalUs = 0;
+    int64_t fixUtcUs = 0;
+    uint8_t flags = 0;
+    float layback = 0.0f;
+    float cableOut = 0.0f;
+    float altitude = 0.0f;
+};
+FixRecord fixRecordOf(const packageInfo& info);
+void setFixRecord(packageInfo& info, const FixRecord& fix);
+// The fix times of a header as far as they can be believed: a fix that arrived
+// after its packet, or more than kMaxFixAgeUs before it, or a fix time more than a
+// day from the packet's, is bytes of some other writer and reads as 0 (unknown).
+constexpr int64_t kMaxFixAgeUs = 60LL * 1000000;
+int64_t fixArrivalUs(const packageInfo& info);
+int64_t fixUtcUs(const packageInfo& info);
 
 // True when the header carries a position: both values finite and not the 0, 0
 // that recordings made before NaN meant "no position" hold in its place.

@@ -1,12 +1,14 @@
 // Sonar data receiver on the product's port 5008 (hence e2e: one at a time):
-// port fallback, navigation and reception-time stamping (a fix only while it is
-// valid and younger than 5 s), short and oversized datagrams.
+// port fallback, navigation and reception-time stamping (a fix, with its arrival
+// and its own UTC time, only while it is valid and younger than 5 s), short and
+// oversized datagrams.
 #include "netClass/PacketRing.h"
 #include "netClass/Socket.h"
 #include "netClass/UdpReceiver.h"
 #include "sdk/packageInfo.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,7 @@ using ZkSideScanSDK::packageInfo;
 namespace {
 
 constexpr int kPacket = 1016;
+constexpr int64_t kFixUtcUs = 1709251199250000;   // 2024-02-29 23:59:59.25
 
 std::vector<uint8_t> sonarPacket()
 {
@@ -30,6 +33,7 @@ std::vector<uint8_t> sonarPacket()
     h.speed = 77.0f;
     h.direction = 12.0f;
     h.yaw = 5.5f;
+    std::memset(h.reserve8, 0xA7, sizeof h.reserve8);   // whatever a sonar might leave there
     std::vector<uint8_t> p(kPacket, 0x5C);
     std::memcpy(p.data(), &h, sizeof h);
     return p;
@@ -151,6 +155,7 @@ private slots:
             fix.longitude = std::isnan(longitude) ? 8.0 : longitude;
             fix.speed = speedIn;
             fix.heading = heading;
+            fix.utcTimeUs = kFixUtcUs;
             m_receiver->setGpsFix(fix, std::chrono::steady_clock::now() - std::chrono::milliseconds(fixAgeMs));
             if (source == "closed")
                 m_receiver->clearGpsFix();
@@ -175,6 +180,17 @@ private slots:
         // The time of reception, in UTC microseconds.
         const int64_t received = ZkSideScanSDK::receptionTimeUs(h);
         QVERIFY2(received >= before && received <= after, qPrintable(QString::number(received)));
+        // The fix record goes with the position: when the fix arrived (its age
+        // before the packet) and its own time; zeros without a position.
+        const ZkSideScanSDK::FixRecord record = ZkSideScanSDK::fixRecordOf(h);
+        if (std::isnan(longitude)) {
+            QVERIFY(std::all_of(h.reserve8, h.reserve8 + sizeof h.reserve8, [](uint8_t b) { return b == 0; }));
+        } else {
+            QCOMPARE(qint64(record.fixUtcUs), qint64(kFixUtcUs));
+            const int64_t age = received - record.arrivalUs;
+            QVERIFY2(age >= fixAgeMs * 1000 && age <= fixAgeMs * 1000 + 2000000, qPrintable(QString::number(age)));
+            QCOMPARE(record.flags, uint8_t(0));
+        }
         // Everything else is what the sonar sent.
         QCOMPARE(h.frameSerialNum, 4242u);
         QCOMPARE(h.yaw, 5.5f);

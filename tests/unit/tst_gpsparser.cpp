@@ -39,6 +39,8 @@ private slots:
     void sgpfps_data();
     void sgpfps();
     void failedParseLeavesFixAlone();
+    void rmcFixTime_data();
+    void rmcFixTime();
 };
 
 void TstGpsParser::rmc_data()
@@ -170,6 +172,38 @@ void TstGpsParser::failedParseLeavesFixAlone()
     QCOMPARE(GpsParser::parseRmc(std::string_view(bad.constData(), size_t(bad.size())), fix), 7);
     QCOMPARE(fix.latitude, 1.0);
     QCOMPARE(fix.heading, 4.0);
+}
+
+void TstGpsParser::rmcFixTime_data()
+{
+    // The fix's own UTC time, from the time and date fields; a time that is not one
+    // costs the fix nothing, it only has no time.
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QByteArray>("date");
+    QTest::addColumn<qint64>("us");
+    QTest::newRow("hundredths") << QByteArray("123519.25") << QByteArray("230394") << qint64(764426119250000);
+    QTest::newRow("whole seconds, 2024 leap day") << QByteArray("235959") << QByteArray("290224")
+                                                  << qint64(1709251199000000);
+    QTest::newRow("milliseconds") << QByteArray("000000.125") << QByteArray("010100") << qint64(946684800125000);
+    QTest::newRow("1980 (yy 80 is 19xx)") << QByteArray("000000") << QByteArray("010180") << qint64(315532800000000);
+    QTest::newRow("empty date") << QByteArray("123519.00") << QByteArray() << qint64(0);
+    QTest::newRow("empty time") << QByteArray() << QByteArray("230394") << qint64(0);
+    QTest::newRow("hour 24") << QByteArray("240000") << QByteArray("230394") << qint64(0);
+    QTest::newRow("29 February 2023") << QByteArray("120000") << QByteArray("290223") << qint64(0);
+    QTest::newRow("month 13") << QByteArray("120000") << QByteArray("011323") << qint64(0);
+    QTest::newRow("letters in the fraction") << QByteArray("120000.x5") << QByteArray("230394") << qint64(0);
+}
+
+void TstGpsParser::rmcFixTime()
+{
+    QFETCH(QByteArray, time);
+    QFETCH(QByteArray, date);
+    QFETCH(qint64, us);
+    const QByteArray line = rmcLine("GPRMC," + time + ",A,3000.0000,N,11400.0000,E,10.0,84.4," + date + ",,");
+    GpsData fix;
+    QCOMPARE(GpsParser::parseRmc(std::string_view(line.constData(), size_t(line.size())), fix), 0);
+    QCOMPARE(qint64(fix.utcTimeUs), us);
+    QCOMPARE(fix.latitude, 30.0);
 }
 
 QTEST_GUILESS_MAIN(TstGpsParser)
