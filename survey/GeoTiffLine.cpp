@@ -1,5 +1,6 @@
 #include "survey/GeoTiffLine.h"
 
+#include "geo/NavigationModel.h"
 #include "geo/Utm.h"
 #include "survey/BottomDetector.h"
 #include "survey/GeoTiffKeys.h"
@@ -8,6 +9,7 @@
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
 
+#include <QLoggingCategory>
 #include <QRgb>
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +32,8 @@ QString tr(const char* text)
 {
     return QCoreApplication::translate("GeoTiffLine", text);
 }
+
+Q_LOGGING_CATEGORY(lcGeoTiff, "oq.geotiff")
 
 } // namespace
 
@@ -60,18 +64,38 @@ namespace {
 // What a frame can give the image, read from its header.
 struct PingInfo {
     bool usable = false;
-    bool positioned = false;
     int stride = 0;          // channel values per range sample
     int bytesPerValue = 0;
     int samples = 0;         // range samples present
     double resolution = 0.0; // m per sample
 };
 
+// The ping's navigation as the file records it. DB: our receiver's stamp of the
+// antenna's last fix; the sonar gives no heading of its own. XTF: the position
+// and heading the decoder took from the ping (its SensorHeading, else ShipGyro,
+// as the device's heading).
+RawNavigation navigationOf(const FrameReader::Frame& f, bool xtf)
+{
+    const auto& h = f.header;
+    RawNavigation n;
+    n.pingTimeUs = ZkSideScanSDK::receptionTimeUs(h);
+    if (ZkSideScanSDK::hasPosition(h)) {
+        n.source = RawNavigation::Source::Antenna;
+        n.latitude = h.latitude;
+        n.longitude = h.longitude;
+    }
+    if (xtf) {
+        const double heading = h.yaw != 0.0f ? double(h.yaw) : double(h.direction);
+        if (std::isfinite(heading) && heading != 0.0)
+            n.heading = heading;
+    }
+    return n;
+}
+
 PingInfo inspect(const FrameReader::Frame& f)
 {
     PingInfo p;
     const auto& h = f.header;
-    p.positioned = ZkSideScanSDK::hasPosition(h) && std::abs(h.latitude) <= 90.0 && std::abs(h.longitude) <= 180.0;
     p.bytesPerValue = ZkSideScanSDK::bytesPerSample(h.dataWidth);
     p.stride = h.numPerRow;
     p.resolution = double(h.distReso);
@@ -202,19 +226,26 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         return report;
     }
 
-    // Pass 1: where every ping lies on the grid, and the extent of the image.
+    // Pass 1: the navigation of every ping, and what each usable one can draw.
     FrameReader reader;
     if (!reader.open(inputPath)) {
         report.error = inputPath + QStringLiteral(": ") + reader.error();
         return report;
     }
-    std::unique_ptr<Utm> utm;
-    int zone = 0;
-    bool south = false;
-    std::vector<LineImage::Pose> poses;
+    NavigationModel model(options.navigation);
+    // Towed with the towfish depth taken from the water depth: the layback needs
+    // every ping's altitude, found now rather than only with slant correction.
+    const bool needsAltitude = options.navigation.towed && !(options.navigation.towfishDepth > 0.0)
+                               && options.navigation.waterDepth > 0.0;
+    Bottom::AltitudeSmoother firstSmoother;
+    struct Ping {
+        RawNavigation nav;
+        double period = 0.0;
+        double swath = 0.0;
+        double altitude = RawNavigation::kNone;
+    };
+    std::vector<Ping> pings;
     double pixel = options.resolution;
-    double minE = 0, maxE = 0, minN = 0, maxN = 0;
-    double lastHeading = 0.0;
     FrameReader::Frame frame;
     while (reader.next(frame)) {
         if (!keepGoing.load()) {
@@ -223,45 +254,23 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         }
         ++report.frames;
         const PingInfo info = inspect(frame);
-        if (!info.positioned) {
-            ++report.pingsWithoutPosition;
-        } else if (!info.usable) {
-            ++report.pingsUnusable;
+        const RawNavigation nav = navigationOf(frame, reader.isXtf());
+        const double period = double(frame.header.workCycle);
+        model.add(nav, period);
+        if (info.usable) {
+            Ping p;
+            p.nav = nav;
+            p.period = period;
+            p.swath = (info.samples - 1) * info.resolution;
+            if (needsAltitude) {
+                const double a = firstReturn(frame, info, firstSmoother);
+                p.altitude = a > 0.0 ? a : RawNavigation::kNone;
+            }
+            if (pixel <= 0.0)
+                pixel = info.resolution;
+            pings.push_back(p);
         } else {
-            if (!utm) {
-                zone = utmZone(frame.header.longitude);
-                south = frame.header.latitude < 0.0;
-                utm = std::make_unique<Utm>(zone, south);
-                if (!utm->ok()) {
-                    report.error = tr("the UTM projection is not available (PROJ refused it)");
-                    return report;
-                }
-                if (pixel <= 0.0)
-                    pixel = info.resolution;
-            }
-            LineImage::Pose p;
-            if (!utm->forward(frame.header.latitude, frame.header.longitude, p.east, p.north)) {
-                ++report.pingsUnusable;
-            } else {
-                const double heading = double(frame.header.direction);
-                p.heading = std::isfinite(heading) ? heading : lastHeading;
-                lastHeading = p.heading;
-                p.swath = (info.samples - 1) * info.resolution;
-                const double hr = p.heading * 3.14159265358979323846 / 180.0;
-                const double de = std::abs(std::cos(hr)) * p.swath, dn = std::abs(std::sin(hr)) * p.swath;
-                if (poses.empty()) {
-                    minE = p.east - de;
-                    maxE = p.east + de;
-                    minN = p.north - dn;
-                    maxN = p.north + dn;
-                } else {
-                    minE = std::min(minE, p.east - de);
-                    maxE = std::max(maxE, p.east + de);
-                    minN = std::min(minN, p.north - dn);
-                    maxN = std::max(maxN, p.north + dn);
-                }
-                poses.push_back(p);
-            }
+            ++report.pingsUnusable;
         }
         report01(0.0, 0.25, reader.progress());
     }
@@ -276,7 +285,65 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         report.error = tr("%1: no sonar frames in the file").arg(inputPath);
         return report;
     }
-    if (poses.empty()) {
+    report.fixesRejected = model.counts().fixesRejected;
+    report.lineBreaks = model.counts().breaks;
+    report.headingSource = model.headingSource();
+    if (report.headingSource != NavigationModel::HeadingSource::None)
+        qCInfo(lcGeoTiff).noquote() << inputPath << (report.headingSource == NavigationModel::HeadingSource::Device
+                                                         ? "heading: the sonar's own heading field"
+                                                         : "heading: course over ground of the interpolated track");
+
+    // Where every usable ping's sonar lies on the grid of the first placed one.
+    std::unique_ptr<Utm> utm;
+    int zone = 0;
+    bool south = false;
+    std::vector<LineImage::Pose> poses(pings.size());
+    std::vector<int32_t> stretches(pings.size(), -1);   // -1: not drawn
+    double minE = 0, maxE = 0, minN = 0, maxN = 0;
+    bool any = false;
+    for (size_t i = 0; i < pings.size(); ++i) {
+        const Ping& ping = pings[i];
+        const NavigationModel::Pose at = model.locate(ping.nav, ping.period, ping.altitude);
+        if (!at.ok) {
+            ++report.pingsWithoutPosition;
+            continue;
+        }
+        if (!utm) {
+            zone = utmZone(at.longitude);
+            south = at.latitude < 0.0;
+            utm = std::make_unique<Utm>(zone, south);
+            if (!utm->ok()) {
+                report.error = tr("the UTM projection is not available (PROJ refused it)");
+                return report;
+            }
+        }
+        LineImage::Pose& p = poses[i];
+        const double convergence = utm->convergence(at.latitude, at.longitude);
+        if (!utm->forward(at.latitude, at.longitude, p.east, p.north) || !std::isfinite(convergence)) {
+            ++report.pingsUnusable;
+            continue;
+        }
+        // The swath lies across the true heading; on the grid that is the heading
+        // less the meridian convergence.
+        p.heading = at.heading - convergence;
+        p.swath = ping.swath;
+        stretches[i] = at.stretch;
+        const double hr = p.heading * 3.14159265358979323846 / 180.0;
+        const double de = std::abs(std::cos(hr)) * p.swath, dn = std::abs(std::sin(hr)) * p.swath;
+        if (!any) {
+            minE = p.east - de;
+            maxE = p.east + de;
+            minN = p.north - dn;
+            maxN = p.north + dn;
+            any = true;
+        } else {
+            minE = std::min(minE, p.east - de);
+            maxE = std::max(maxE, p.east + de);
+            minN = std::min(minN, p.north - dn);
+            maxN = std::max(maxN, p.north + dn);
+        }
+    }
+    if (!any) {
         report.error = tr("%1: no ping with a position (%2 without position, %3 unusable)")
                            .arg(inputPath)
                            .arg(report.pingsWithoutPosition)
@@ -314,25 +381,33 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     LineImage::Profile profile;
     Bottom::AltitudeSmoother smoother;
     size_t index = 0;
-    while (index < poses.size() && samples.next(frame)) {
+    while (index < pings.size() && samples.next(frame)) {
         if (!keepGoing.load()) {
             report.stopped = true;
             return report;
         }
         const PingInfo info = inspect(frame);
-        if (!info.positioned || !info.usable)
+        if (!info.usable)
             continue;
-        LineImage::Pose& pose = poses[index];
+        const size_t i = index++;
         double altitude = 0.0;
         if (options.slantCorrect) {
+            // Every usable ping goes through the smoother, drawn or not, as in pass 1.
             altitude = firstReturn(frame, info, smoother);
-            if (altitude <= 0.0)
+            if (altitude <= 0.0 && stretches[i] >= 0)
                 ++report.bottomNotFound;
         }
+        if (stretches[i] < 0)
+            continue;
+        LineImage::Pose& pose = poses[i];
         pose.swath = LineImage::buildProfile(frame.data, frame.size, info.stride, info.bytesPerValue, info.samples,
                                              info.resolution, altitude, pixel, profile);
-        raster.drawPing(pose, index + 1 < poses.size() ? &poses[index + 1] : nullptr, profile, maxGap);
-        ++index;
+        // Up to the next drawn ping, when it belongs to the same stretch of line.
+        size_t j = i + 1;
+        while (j < pings.size() && stretches[j] < 0)
+            ++j;
+        const bool joined = j < pings.size() && stretches[j] == stretches[i];
+        raster.drawPing(pose, joined ? &poses[j] : nullptr, profile, maxGap);
         ++report.pingsUsed;
         report01(0.25, 0.6, samples.progress());
     }
@@ -340,11 +415,11 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         report.error = inputPath + QStringLiteral(": ") + samples.error();
         return report;
     }
-    if (index < poses.size()) {
+    if (index < pings.size()) {
         report.error = tr("%1: the file changed while it was read (%2 of %3 pings found again)")
                            .arg(inputPath)
                            .arg(index)
-                           .arg(poses.size());
+                           .arg(pings.size());
         return report;
     }
 

@@ -12,6 +12,8 @@
 // palette the program's colour table applied, as RGBA. Where pings overlap the
 // brighter value is kept.
 
+#include "geo/NavigationModel.h"
+
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -23,6 +25,7 @@ public:
         double resolution = 0.0;   // m per pixel; 0: the first used ping's range resolution
         bool slantCorrect = false; // remove the water column, slant to ground range
         int palette = -1;          // 0..6: colour table (RGBA); -1: grey + alpha
+        NavigationSettings navigation; // offsets, towfish, fix rejection, gaps
     };
     struct Report {
         bool ok = false;
@@ -31,10 +34,13 @@ public:
         QString warning;                 // the input was damaged part-way: drawn up to there
         qint64 frames = 0;               // frames read
         qint64 pingsUsed = 0;            // drawn
-        qint64 pingsWithoutPosition = 0; // skipped: no position (NaN or 0,0)
+        qint64 pingsWithoutPosition = 0; // skipped: no position (in a gap of the navigation)
         qint64 pingsUnusable = 0;        // skipped: fewer than two channels, odd sample width, no range
         qint64 bottomNotFound = 0;       // slant correction only: drawn without it
         qint64 badRecords = 0;           // packets or records the readers refused
+        qint64 fixesRejected = 0;        // GPS fixes at an impossible speed, never drawn
+        qint64 lineBreaks = 0;           // gaps in the navigation the line is not joined across
+        NavigationModel::HeadingSource headingSource = NavigationModel::HeadingSource::None;
         int width = 0;
         int height = 0;
         int epsg = 0;                    // 326zz north, 327zz south

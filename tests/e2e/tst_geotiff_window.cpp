@@ -42,7 +42,8 @@ private slots:
     void initTestCase()
     {
         OQ_INIT_WINDOW_TEST(m_dir.path());
-        // A short eastward line, two pings of it without a position.
+        // A short eastward line, two pings of it without a position of their own
+        // (placed by their time between their neighbours).
         QByteArray bytes;
         for (uint32_t n = 1; n <= 40; ++n) {
             DbFixture::Frame f;
@@ -72,7 +73,7 @@ private slots:
         exportTo({m_db, tif});
         QVERIFY(QFileInfo::exists(tif));
         const QString tip = m_w.messageDialogText();
-        QVERIFY2(tip.contains(tif) && tip.contains(QStringLiteral("使用 38 个ping，2 个无位置的ping被跳过")), qPrintable(tip));
+        QVERIFY2(tip.contains(tif) && tip.contains(QStringLiteral("使用 40 个ping，0 个无位置的ping被跳过")), qPrintable(tip));
         m_w.closeMessageDialog();
     }
 

@@ -7,6 +7,7 @@
 // and counted without leaving gaps, and damaged input gives a clear error.
 #include "CliRun.h"
 #include "DbFixture.h"
+#include "GeoTiffRead.h"
 #include "ProjGrid.h"
 #include "TestSupport.h"
 #include "survey/GeoTiffExporter.h"
@@ -120,71 +121,8 @@ bool writeLine(const QString& path, const Line& l)
     return DbFixture::writeFile(path, bytes);
 }
 
-// A GeoTIFF as read back by libtiff and libgeotiff.
-struct Image {
-    int width = 0, height = 0, channels = 0;
-    double scale[2] = {0, 0};
-    double west = 0, north = 0;
-    int epsg = 0;
-    std::vector<uint8_t> pixels;
-
-    // The pixel holding grid point (e, n): first channel and alpha; alpha -1 outside.
-    std::pair<int, int> at(double e, double n) const
-    {
-        const int x = int(std::floor((e - west) / scale[0]));
-        const int y = int(std::floor((north - n) / scale[1]));
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return {0, -1};
-        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
-        return {p[0], p[channels - 1]};
-    }
-    QRgb rgb(double e, double n) const
-    {
-        const int x = int(std::floor((e - west) / scale[0]));
-        const int y = int(std::floor((north - n) / scale[1]));
-        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
-        return qRgb(p[0], p[1], p[2]);
-    }
-};
-
-bool readImage(const QString& path, Image& img)
-{
-    TIFF* t = XTIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!t)
-        return false;
-    uint32_t w = 0, h = 0;
-    uint16_t spp = 0;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    img.width = int(w);
-    img.height = int(h);
-    img.channels = spp;
-    uint16_t count = 0;
-    double* values = nullptr;
-    bool ok = TIFFGetField(t, TIFFTAG_GEOPIXELSCALE, &count, &values) && count >= 2;
-    if (ok) {
-        img.scale[0] = values[0];
-        img.scale[1] = values[1];
-    }
-    ok = ok && TIFFGetField(t, TIFFTAG_GEOTIEPOINTS, &count, &values) && count >= 6 && values[0] == 0.0
-         && values[1] == 0.0;
-    if (ok) {
-        img.west = values[3];
-        img.north = values[4];
-    }
-    GTIF* g = GTIFNew(t);
-    unsigned short epsg = 0;
-    ok = ok && g && GTIFKeyGet(g, ProjectedCSTypeGeoKey, &epsg, 0, 1) == 1;
-    img.epsg = epsg;
-    if (g)
-        GTIFFree(g);
-    img.pixels.resize(size_t(w) * size_t(h) * spp);
-    for (uint32_t y = 0; ok && y < h; ++y)
-        ok = TIFFReadScanline(t, img.pixels.data() + size_t(y) * w * spp, y) == 1;
-    XTIFFClose(t);
-    return ok;
-}
+using GeoTiffRead::Image;
+using GeoTiffRead::readImage;
 
 GeoTiffLine::Report exportLine(const QString& db, const QString& tif, bool slant = false, double resolution = 0.1)
 {
@@ -383,8 +321,9 @@ void TstGeoTiff::slantCorrection()
     }
 }
 
-// NaN and 0,0 positions are skipped and counted; the pings either side are joined,
-// so a strip along the track is drawn without a gap.
+// Pings stamped NaN or 0,0 (no fix for a while, old recordings) are placed by
+// their time between the fixes either side, so a strip along the track is drawn
+// without a gap, and 0,0 is never taken for a place.
 void TstGeoTiff::pingsWithoutPosition()
 {
     Line l;
@@ -396,8 +335,8 @@ void TstGeoTiff::pingsWithoutPosition()
     QVERIFY(writeLine(db, l));
     const GeoTiffLine::Report r = exportLine(db, tif);
     QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.pingsWithoutPosition, qint64(12));
-    QCOMPARE(r.pingsUsed, qint64(l.pings - 12));
+    QCOMPARE(r.pingsWithoutPosition, qint64(0));
+    QCOMPARE(r.pingsUsed, qint64(l.pings));
     Image img;
     QVERIFY(readImage(tif, img));
     const ProjGrid utm(img.epsg);
@@ -463,7 +402,7 @@ void TstGeoTiff::commandLine()
     QVERIFY(writeLine(db, l));
     CliRun r = runCli({"geotiff", db, "--out", tif, "--resolution", "0.2", "--palette", "3"});
     QCOMPARE(r.rc, 0);
-    QVERIFY2(r.out.contains("197 pings used, 3 skipped without position"), qPrintable(r.out));
+    QVERIFY2(r.out.contains("200 pings used, 0 skipped without position"), qPrintable(r.out));
     QVERIFY(r.out.contains("EPSG:32650"));
     Image img;
     QVERIFY(readImage(tif, img));
@@ -524,8 +463,9 @@ void TstGeoTiff::realXtf()
     QVERIFY(QFileInfo::exists(in));
     const GeoTiffLine::Report r = exportLine(in, out, false, 0.2);
     QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(r.pingsUsed, qint64(460));
-    QCOMPARE(r.pingsWithoutPosition, qint64(1));
+    // The one ping without a position of its own lies between two that have one.
+    QCOMPARE(r.pingsUsed, qint64(461));
+    QCOMPARE(r.pingsWithoutPosition, qint64(0));
     Image img;
     QVERIFY(readImage(out, img));
     QCOMPARE(img.epsg, 32619);

@@ -303,13 +303,13 @@ void TstNavigationModel::headingSource()
     QVERIFY(angleBetween(pose.course, 200.0) < 12.0);
 }
 
-// Forward and starboard offsets turn with the heading: heading east, 10 m forward
-// and 4 m to starboard is 10 m east and 4 m south of the antenna. A position the
-// file gives for the sonar itself is not moved.
+// Forward and starboard offsets turn with the heading: heading 120 degrees, 10 m
+// forward and 4 m to starboard is 10 m towards 120 and 4 m towards 210 from the
+// antenna. A position the file gives for the sonar itself is not moved.
 void TstNavigationModel::offsetsAlongHeading()
 {
     Recording rec;
-    rec.truth = straight({-33.9, 18.4}, 90.0);
+    rec.truth = straight({-33.9, 18.4}, 120.0);
     auto pings = rec.pings();
     NavigationSettings s;
     s.forward = 10.0;
@@ -320,7 +320,7 @@ void TstNavigationModel::offsetsAlongHeading()
     const NavigationModel::Pose pose = m.locate(p);
     QVERIFY(pose.ok);
     const LatLon antenna = rec.truth(timeOf(p));
-    const LatLon expected = destination(destination(antenna, 90.0, 10.0), 180.0, 4.0);
+    const LatLon expected = destination(destination(antenna, 120.0, 10.0), 210.0, 4.0);
     QVERIFY2(metres({pose.latitude, pose.longitude}, expected) < 0.01,
              qPrintable(QString::number(metres({pose.latitude, pose.longitude}, expected))));
     QVERIFY(metres({pose.antennaLatitude, pose.antennaLongitude}, antenna) < 0.01);
