@@ -5,6 +5,7 @@
 #include "survey/BottomDetector.h"
 #include "survey/GeoTiffKeys.h"
 #include "processClass/FrameReader.h"
+#include "processClass/RowFromHeader.h"
 #include "survey/LineImage.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
@@ -69,28 +70,6 @@ struct PingInfo {
     int samples = 0;         // range samples present
     double resolution = 0.0; // m per sample
 };
-
-// The ping's navigation as the file records it. DB: our receiver's stamp of the
-// antenna's last fix; the sonar gives no heading of its own. XTF: the position
-// and heading the decoder took from the ping (its SensorHeading, else ShipGyro,
-// as the device's heading).
-RawNavigation navigationOf(const FrameReader::Frame& f, bool xtf)
-{
-    const auto& h = f.header;
-    RawNavigation n;
-    n.pingTimeUs = ZkSideScanSDK::receptionTimeUs(h);
-    if (ZkSideScanSDK::hasPosition(h)) {
-        n.source = RawNavigation::Source::Antenna;
-        n.latitude = h.latitude;
-        n.longitude = h.longitude;
-    }
-    if (xtf) {
-        const double heading = h.yaw != 0.0f ? double(h.yaw) : double(h.direction);
-        if (std::isfinite(heading) && heading != 0.0)
-            n.heading = heading;
-    }
-    return n;
-}
 
 PingInfo inspect(const FrameReader::Frame& f)
 {
@@ -254,7 +233,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         }
         ++report.frames;
         const PingInfo info = inspect(frame);
-        const RawNavigation nav = navigationOf(frame, reader.isXtf());
+        const RawNavigation nav = rawNavigationOf(frame.header);
         const double period = double(frame.header.workCycle);
         model.add(nav, period);
         if (info.usable) {
