@@ -1,8 +1,9 @@
 // Largest UI-thread stall while the operator connects, disconnects and reconnects
 // against a sonar that answers late or is in the middle of a firmware upgrade. The
 // command back end does all device work on its worker; the main thread only queues
-// and waits in its event loop, where a 1 ms timer records the longest gap between
-// its ticks. The reported time of each iteration is that longest gap (manual time).
+// and waits in its event loop, where a 1 ms timer ticks. The stall clock runs across
+// the whole scenario, the calls into the back end included; the reported time of
+// each iteration is the longest gap between two ticks (manual time).
 //
 // A reference makes the figure concrete: the same late sonar asked once directly on
 // the calling thread, which is what connecting used to cost the window.
@@ -27,25 +28,35 @@ namespace {
 
 constexpr int kLateMs = ZkSideScanSDK::ZkSideScanCMD::kReceiveTimeoutMs + 500;
 
-// Runs the event loop until done() or limitMs; the longest gap between ticks of a
-// 1 ms timer meanwhile goes to *longest.
-bool spin(const std::function<bool()>& done, int limitMs, qint64* longest)
+// The longest time the main thread went without turning its event loop, over a
+// whole scenario: the clock starts before the first call and is only restarted by
+// a tick of the 1 ms timer, so the time spent inside the calls the scenario makes
+// (tryConnect, startSetting, disconnected, ...) counts as much as the waits.
+struct StallMeter
 {
-    QElapsedTimer clock, gap;
+    QElapsedTimer gap;
+    qint64 longest = 0;
+
+    StallMeter() { gap.start(); }
+    void tick() { longest = std::max(longest, gap.restart()); }
+};
+
+// Runs the event loop until done() or limitMs, ticking the meter every millisecond.
+bool spin(const std::function<bool()>& done, int limitMs, StallMeter& meter)
+{
+    QElapsedTimer clock;
     clock.start();
-    gap.start();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QEventLoop loop;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        *longest = std::max(*longest, gap.restart());
+        meter.tick();
         if (done() || clock.elapsed() > limitMs)
             loop.quit();
     });
     tick.start();
     loop.exec();
-    *longest = std::max(*longest, gap.elapsed());
     return done();
 }
 
@@ -72,19 +83,19 @@ void watch(CmdDialog& d, Outcome& o)
 }
 
 // One connect through the worker, waited for on this thread; false unless it succeeded.
-bool connectOnce(CmdDialog& d, Outcome& o, qint64* longest)
+bool connectOnce(CmdDialog& d, Outcome& o, StallMeter& meter)
 {
     const int results = o.results;
     d.tryConnect(QStringLiteral("127.0.0.1"));
-    return spin([&] { return o.results > results; }, 10000, longest) && o.lastOk;
+    return spin([&] { return o.results > results; }, 10000, meter) && o.lastOk;
 }
 
 // One disconnect, waited for until the worker reports the link closed.
-bool disconnectOnce(CmdDialog& d, Outcome& o, qint64* longest)
+bool disconnectOnce(CmdDialog& d, Outcome& o, StallMeter& meter)
 {
     const int changes = o.statusChanges;
     d.disconnected();
-    return spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, longest);
+    return spin([&] { return o.statusChanges > changes && !o.connected; }, 10000, meter);
 }
 
 // Connect, ask for something the sonar answers late, disconnect while that waits,
@@ -102,18 +113,19 @@ void BM_StallLateSonar(benchmark::State& state)
     watch(d, o);
     qint64 worst = 0;
     for (auto _ : state) {
-        qint64 longest = 0;
-        bool ok = connectOnce(d, o, &longest);
+        StallMeter meter;
+        bool ok = connectOnce(d, o, meter);
         d.startSetting(1);
         d.txSetting(QStringLiteral("50"));
-        spin([] { return false; }, 300, &longest);   // the first request is under way
-        ok = ok && disconnectOnce(d, o, &longest) && connectOnce(d, o, &longest) && disconnectOnce(d, o, &longest);
+        spin([] { return false; }, 300, meter);   // the first request is under way
+        ok = ok && disconnectOnce(d, o, meter) && connectOnce(d, o, meter) && disconnectOnce(d, o, meter);
+        meter.tick();
         if (!ok) {
             state.SkipWithError("a connection step did not finish");
             return;
         }
-        worst = std::max(worst, longest);
-        state.SetIterationTime(double(longest) / 1000.0);
+        worst = std::max(worst, meter.longest);
+        state.SetIterationTime(double(meter.longest) / 1000.0);
     }
     state.counters["worst_stall_ms"] = double(worst);
 }
@@ -143,25 +155,25 @@ void BM_StallDuringUpgrade(benchmark::State& state)
     qint64 worst = 0;
     qint64 slowestStop = 0;
     for (auto _ : state) {
-        qint64 ignored = 0;
-        bool ok = connectOnce(d, o, &ignored);
+        StallMeter meter;
+        bool ok = connectOnce(d, o, meter);
         const int before = progress;
         d.updateApp(path);
-        ok = ok && spin([&] { return progress > before + 5; }, 10000, &ignored);
-        qint64 longest = 0;
+        ok = ok && spin([&] { return progress > before + 5; }, 10000, meter);
         // The disconnect's report comes once the upgrade has given up and the link is
         // closed: the time the operator waits for a long operation to stop.
         QElapsedTimer stopping;
         stopping.start();
-        ok = ok && disconnectOnce(d, o, &longest);
+        ok = ok && disconnectOnce(d, o, meter);
         slowestStop = std::max(slowestStop, stopping.elapsed());
-        ok = ok && connectOnce(d, o, &longest) && disconnectOnce(d, o, &longest);
+        ok = ok && connectOnce(d, o, meter) && disconnectOnce(d, o, meter);
+        meter.tick();
         if (!ok) {
             state.SkipWithError("a connection step did not finish");
             return;
         }
-        worst = std::max(worst, longest);
-        state.SetIterationTime(double(longest) / 1000.0);
+        worst = std::max(worst, meter.longest);
+        state.SetIterationTime(double(meter.longest) / 1000.0);
     }
     state.counters["worst_stall_ms"] = double(worst);
     state.counters["upgrade_stop_ms"] = double(slowestStop);

@@ -5,7 +5,7 @@
 # includes) includes a Qt header outside the OQ_CORE_WITHOUT_QT guard.
 # Paths are relative to the source root.
 set(OQ_CORE_SOURCES
-    netClass/Socket.cpp netClass/PacketRing.cpp netClass/GpsParser.cpp
+    netClass/Socket.cpp netClass/BlockingCalls.cpp netClass/PacketRing.cpp netClass/GpsParser.cpp
     sdk/CmdMessage.cpp sdk/ZkSideScanCMD.cpp sdk/packageInfo.cpp
     processClass/WhileThread.cpp processClass/FrameAssembler.cpp processClass/DrawingEngine.cpp
     processClass/WaterfallPixels.cpp processClass/SimdLevel.cpp

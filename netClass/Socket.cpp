@@ -1,4 +1,5 @@
 #include "netClass/Socket.h"
+#include "netClass/BlockingCalls.h"
 
 #include <algorithm>
 #include <climits>
@@ -98,10 +99,29 @@ int ioLength(size_t len)
     return static_cast<int>(std::min(len, static_cast<size_t>(INT_MAX)));
 }
 
+// Counts a call that can wait on the peer for the tests that watch a thread
+// (BlockingCalls.h); a call on a non-blocking socket returns at once and is not one.
+template <typename H>
+void noteIfBlocking(H handle, const char* what)
+{
+    if (!blocking::watching())
+        return;
+#ifndef _WIN32
+    const int flags = ::fcntl(handle, F_GETFL, 0);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        return;
+#else
+    (void)handle;
+#endif
+    blocking::note(what);
+}
+
 // Waits for readability (forWrite false) or writability; 1 ready, 0 time-out, -1 error.
 template <typename H>
 int waitFor(H handle, bool forWrite, int timeoutMs)
 {
+    if (timeoutMs != 0)
+        blocking::note(forWrite ? "socket wait (write)" : "socket wait (read)");
 #ifdef _WIN32
     fd_set set;
     FD_ZERO(&set);
@@ -293,6 +313,7 @@ bool Socket::connect(const SocketAddress& remote, int timeoutMs)
     OQ_REQUIRE_OPEN(false);
     const sockaddr_in sa = toNative(remote);
     if (timeoutMs < 0) {
+        blocking::note("socket connect");
         if (::connect(m_handle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
             recordError();
             return false;
@@ -478,6 +499,7 @@ bool Socket::setReuseAddress(bool on)
 long Socket::send(const void* data, size_t len)
 {
     OQ_REQUIRE_OPEN(-1);
+    noteIfBlocking(m_handle, "socket send");
     const auto n = ::send(m_handle, static_cast<const char*>(data), ioLength(len), kSendFlags);
     if (n < 0) {
         recordError();
@@ -508,6 +530,7 @@ long Socket::sendAll(const void* data, size_t len)
 long Socket::recv(void* buf, size_t len)
 {
     OQ_REQUIRE_OPEN(-1);
+    noteIfBlocking(m_handle, "socket recv");
     const auto n = ::recv(m_handle, static_cast<char*>(buf), ioLength(len), 0);
     if (n < 0) {
         recordError();
@@ -538,6 +561,7 @@ long Socket::recvFrom(void* buf, size_t len, SocketAddress* from)
     OQ_REQUIRE_OPEN(-1);
     sockaddr_in sa{};
     socklen_type slen = sizeof sa;
+    noteIfBlocking(m_handle, "socket recvfrom");
     const auto n = ::recvfrom(m_handle, static_cast<char*>(buf), ioLength(len), 0,
                               reinterpret_cast<sockaddr*>(&sa), &slen);
     if (n < 0) {

@@ -223,6 +223,8 @@ void FileSave::run()
     bool stopping = false;
     bool frameComplete = false;
     Clock::time_point deadline;
+    m_stopEnd.store(StopEnd::NotStopped);
+    m_stopWaitAllowed.store(0.0);
     Clock::time_point nextStatistics = Clock::now() + kStatisticsPeriod;
     uint64_t takenFromRing = 0;
 
@@ -235,13 +237,17 @@ void FileSave::run()
             const double wait = (std::isfinite(cycle) && cycle > 0.0) ? std::min<double>(cycle, kMaxStopWaitSeconds)
                                                                        : kMaxStopWaitSeconds;
             deadline = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+            m_stopWaitAllowed.store(std::chrono::duration<double>(deadline - now).count());
         }
         const uint64_t ringLost = m_ring ? m_ring->overrunCount(PacketRing::Recording) : 0;
         // Packets pushed before the stop request are all part of the recording.
         const uint64_t index = m_ringBase + takenFromRing + ringLost;
         const bool backlogDone = stopping && index >= m_stopAt.load();
-        if (backlogDone && (m_count == 0 || frameComplete || now >= deadline))
+        if (backlogDone && (m_count == 0 || frameComplete || now >= deadline)) {
+            m_stopEnd.store(m_count == 0 ? StopEnd::NothingInProgress
+                                         : frameComplete ? StopEnd::FrameComplete : StopEnd::WaitOver);
             break;
+        }
         if (now >= nextStatistics) {
             nextStatistics = now + kStatisticsPeriod;
             updateDrops(true);
@@ -262,8 +268,10 @@ void FileSave::run()
         const bool afterStop = m_stopRequested.load() && index >= m_stopAt.load();
         const uint8_t* p = packet.data();
         if (frameSerialOf(p) != frameSerialOf(m_header)) {
-            if (afterStop)
+            if (afterStop) {
+                m_stopEnd.store(StopEnd::NextFrame);
                 break;   // a frame that began after the stop is not recorded
+            }
             writeGathered();
             const float cycle = workCycleOf(p);
             if (std::isfinite(cycle) && cycle > 0.0f)

@@ -63,6 +63,13 @@ public:
     // The disk side, for tests and benchmarks (queue limit, a slowed medium).
     DbPartWriter& partWriter() { return m_writer; }
 
+    // How the last recording's stop ended, for tests: the time it allowed the
+    // frame in progress (the ping period, at most kMaxStopWaitSeconds) and what
+    // ended it. Valid once the worker has finished.
+    enum class StopEnd { NotStopped, NothingInProgress, FrameComplete, NextFrame, WaitOver };
+    StopEnd lastStopEnd() const { return m_stopEnd.load(); }
+    double lastStopWaitAllowed() const { return m_stopWaitAllowed.load(); }
+
 public slots:
     // sigSaveFile: start recording into the file the URL (or path) names.
     void startSaving(QString inFileName);
@@ -105,6 +112,8 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<uint64_t> m_stopAt{0};    // packets pushed when the stop was asked for
     std::atomic<bool> m_recording{false};
+    std::atomic<StopEnd> m_stopEnd{StopEnd::NotStopped};
+    std::atomic<double> m_stopWaitAllowed{0.0};
     std::atomic<uint64_t> m_dropped{0};
     std::atomic<uint64_t> m_received{0};
     uint64_t m_taken = 0;                 // packets recorded (worker thread only)

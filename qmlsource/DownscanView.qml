@@ -77,6 +77,7 @@ Item {
     }
 
     DownCrusorRuler {
+        objectName: "downCursorRuler"
         anchors.fill: image
         visible: cFunctionBtn.m_showCursorRuler
         hResolution: view.m.downHZoom

@@ -121,6 +121,7 @@ Item {
     }
 
     SideCursorRuler {
+        objectName: "sideCursorRuler"
         anchors.fill: image
         visible: cFunctionBtn.m_showCursorRuler
         resolution: view.m_resolution

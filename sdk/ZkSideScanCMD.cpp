@@ -1,6 +1,7 @@
 #include "sdk/ZkSideScanCMD.h"
 
 #include "sdk/CmdMessage.h"
+#include "netClass/BlockingCalls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +66,7 @@ ZkSideScanCMD::ZqCMDRet ZkSideScanCMD::connectDevice()
 
 ZkSideScanCMD::ZqCMDRet ZkSideScanCMD::finishConnect(int receiveTimeoutMs)
 {
+    net::blocking::note("command connect");
     const auto remote = net::SocketAddress::parse(m_deviceIp, m_port);
     if (!remote || !m_socket.connect(*remote, kConnectTimeoutMs)) {
         m_socket.close();
@@ -219,6 +221,7 @@ ZkSideScanCMD::ZqCMDRet ZkSideScanCMD::request(const std::vector<uint8_t>& bytes
         reply->clear();
     if (!m_socket.isOpen())
         return CmdNotConnected;
+    net::blocking::note("command request");
     m_lastTimedOut = false;
     if (m_outOfStep && !resync())
         return m_socket.isOpen() ? CmdStopped : CmdRecvFailed;

@@ -1,8 +1,11 @@
 #pragma once
-// The waterfall renderer written the plain, literal way: one walk down the row
-// pairs per image, and for every pixel the interpolation and the brightness and
-// gamma curve with pow(). Constants of a rendering (the gain, the row pair of each
-// image row) are worked out once, so it is a fair yardstick, not a slow one. It
+// The waterfall renderer written the plain, straightforward way: one thread, one
+// walk down the row pairs per image, and for every pixel the interpolation and the
+// brightness and gamma curve. Constants of a rendering are worked out once, as
+// anyone writing it plainly would: the gain, the row pair of each image row, and
+// the sidescan's curve as a 256-entry table (its input is a whole byte value; the
+// downscan's input is an interpolated fraction, so it calls pow()). It is a fair
+// yardstick, not a slow one. It
 // shares no code with DrawingEngine; tests compare the engine's fast paths against
 // it and the render benchmark measures the speed-up over it.
 //
@@ -144,8 +147,11 @@ inline void sidescan(const History& h, RenderParams& params, size_t top, double 
     const int width = params.sidescanWidth;
     const double spp = scale / h.rows[top].rangeResolution;
     const double topPath = h.rows[top].pathOffset;
+    // The curve of every byte value, once per rendering.
     const double gain = brightnessGain(params.sidescanBrightnessStep);
-    const double gamma = params.sidescanGamma;
+    uint8_t curve[256];
+    for (int s = 0; s < 256; ++s)
+        curve[s] = static_cast<uint8_t>(paletteIndex(s, gain, params.sidescanGamma));
     size_t p = top;
     for (int i = 0; i < params.sidescanHeight; ++i) {
         const double a = i * scale;
@@ -165,7 +171,7 @@ inline void sidescan(const History& h, RenderParams& params, size_t top, double 
                 continue;
             const double v = port ? interpolate(portP, portQ, pos, w) : interpolate(starP, starQ, pos, w);
             const int s = static_cast<int>(v) % 256;
-            out[x] = static_cast<uint8_t>(paletteIndex(s, gain, gamma));
+            out[x] = s >= 0 ? curve[s] : static_cast<uint8_t>(paletteIndex(s, gain, params.sidescanGamma));
         }
     }
 }

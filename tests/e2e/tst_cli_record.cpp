@@ -30,7 +30,7 @@ namespace {
 
 struct Packet {
     ZkSideScanSDK::packageInfo header;
-    qint64 receivedUtcMs;
+    qint64 receivedUtcUs;   // the receiver's stamp: microseconds
 };
 
 // The headers of every packet of a DB file, in file order.
@@ -45,7 +45,7 @@ std::vector<Packet> packetsOf(const QString& path)
     for (qsizetype at = 0; at + size <= bytes.size(); at += size) {
         Packet p;
         std::memcpy(&p.header, bytes.constData() + at, sizeof p.header);
-        std::memcpy(&p.receivedUtcMs, p.header.reserve4, sizeof p.receivedUtcMs);
+        p.receivedUtcUs = ZkSideScanSDK::receptionTimeUs(p.header);
         out.push_back(p);
     }
     return out;
@@ -132,7 +132,7 @@ class TstCliRecord : public QObject
         const auto& last = packets.back().header;
         QCOMPARE(int(last.packSerialNum) + 1, int(last.packNumPerFrame));
         for (size_t i = 1; i < packets.size(); ++i)
-            QVERIFY2(packets[i].receivedUtcMs >= packets[i - 1].receivedUtcMs, qPrintable(QString::number(i)));
+            QVERIFY2(packets[i].receivedUtcUs >= packets[i - 1].receivedUtcUs, qPrintable(QString::number(i)));
     }
 
 private slots:
@@ -209,14 +209,15 @@ private slots:
         qint64 widest = 0;
         size_t after = 0;
         for (size_t i = 1; i < packets.size(); ++i) {
-            const qint64 d = packets[i].receivedUtcMs - packets[i - 1].receivedUtcMs;
+            const qint64 d = packets[i].receivedUtcUs - packets[i - 1].receivedUtcUs;
             if (d > widest) {
                 widest = d;
                 after = packets.size() - i;
             }
         }
-        QVERIFY2(widest >= 2000, qPrintable(QString::number(widest)));
-        QVERIFY2(after > 50, qPrintable(QString::number(after)));
+        // The sonar is away for 3 s: at least 2 s between two packets, and packets after it.
+        QVERIFY2(widest >= 2'000'000, qPrintable(QStringLiteral("widest gap %1 us").arg(widest)));
+        QVERIFY2(after > 50, qPrintable(QStringLiteral("%1 packets after the gap").arg(after)));
     }
 
     // Frames stop while the command channel still answers: after 3 s of silence the

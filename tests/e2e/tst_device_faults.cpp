@@ -3,16 +3,19 @@
 // ctest-link: oq_sonar_sim
 //
 // The operator's window against a sonar that misbehaves: answers late, goes mute,
-// restarts, stops streaming. The window keeps turning while the device keeps it
-// waiting (a UI-thread timer ticks before the device's answer or time-out), the
-// connection status follows what really happened and the footer says why. How long
-// the UI thread is held up is measured by bench/bench_cmd_stall.
+// restarts, stops streaming. The UI thread never waits on the device: from the
+// first click to the last, no socket wait, command exchange or sleep runs on it
+// (UiThreadWatch) while the device calls do run, on the workers. The connection
+// status follows what really happened and the footer says why. How long the UI
+// thread is held up is measured by bench/bench_cmd_stall.
 
 #include "SimFixture.h"
-#include "UiTicker.h"
+#include "UiThreadWatch.h"
 #include "WindowFixture.h"
 
 #include "sdk/ZkSideScanCMD.h"
+
+#include <memory>
 
 using namespace WindowFixture;
 
@@ -22,7 +25,7 @@ class TstDeviceFaults : public QObject
 
     Window m_w;
     QTemporaryDir m_dir;
-    UiTicker m_ticker;
+    std::unique_ptr<UiThreadWatch> m_watch;   // from a test's first click to its end
 
     InformationCenter* info() const { return m_w.mw->informationCenter(); }
     QString footerStatus() const { return m_w.find<QObject>("cMainWindowFooter")->property("m_sonarStatusText").toString(); }
@@ -65,8 +68,17 @@ private slots:
         QVERIFY(m_w.open());
     }
 
+    void init() { m_watch = std::make_unique<UiThreadWatch>(); }
+
     void cleanup()
     {
+        // Connecting, the faults and disconnecting included: the device calls ran,
+        // and none of them (nor any sleep) on the UI thread.
+        const QString onUi = m_watch->callsOnWatchedThread();
+        const quint64 calls = m_watch->allCalls();
+        m_watch.reset();
+        QVERIFY2(onUi.isEmpty(), qPrintable(onUi));
+        QVERIFY2(calls > 0, "no device call was seen at all");
         m_w.closeMessageDialog();
         if (info()->connectStatus() == InformationCenter::ConnectStatus::Connected)
             click(m_w.window, m_w.find("connectButton"));
@@ -75,7 +87,7 @@ private slots:
     }
 
     // Every answer comes after the time-out: requests fail but the window never
-    // waits (it turns while the request is out), the operator can disconnect at
+    // waits on them, the operator can disconnect at
     // once, and once the device answers in time again the next setting succeeds.
     void lateSonar()
     {
@@ -86,7 +98,6 @@ private slots:
         const QString stopFailed = QStringLiteral("停止--命令发送失败"), startOk = QStringLiteral("启动--命令发送成功");
         int before = tipCount(stopFailed);
         click(m_w.window, m_w.find("startButton"));   // stop, answered late
-        QVERIFY(m_ticker.tickedWhile([&] { return tipCount(stopFailed) == before; }));
         QVERIFY(newTip(stopFailed, before));
         sonar->commandServer().setReplyDelay(0);
         before = tipCount(startOk);
@@ -99,7 +110,7 @@ private slots:
     }
 
     // The device answers once, then keeps the connection and says nothing: the
-    // window turns while its requests go unanswered, then it is disconnected with
+    // window does not wait on its unanswered requests, then it is disconnected with
     // a tip and the status shows it.
     void muteSonar()
     {
@@ -112,13 +123,12 @@ private slots:
         const int before = tipCount(mute);
         click(m_w.window, m_w.find("startButton"));
         click(m_w.window, m_w.find("startButton"));
-        QVERIFY(m_ticker.tickedWhile([&] { return tipCount(mute) == before; }));
         QVERIFY(newTip(mute, before, 20000));
         verifyDisconnected();
     }
 
     // The device reboots: the dropped link is noticed without a request, the window
-    // turns while the device is still away, and when it is back discovery finds it
+    // does not wait for the device while it is away, and when it is back discovery finds it
     // and the operator connects again.
     void restartingSonar()
     {
@@ -128,7 +138,6 @@ private slots:
         const int before = tipCount(QStringLiteral("与声纳的连接已断开"));
         sonar->restart(3000);
         QVERIFY(newTip(QStringLiteral("与声纳的连接已断开"), before));
-        QVERIFY(m_ticker.tickedWhile([&] { return sonar->isDown(); }));
         verifyDisconnected();
         QTRY_VERIFY_WITH_TIMEOUT(!sonar->isDown(), 10000);
         const quint32 frame = m_w.mw->devInfo()->frameSerialNum();
@@ -137,7 +146,7 @@ private slots:
     }
 
     // The frames stop but commands answer (here slowly, yet within the time-out):
-    // the window turns while the command is out, the connection stays and settings
+    // the window does not wait for the command, the connection stays and settings
     // work.
     void streamStops()
     {
@@ -151,7 +160,6 @@ private slots:
         const QString stopOk = QStringLiteral("停止--命令发送成功");
         const int before = tipCount(stopOk);
         click(m_w.window, m_w.find("startButton"));
-        QVERIFY(m_ticker.tickedWhile([&] { return tipCount(stopOk) == before; }));
         QVERIFY(newTip(stopOk, before));
         QCOMPARE(info()->connectStatus(), InformationCenter::ConnectStatus::Connected);
         sonar->commandServer().setReplyDelay(0);

@@ -80,16 +80,46 @@ private slots:
         OQ_UI(ui, click(QStringLiteral("settingsButton")));
         QTRY_VERIFY(!visible("c_setting"));
 
-        // Measuring tool: on, off.
-        OQ_UI(ui, click(QStringLiteral("measureButton")));
-        QVERIFY(bar->property("m_showCursorRuler").toBool());
-        OQ_UI(ui, click(QStringLiteral("measureButton")));
-        QVERIFY(!bar->property("m_showCursorRuler").toBool());
-
-        // Waterfall: paused, scrolling again.
+        // Waterfall: paused (the picture holds still for the measuring tool below).
         QVERIFY(display->isWaterfallRefresh());
         OQ_UI(ui, click(QStringLiteral("waterfallButton")));
         QVERIFY(!display->isWaterfallRefresh());
+
+        // Measuring tool: on, a line measured across each view with two clicks is
+        // painted into the window; off, the lines are gone again.
+        const QImage still = w.window->grabWindow();
+        OQ_UI(ui, click(QStringLiteral("measureButton")));
+        QVERIFY(bar->property("m_showCursorRuler").toBool());
+        QList<QRect> lines;
+        for (const char* name : {"sideCursorRuler", "downCursorRuler"}) {
+            QQuickItem* ruler = w.find(name);
+            QVERIFY2(ruler && ruler->isVisible() && ruler->width() > 120 && ruler->height() > 20, name);
+            const QPointF c = ruler->mapToScene(QPointF(ruler->width() / 2, ruler->height() / 2));
+            const QPoint from(int(c.x()) - 50, int(c.y())), to(int(c.x()) + 50, int(c.y()));
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, from);
+            QTest::mouseClick(w.window, Qt::LeftButton, {}, to);
+            lines << QRect(from.x() + 5, from.y() - 1, 90, 3);   // the line, its ends left out
+        }
+        // Columns of a line's rectangle where the window's pixels differ from the still picture.
+        const auto drawn = [&](const QRect& r) {
+            const QImage now = w.window->grabWindow();
+            int columns = 0;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                bool differs = false;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    differs = differs || now.pixel(x, y) != still.pixel(x, y);
+                columns += differs;
+            }
+            return columns;
+        };
+        for (const QRect& r : lines)
+            QTRY_VERIFY2(drawn(r) >= r.width() * 9 / 10, qPrintable(QStringLiteral("%1 of %2 columns of the line painted").arg(drawn(r)).arg(r.width())));
+        OQ_UI(ui, click(QStringLiteral("measureButton")));
+        QVERIFY(!bar->property("m_showCursorRuler").toBool());
+        for (const QRect& r : lines)
+            QTRY_VERIFY2(drawn(r) == 0, qPrintable(QStringLiteral("%1 columns still painted").arg(drawn(r))));
+
+        // Scrolling again.
         OQ_UI(ui, click(QStringLiteral("waterfallButton")));
         QVERIFY(display->isWaterfallRefresh());
 

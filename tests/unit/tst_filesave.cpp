@@ -179,17 +179,21 @@ private slots:
     }
 
     // The frame being gathered when the operator stops is completed (within one
-    // ping period) and written; a frame that begins after the stop is not.
+    // ping period) and written; a frame that begins after the stop is not. The stop
+    // is bounded by what ends it, not by a clock: it allows the frame one ping
+    // period (0.3 s here) and ends as soon as the frame is complete or the next
+    // one begins; only a silent sonar makes it wait that period out.
     void stopCompletesTheFrameInProgress_data()
     {
         QTest::addColumn<int>("before");        // packets of frame 5 (of 4) before the stop
         QTest::addColumn<int>("after");         // packets of frame 5 after it
         QTest::addColumn<bool>("nextFrame");    // frame 6 begins after the stop
         QTest::addColumn<int>("written");       // packets of frame 5 in the file
-        QTest::newRow("frame completes after the stop") << 3 << 1 << false << 4;
-        QTest::newRow("next frame begins instead") << 2 << 0 << true << 2;
-        QTest::newRow("sonar falls silent") << 2 << 0 << false << 2;
-        QTest::newRow("frame complete at the stop") << 4 << 0 << false << 4;
+        QTest::addColumn<FileSave::StopEnd>("end");
+        QTest::newRow("frame completes after the stop") << 3 << 1 << false << 4 << FileSave::StopEnd::FrameComplete;
+        QTest::newRow("next frame begins instead") << 2 << 0 << true << 2 << FileSave::StopEnd::NextFrame;
+        QTest::newRow("sonar falls silent") << 2 << 0 << false << 2 << FileSave::StopEnd::WaitOver;
+        QTest::newRow("frame complete at the stop") << 4 << 0 << false << 4 << FileSave::StopEnd::FrameComplete;
     }
     void stopCompletesTheFrameInProgress()
     {
@@ -197,6 +201,7 @@ private slots:
         QFETCH(int, after);
         QFETCH(bool, nextFrame);
         QFETCH(int, written);
+        QFETCH(FileSave::StopEnd, end);
         QTemporaryDir dir;
         const QString path = dir.filePath("one.DB");
         Recorder r;
@@ -216,6 +221,9 @@ private slots:
         QCOMPARE(f.size(), qint64(4 + written) * P);
         QCOMPARE(recordHeader(f, f.size() / P - 1).frameSerialNum, 5u);
         QCOMPARE(r.save.droppedPackets(), 0ull);
+        QCOMPARE(r.save.lastStopEnd(), end);
+        const double allowed = r.save.lastStopWaitAllowed();
+        QVERIFY2(allowed > 0.29 && allowed < 0.31, qPrintable(QStringLiteral("the stop allowed %1 s").arg(allowed)));
     }
 
     // Stopping returns at once although the disk still has seconds of work; the
