@@ -105,17 +105,24 @@ TileMap {
 
     // Vessel track, newest level on top.
     // A GeoTIFF line image at its place, under the track.
-    MapImage { id: mapImage; objectName: "mapImageLayer"; z: 0 }
+    MapImage {
+        id: mapImage
+        objectName: "mapImageLayer"
+        z: 0
+        // The file is read off the UI thread; once it is in, it is brought into view.
+        onSigOpened: function(ok) {
+            if (!ok)
+                return;
+            map.fFitToView(false);
+            map.zoomLevel = mapImage.fitZoom();
+            map.center = mapImage.center;
+        }
+    }
 
-    // Opens a GeoTIFF over the map and brings it into view; false (with the
-    // reason in mapImage.errorString) when the file cannot be placed.
+    // Starts reading a GeoTIFF to show over the map; mapImage.sigOpened tells
+    // whether it could be placed (the reason in mapImage.errorString if not).
     function fOpenImage(url) {
-        if (!mapImage.open(url))
-            return false;
-        fFitToView(false);
-        zoomLevel = mapImage.fitZoom();
-        center = mapImage.center;
-        return true;
+        return mapImage.open(url);
     }
 
     MapPath { id: rawLine; objectName: "mapRawLine"; lineWidth: 2; lineColor: "#000000"; z: 6 }

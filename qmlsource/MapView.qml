@@ -125,13 +125,19 @@ Item {
         onAccepted: view.fOpenMapImage(selectedFile.toString())
     }
 
+    // The file is read off the UI thread: a refusal comes with sigOpened.
     function fOpenMapImage(url) {
-        if (cDrawMap.fOpenImage(url))
-            return true;
-        var why = cDrawMap.mapImage.errorString;
-        c_cppInformationCenter.sigTipsCMD(why);
-        if (typeof cMyMessageDialog !== "undefined" && cMyMessageDialog)
-            cMyMessageDialog.fOpen(qsTr("提示"), why);
-        return false;
+        return cDrawMap.fOpenImage(url);
+    }
+    Connections {
+        target: cDrawMap.mapImage
+        function onSigOpened(ok) {
+            if (ok)
+                return;
+            var why = cDrawMap.mapImage.errorString;
+            c_cppInformationCenter.sigTipsCMD(why);
+            if (typeof cMyMessageDialog !== "undefined" && cMyMessageDialog)
+                cMyMessageDialog.fOpen(qsTr("提示"), why);
+        }
     }
 }

@@ -198,15 +198,26 @@ void scheduleMapImage(QObject* root, InformationCenter* info, const QString& fil
         info->setMapVisible(true);
     QTimer::singleShot(500, root, [root, file] {
         QObject* map = root->findChild<QObject*>(QStringLiteral("cDrawMap"));
+        QObject* image = map ? map->findChild<QObject*>(QStringLiteral("mapImageLayer")) : nullptr;
+        auto refused = [file, image] {
+            qCWarning(lcApp).noquote() << "地图图像未打开：" << file
+                                       << (image ? image->property("errorString").toString() : QString());
+        };
+        // The file is read off the UI thread; a refusal is told when the read ends.
+        if (auto* layer = qobject_cast<MapImageItem*>(image)) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(layer, &MapImageItem::sigOpened, layer, [once, refused](bool ok) {
+                QObject::disconnect(*once);
+                if (!ok)
+                    refused();
+            });
+        }
         QVariant opened;
         if (!map
             || !QMetaObject::invokeMethod(map, "fOpenImage", Q_RETURN_ARG(QVariant, opened),
                                           Q_ARG(QVariant, QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString()))
-            || !opened.toBool()) {
-            QObject* image = map ? map->findChild<QObject*>(QStringLiteral("mapImageLayer")) : nullptr;
-            qCWarning(lcApp).noquote() << "地图图像未打开：" << file
-                                       << (image ? image->property("errorString").toString() : QString());
-        }
+            || !opened.toBool())
+            refused();
     });
 }
 

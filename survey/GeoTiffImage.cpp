@@ -2,10 +2,13 @@
 
 #include "geo/Utm.h"
 #include "survey/GeoTiffKeys.h"
+#include "survey/GeoTiffPixels.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,7 @@ QString tr(const char* text)
 
 #ifdef OQ_HAVE_GEOTIFF
 
+constexpr uint32_t kMaxSide = 1u << 30;
 constexpr ttag_t kNoDataTag = 42113;   // the no-data value as text, as GIS programs write it
 
 TIFFExtendProc s_parentExtender = nullptr;
@@ -80,6 +84,14 @@ bool GeoTiffImage::supported()
 
 GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide)
 {
+    Request request;
+    if (maxSide > 0)
+        request.maxSize = QSize(maxSide, maxSide);
+    return load(path, error, request);
+}
+
+GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, const Request& request)
+{
     GeoTiffImage out;
     auto fail = [&](const QString& message) {
         if (error)
@@ -87,7 +99,7 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
         return GeoTiffImage();
     };
 #ifndef OQ_HAVE_GEOTIFF
-    Q_UNUSED(maxSide);
+    Q_UNUSED(request);
     Q_UNUSED(path);
     return fail(tr("此版本不支持GeoTIFF文件"));
 #else
@@ -107,8 +119,8 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
     uint32_t width = 0, height = 0;
     TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &height);
-    if (width == 0 || height == 0 || width > 100000 || height > 100000
-        || uint64_t(width) * height > uint64_t(100) * 1000 * 1000)
+    // No cap on the pixel count: the pixels are never held whole.
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
         return fail(tr("TIFF图像尺寸不支持（%1 × %2）").arg(width).arg(height));
 
     // Where the raster lies, and in which coordinate system.
@@ -157,69 +169,56 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, int maxSide
         } else {
             out.corners[c] = QPointF(x, y);
         }
-        if (!finite({out.corners[c].x(), out.corners[c].y()}) || std::fabs(out.corners[c].y()) > 90.0)
+        if (!finite({out.corners[c].x(), out.corners[c].y()}) || std::fabs(out.corners[c].y()) > 90.0
+            || std::fabs(out.corners[c].x()) > 1e6)
             return fail(tr("TIFF文件的地理参考超出地球范围：%1").arg(path));
     }
+    // A corner just west of -180 (or east of 180), as a UTM zone 1 (60) image
+    // near the meridian has: the first corner is brought into [-180, 180] and
+    // the others follow it by whole turns, so the image stays in one piece.
+    const double first = out.corners[0].x();
+    const double wrapped = first - 360.0 * std::floor((first + 180.0) / 360.0);
+    for (int c = 0; c < 4; ++c) {
+        double lon = out.corners[c].x() + (wrapped - first);
+        lon -= 360.0 * std::round((lon - wrapped) / 360.0);
+        out.corners[c].setX(lon);
+    }
 
-    // The pixels, as libtiff renders any photometric kind to RGBA.
-    uint16_t samples = 1, bits = 8, photometric = PHOTOMETRIC_MINISBLACK, extra = 0;
-    uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(t.tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-    // libtiff's ABGR words are R, G, B, A in memory: it renders straight into
-    // the image's own pixels, so the file's pixels are held only once.
-    QImage image(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4)
+    // The pixels, at the size asked for.
+    const QRect whole(0, 0, int(width), int(height));
+    const QRect region = request.region.isEmpty() ? whole : request.region.intersected(whole);
+    if (region.isEmpty())
         return fail(tr("TIFF图像尺寸不支持（%1 × %2）").arg(width).arg(height));
-    auto* raster = reinterpret_cast<uint32_t*>(image.bits());
-    if (!TIFFReadRGBAImageOriented(t.tif, width, height, raster, ORIENTATION_TOPLEFT, 0))
-        return fail(tr("无法读取TIFF图像数据：%1").arg(path));
-
-    // Which colour means "no data".
-    bool haveNoData = false;
-    uint32_t noDataColour = 0;
-    const bool singleChannel = samples == 1 && bits == 8 && extra == 0;
+    const QSize limit = request.maxSize.isValid() && !request.maxSize.isEmpty() ? request.maxSize : region.size();
+    const double shrink = std::max({1.0, double(region.width()) / limit.width(),
+                                    double(region.height()) / limit.height()});
+    const QSize size(std::clamp(int(std::lround(region.width() / shrink)), 1, region.width()),
+                     std::clamp(int(std::lround(region.height() / shrink)), 1, region.height()));
+    // The no-data text is copied: it lives only as long as the directory it is in.
+    QByteArray noData;
     char* noDataText = nullptr;
-    long noDataValue = -1;
-    if (TIFFGetField(t.tif, kNoDataTag, &noDataText) && noDataText) {
-        char* end = nullptr;
-        const double v = std::strtod(noDataText, &end);
-        if (end != noDataText && std::isfinite(v) && v >= 0 && v <= 255 && v == std::floor(v))
-            noDataValue = long(v);
-    } else if (singleChannel) {
-        noDataValue = 0;
+    const bool haveNoData = TIFFGetField(t.tif, kNoDataTag, &noDataText) && noDataText;
+    if (haveNoData)
+        noData = QByteArray(noDataText);
+    const GeoTiffPixels::Result pixels =
+        GeoTiffPixels::read(t.tif, region, size, GeoTiffPixels::Stretch{request.stretchLow, request.stretchHigh},
+                            haveNoData ? noData.constData() : nullptr, request.cancel);
+    if (pixels.stopped) {
+        if (error)
+            error->clear();
+        return GeoTiffImage();
     }
-    if (singleChannel && noDataValue >= 0) {
-        uint8_t r = uint8_t(noDataValue), g = r, b = r;
-        if (photometric == PHOTOMETRIC_PALETTE) {
-            uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-            if (TIFFGetField(t.tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
-                r = uint8_t(red[noDataValue] >> 8);
-                g = uint8_t(green[noDataValue] >> 8);
-                b = uint8_t(blue[noDataValue] >> 8);
-            }
-        } else if (photometric == PHOTOMETRIC_MINISWHITE) {
-            r = g = b = uint8_t(255 - noDataValue);
-        }
-        haveNoData = true;
-        noDataColour = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
-    }
-
-    if (haveNoData) {
-        const size_t pixels = size_t(width) * height;
-        for (size_t i = 0; i < pixels; ++i) {
-            if ((raster[i] & 0xFFFFFFu) == noDataColour)
-                raster[i] = 0;
-        }
-    }
+    if (pixels.image.isNull())
+        return fail(pixels.error.isEmpty() ? tr("无法读取TIFF图像数据：%1").arg(path)
+                                           : pixels.error + QStringLiteral("：") + path);
+    out.image = pixels.image;
     out.sourceWidth = int(width);
     out.sourceHeight = int(height);
-    if (maxSide > 0 && (image.width() > maxSide || image.height() > maxSide))
-        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // Painting is quickest from the native premultiplied format.
-    out.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.region = region;
+    out.stretchLow = pixels.stretch.low;
+    out.stretchHigh = pixels.stretch.high;
+    out.directory = pixels.directory;
+    out.workingBytes = pixels.workingBytes;
     if (error)
         error->clear();
     return out;

@@ -415,7 +415,7 @@ private slots:
             QVERIFY(!w.mw->scanDisplayManager()->slantCorrection());
             click(w.window, w.find("sideSlantButton"));
             QVERIFY(w.mw->scanDisplayManager()->slantCorrection());
-            QVERIFY(w.mw->drawingEngine()->slantCorrection());
+            QTRY_VERIFY(w.mw->drawingEngine()->slantCorrection());
             QVERIFY(w.find("sideSlantButton")->property("checked").toBool());
 
             const QString bad = m_dir.filePath(QStringLiteral("plain.tif"));
@@ -426,8 +426,8 @@ private slots:
             QVariant opened;
             QVERIFY(QMetaObject::invokeMethod(w.find<QObject>("cMapView"), "fOpenMapImage", Q_RETURN_ARG(QVariant, opened),
                                               Q_ARG(QVariant, QUrl::fromLocalFile(bad).toString())));
-            QVERIFY(!opened.toBool());
-            QVERIFY2(w.anyTipContains(QStringLiteral("不是可读的TIFF文件")), qPrintable(w.tips().join(" | ")));
+            QVERIFY(opened.toBool());   // the read starts; its refusal follows
+            QTRY_VERIFY2(w.anyTipContains(QStringLiteral("不是可读的TIFF文件")), qPrintable(w.tips().join(" | ")));
             QVERIFY(!w.find<QObject>("mapImageLayer")->property("loaded").toBool());
             w.close();
         }
@@ -437,7 +437,7 @@ private slots:
             QVERIFY(w.mw->scanDisplayManager()->slantCorrection());
             QVERIFY(w.mw->drawingEngine()->slantCorrection());
             click(w.window, w.find("sideSlantButton"));
-            QVERIFY(!w.mw->drawingEngine()->slantCorrection());
+            QTRY_VERIFY(!w.mw->drawingEngine()->slantCorrection());
             w.close();
         }
     }

@@ -1,9 +1,16 @@
 // The map's image layer: a GeoTIFF written here with libgeotiff lands where its
 // georeferencing says, is transparent where it has no data, and a file that
-// cannot be placed is refused with a message that says why.
+// cannot be placed is refused with a message that says why. Whatever the program
+// writes is shown: images larger than the reader once allowed, at the 180th
+// meridian, 16 bits deep, tiled, with overviews; read off the UI thread and
+// never held whole, and read again sharper when the view zooms in.
+// ctest-labels: slow
+// ctest-timeout: 300
 #include "survey/GeoTiffImage.h"
+#include "survey/GeoTiffKeys.h"
 #include "map/MapImageItem.h"
 #include "map/TileMapItem.h"
+#include "geo/WebMercator.h"
 
 #include <QGeoCoordinate>
 #include <QPainter>
@@ -12,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include <geotiff/geotiff.h>
@@ -78,9 +88,155 @@ bool writeGeoTiff(const QString& path, const Raster& r)
     return ok;
 }
 
+
+// The layouts the program writes and others a GIS may: pixels in the left half
+// of every row have no data, the right half has data (in an overview a darker
+// value, so a test can tell which was read).
+enum Layout { GreyAlpha8 = 0, Rgba8 = 1, Grey16 = 2, Grey8 = 3 };
+
+struct Image {
+    int width = 400;
+    int height = 300;
+    Layout layout = GreyAlpha8;
+    bool tiled = false;
+    bool overview = false;       // a second directory at a quarter of the size
+    int epsg = 32733;   // UTM 33 south: the top edge on the equator
+    double west = 500000.0, north = 10000000.0, pixel = 1.0;
+    int noData = -1;             // written as the file's no-data value when >= 0
+};
+
+uint16_t dataValue(const Image& im, int x, bool overview)
+{
+    if (im.layout == Grey16)
+        return uint16_t(1000 + x % 2000);
+    return overview ? 100 : 200;
+}
+
+bool writeDirectory(TIFF* tif, const Image& im, int w, int h, bool overview)
+{
+    const int channels = im.layout == GreyAlpha8 ? 2 : im.layout == Rgba8 ? 4 : 1;
+    const int bits = im.layout == Grey16 ? 16 : 8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, im.layout == Rgba8 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+    if (channels == 2 || channels == 4) {
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (overview)
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    const int bytes = bits / 8;
+    const size_t pixelBytes = size_t(channels) * bytes;
+    auto fill = [&](uint8_t* p, int x) {
+        const bool data = x >= w / 2;
+        const uint16_t v = data ? dataValue(im, x, overview) : uint16_t(std::max(im.noData, 0));
+        if (bytes == 2) {
+            std::memcpy(p, &v, 2);
+            return;
+        }
+        for (int c = 0; c < channels; ++c)
+            p[c] = uint8_t(v);
+        if (channels == 2 || channels == 4)
+            p[channels - 1] = data ? 255 : 0;
+    };
+    if (im.tiled) {
+        const int t = 256;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(t));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(t));
+        std::vector<uint8_t> tile(size_t(t) * t * pixelBytes);
+        for (int ty = 0; ty < h; ty += t)
+            for (int tx = 0; tx < w; tx += t) {
+                std::fill(tile.begin(), tile.end(), uint8_t(0));
+                for (int y = 0; y < t && ty + y < h; ++y)
+                    for (int x = 0; x < t && tx + x < w; ++x)
+                        fill(tile.data() + (size_t(y) * t + x) * pixelBytes, tx + x);
+                if (TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0)
+                    return false;
+            }
+    } else {
+        // Strips of the exporter's size: about 256 KiB.
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max<size_t>(1, (256 * 1024) / (w * pixelBytes))));
+        std::vector<uint8_t> row(size_t(w) * pixelBytes);
+        for (int x = 0; x < w; ++x)
+            fill(row.data() + size_t(x) * pixelBytes, x);
+        for (int y = 0; y < h; ++y)
+            if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) != 1)
+                return false;
+    }
+    return true;
+}
+
+bool writeImage(const QString& path, const Image& im)
+{
+    TIFF* tif = XTIFFOpen(QFile::encodeName(path).constData(), im.width * double(im.height) > 1e8 ? "w8" : "w");
+    if (!tif)
+        return false;
+    bool ok = writeDirectory(tif, im, im.width, im.height, false);
+    GeoTiffKeys::northUpUtm(im.epsg, im.west, im.north, im.pixel).write(tif);
+    if (im.noData >= 0)
+        TIFFSetField(tif, 42113, QByteArray::number(im.noData).constData());
+    if (im.overview) {
+        ok = ok && TIFFWriteDirectory(tif);
+        ok = ok && writeDirectory(tif, im, im.width / 4, im.height / 4, true);
+    }
+    XTIFFClose(tif);
+    return ok;
+}
+
+struct Map {
+    QQuickWindow window;
+    TileMapItem* map = nullptr;
+    MapImageItem* layer = nullptr;
+    Map()
+    {
+        map = new TileMapItem(window.contentItem());
+        map->setSize(QSizeF(400, 300));
+        map->setTileUrlTemplate(QString());
+        static_cast<QQmlParserStatus*>(map)->classBegin();
+        static_cast<QQmlParserStatus*>(map)->componentComplete();
+        layer = new MapImageItem(map);
+    }
+    // Opens the file and waits for the read to end.
+    bool open(const QString& path)
+    {
+        QSignalSpy opened(layer, &MapImageItem::sigOpened);
+        if (!layer->open(path) || !layer->loading())
+            return false;
+        if (!opened.wait(120000))
+            return false;
+        return opened.first().first().toBool();
+    }
+    QImage paint()
+    {
+        QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        layer->paint(&painter);
+        return canvas;
+    }
+    // Where the item puts file pixel (i, j), from the corners it reports.
+    QPointF screenOf(double i, double j)
+    {
+        const QVariantList c = layer->screenCorners();
+        if (c.size() != 4)
+            return QPointF(-1, -1);
+        const GeoTiffImage& im = layer->overview();
+        QTransform t;
+        const double w = im.sourceWidth, h = im.sourceHeight;
+        QTransform::quadToQuad(QPolygonF({QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)}),
+                               QPolygonF({c[0].toPointF(), c[1].toPointF(), c[2].toPointF(), c[3].toPointF()}), t);
+        return t.map(QPointF(i, j));
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Raster)
+Q_DECLARE_METATYPE(Image)
 
 class TestMapImage : public QObject
 {
@@ -89,6 +245,19 @@ class TestMapImage : public QObject
     QTemporaryDir m_dir;
 
 private slots:
+    void initTestCase()
+    {
+        // The reader makes libtiff know the no-data tag (for every file opened
+        // after its first use), which the fixtures write.
+        const QString junk = m_dir.filePath("junk.tif");
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        QString error;
+        GeoTiffImage::load(junk, &error);
+    }
+
     // Corners computed here from the datum alone, on the equator and the zone's
     // central meridian (15 degrees in zone 33), where no series is needed.
     void cornersWhereTheFileSays_data()
@@ -158,8 +327,10 @@ private slots:
         static_cast<QQmlParserStatus*>(map)->classBegin();
         static_cast<QQmlParserStatus*>(map)->componentComplete();
         auto* layer = new MapImageItem(map);
-        QVERIFY2(layer->open(QUrl::fromLocalFile(path).toString()), qPrintable(layer->errorString()));
-        QVERIFY(layer->loaded());
+        QSignalSpy opened(layer, &MapImageItem::sigOpened);
+        QVERIFY(layer->open(QUrl::fromLocalFile(path).toString()));
+        QVERIFY(opened.wait());
+        QVERIFY2(layer->loaded(), qPrintable(layer->errorString()));
         map->setZoomLevel(layer->fitZoom() - 1);   // room around the image
         map->setCenter(layer->center());
         QCOMPARE(layer->size(), map->size());
@@ -221,15 +392,129 @@ private slots:
         QVERIFY2(error.contains(says), qPrintable(error));
 
         // On the map, the image shown before stays and the reason is given.
-        TileMapItem map;
-        MapImageItem layer(&map);
-        QVERIFY(layer.open(good));
-        QSignalSpy errors(&layer, &MapImageItem::errorChanged);
-        QVERIFY(!layer.open(path));
-        QVERIFY(layer.loaded());
-        QCOMPARE(layer.source(), good);
-        QCOMPARE(layer.errorString(), error);
+        Map map;
+        QVERIFY(map.open(good));
+        QSignalSpy errors(map.layer, &MapImageItem::errorChanged);
+        QVERIFY(!map.open(path));
+        QVERIFY(map.layer->loaded());
+        QCOMPARE(map.layer->source(), good);
+        QCOMPARE(map.layer->errorString(), error);
         QCOMPARE(errors.count(), 1);
+    }
+
+    // Images the program writes, and the layouts a GIS adds, are shown: read on
+    // the loader's thread, never held whole, transparent where they have no data
+    // and painted where they lie, the 180th meridian included.
+    void showsWhatTheProgramMakes_data()
+    {
+        QTest::addColumn<Image>("image");
+        QTest::addColumn<int>("directory");   // the directory the reader should take
+
+        Image exported;   // the simulated 10-minute survey at the default resolution
+        exported.width = 17900;
+        exported.height = 9000;
+        QTest::newRow("default export size, 161 Mpx") << exported << 0;
+        Image square;
+        square.width = square.height = 10000;
+        QTest::newRow("10000 x 10000") << square << 0;
+        Image meridian;   // zone 1: its west edge lies west of -180
+        meridian.epsg = 32601;
+        meridian.west = 160000.0;
+        meridian.north = 100000.0;
+        meridian.pixel = 100.0;
+        meridian.width = 200;
+        meridian.height = 100;
+        QTest::newRow("across the 180th meridian") << meridian << 0;
+        Image deep;
+        deep.layout = Grey16;
+        deep.noData = 0;
+        QTest::newRow("16-bit, no data 0") << deep << 0;
+        deep.noData = 65535;
+        QTest::newRow("16-bit, no data 65535") << deep << 0;
+        Image colour;
+        colour.layout = Rgba8;
+        QTest::newRow("RGBA (colour table export)") << colour << 0;
+        Image grey;
+        grey.layout = Grey8;
+        QTest::newRow("8-bit grey, 0 is no data") << grey << 0;
+        Image pyramid;
+        pyramid.width = 8192;
+        pyramid.height = 8192;
+        pyramid.tiled = true;
+        pyramid.overview = true;
+        QTest::newRow("tiled, with an overview") << pyramid << 1;
+    }
+
+    void showsWhatTheProgramMakes()
+    {
+        QFETCH(Image, image);
+        QFETCH(int, directory);
+        const QString path = m_dir.filePath(QStringLiteral("shown.tif"));
+        QVERIFY(writeImage(path, image));
+
+        Map map;
+        QVERIFY2(map.open(path), qPrintable(map.layer->errorString()));
+        QVERIFY(map.layer->lastReadThread() != std::this_thread::get_id());
+        const GeoTiffImage& shown = map.layer->overview();
+        QCOMPARE(shown.sourceWidth, image.width);
+        QCOMPARE(shown.directory, directory);
+        QVERIFY(shown.image.width() <= MapImageItem::kOverviewSide && shown.image.height() <= MapImageItem::kOverviewSide);
+        // Never the whole image: besides the picture (at most the side above) the
+        // read held a line, or a band of tiles.
+        const double fileBytes = double(image.width) * image.height * (image.layout == Rgba8 ? 4 : 2);
+        if (fileBytes > 1e8)
+            QVERIFY2(shown.workingBytes < fileBytes / 50,
+                     qPrintable(QStringLiteral("%1 of %2 bytes").arg(shown.workingBytes).arg(fileBytes)));
+        for (const QVariant& c : map.layer->cornerCoordinates())
+            QVERIFY(c.value<QGeoCoordinate>().isValid());
+
+        map.map->setZoomLevel(map.layer->fitZoom() - 1);
+        map.map->setCenter(map.layer->center());
+        const QImage canvas = map.paint();
+        const QPoint data = map.screenOf(image.width * 0.75, image.height * 0.5).toPoint();
+        const QPoint none = map.screenOf(image.width * 0.25, image.height * 0.5).toPoint();
+        QVERIFY2(canvas.rect().contains(data) && canvas.rect().contains(none),
+                 qPrintable(QStringLiteral("%1,%2").arg(data.x()).arg(data.y())));
+        // All four corners on one copy of the world: the image is no wider than the view.
+        const QVariantList corners = map.layer->screenCorners();
+        QVERIFY(std::fabs(corners[1].toPointF().x() - corners[0].toPointF().x()) < 400);
+        QCOMPARE(qAlpha(canvas.pixel(data)), 255);
+        QCOMPARE(qAlpha(canvas.pixel(none)), 0);
+        if (image.layout != Grey16)
+            QCOMPARE(qGray(canvas.pixel(data)), directory ? 100 : 200);
+        else
+            QVERIFY(qGray(canvas.pixel(data)) > 0);
+    }
+
+    // Zoomed in, the part in view is read again at the view's resolution, also
+    // on the loader's thread, and painted over the whole image's pixels.
+    void sharperWhenZoomedIn()
+    {
+        Image im;
+        im.width = 8000;
+        im.height = 3000;
+        const QString path = m_dir.filePath(QStringLiteral("sharp.tif"));
+        QVERIFY(writeImage(path, im));
+        Map map;
+        QVERIFY2(map.open(path), qPrintable(map.layer->errorString()));
+        QVERIFY(map.layer->detail().isNull());
+        QSignalSpy detail(map.layer, &MapImageItem::sigDetailLoaded);
+        // One file pixel to a screen pixel, on the image's right half.
+        map.map->setZoomLevel(WebMercator::zoomFor(0.0, im.pixel));
+        map.map->setCenter(QGeoCoordinate(-1350 * kDegPerMetreNorth, 15.0 + 6000 * kDegPerMetreEast));
+        QVERIFY(detail.wait(60000));
+        QVERIFY(map.layer->lastReadThread() != std::this_thread::get_id());
+        const GeoTiffImage& sharp = map.layer->detail();
+        const double overviewStep = double(im.width) / map.layer->overview().image.width();
+        const double detailStep = double(sharp.region.width()) / sharp.image.width();
+        QVERIFY2(detailStep < overviewStep / 2, qPrintable(QStringLiteral("%1 vs %2").arg(detailStep).arg(overviewStep)));
+        QVERIFY(QRect(0, 0, im.width, im.height).contains(sharp.region));
+        QVERIFY(sharp.region.width() < im.width / 2);
+        const QPoint centre = map.screenOf(6000, 1350).toPoint();
+        QVERIFY(sharp.region.contains(QPoint(6000, 1350)));
+        const QImage canvas = map.paint();
+        QCOMPARE(qAlpha(canvas.pixel(centre)), 255);
+        QCOMPARE(qGray(canvas.pixel(centre)), 200);
     }
 };
 
