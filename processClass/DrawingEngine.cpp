@@ -182,9 +182,8 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
     row.sampleCount = static_cast<int32_t>(samplesPresent);
     const size_t length = samplesPresent * stride;
 
-    const double pingPeriod = sanePositive(row.pingPeriod);
-    row.pathOffset = m_pathAccumulator + sanePositive(row.speed * pingPeriod);
-    row.timeOffset = m_timeAccumulator + pingPeriod;
+    row.pathOffset = m_pathAccumulator + pathStep(row);
+    row.timeOffset = m_timeAccumulator + timeStep(row);
 
     // Where the bytes go: after the previous row, or back at 0 when they would
     // cross the end of the store.
@@ -288,15 +287,30 @@ void DrawingEngine::addRow(const ScanRow& in, const uint8_t* samples, size_t ava
     publish(oldest, newNext);
 }
 
+double DrawingEngine::pathStep(const ScanRow& row)
+{
+    return sanePositive(row.speed * sanePositive(row.pingPeriod));
+}
+
+double DrawingEngine::timeStep(const ScanRow& row)
+{
+    return sanePositive(row.pingPeriod);
+}
+
 void DrawingEngine::clear()
+{
+    restartAt(0.0, 0.0);
+}
+
+void DrawingEngine::restartAt(double pathOffset, double timeOffset)
 {
     std::lock_guard<std::mutex> writer(m_writeLock);
     std::lock_guard<std::mutex> guard(m_lock);
     // Row numbers and the store position go on: a rendering that began before
     // still reads its rows, and the next rows are placed after them as usual.
     publish(m_next, m_next);
-    m_pathAccumulator = 0.0;
-    m_timeAccumulator = 0.0;
+    m_pathAccumulator = sanePositive(pathOffset);
+    m_timeAccumulator = sanePositive(timeOffset);
     m_displayedRange.store(0.0);
     m_bottomSmoother.reset();
 }

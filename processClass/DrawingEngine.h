@@ -51,6 +51,12 @@ public:
     void addRow(const ScanRow& row, const uint8_t* samples, size_t availableBytes);
     // Forgets all rows and the displayed range.
     void clear();
+    // The same, with the next row placed as if rows travelling `pathOffset` metres
+    // in `timeOffset` seconds had come before it (replay from the middle of a file).
+    void restartAt(double pathOffset, double timeOffset);
+    // What addRow adds to the path (m) and time (s) offsets for `row`.
+    static double pathStep(const ScanRow& row);
+    static double timeStep(const ScanRow& row);
     // Slant-range correction of the sidescan channels (off at construction): each
     // row's bottom is found as it comes in and its port and starboard samples are
     // stored as ground ranges (water column removed, first return at the track

@@ -5,12 +5,77 @@
 #include "processClass/LocalFilePath.h"
 #include "processClass/RowFromHeader.h"
 
+#include <algorithm>
 #include <chrono>
 
 using ZkSideScanSDK::packageInfo;
 
+namespace {
+
+int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Longest the player sleeps before it looks at its clock again.
+constexpr auto kLongestWait = std::chrono::milliseconds(20);
+// Position reports while replaying as fast as possible: at most this often.
+constexpr int64_t kPositionEveryUs = 50'000;
+
+} // namespace
+
+// The player thread's own state: where its reader stands and which ping is shown.
+class FileLoader::Player
+{
+public:
+    Player(FileLoader& loader, FrameReader& reader) : m_l(loader), m_reader(reader) {}
+    void run();
+
+private:
+    // Reads the next ping into m_frame (m_pending); false at the end of the file.
+    bool readAhead();
+    // False when the whole load must end (no engine).
+    bool feed(bool announce);
+    void seekTo(int64_t ping);
+    // Replay time goes on from the ping shown (before the first one: from the
+    // first ping read, see run()).
+    void reanchor()
+    {
+        m_anchored = m_shown >= 0;
+        m_anchorFileUs = m_shownUs;
+        m_anchorWallUs = m_l.m_clock();
+    }
+    void reportPosition(bool now);
+    void reportState();
+    void finishFirstPass();
+
+    FileLoader& m_l;
+    FrameReader& m_reader;
+    FrameReader::Frame m_frame;
+    bool m_pending = false;
+    int64_t m_pendingPing = -1;
+    int64_t m_pendingUs = 0;
+    int64_t m_nextPing = 0;      // number of the ping the reader returns next
+    int64_t m_lastReadUs = -1;   // time of the ping read before it
+    int64_t m_shown = -1;
+    int64_t m_shownUs = 0;
+    int64_t m_gapPassed = -1;    // ping whose gap before it has been shortened
+    bool m_playing = true;
+    double m_speed = 0.0;
+    bool m_atEnd = false;
+    bool m_finished = false;
+    int64_t m_handed = 0;
+    bool m_anchored = false;
+    int64_t m_anchorFileUs = 0;
+    int64_t m_anchorWallUs = 0;
+    int64_t m_lastReportUs = 0;
+    qint64 m_chunks = 0;
+};
+
 FileLoader::FileLoader(DrawingEngine* engine, QObject* parent)
-    : QObject(parent), m_engine(engine)
+    : QObject(parent), m_engine(engine), m_clock(steadyUs)
 {
 }
 
@@ -19,23 +84,84 @@ FileLoader::~FileLoader()
     stop();
 }
 
+void FileLoader::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(steadyUs);
+}
+
+double FileLoader::speed() const
+{
+    std::lock_guard<std::mutex> guard(m_commandLock);
+    return m_commands.speed;
+}
+
 void FileLoader::stop()
 {
     m_stop.store(true);
+    m_commandWake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_indexer.joinable())
+        m_indexer.join();
+    m_playing.store(false);
 }
 
 void FileLoader::waitForFinished()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    while (!(m_indexDone.load() && m_playerIdle.load()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void FileLoader::problem(const QString& msg)
 {
     qCWarning(lcFiles) << msg;
     emit sigloadProblem(msg);
+}
+
+void FileLoader::post(const std::function<void(Commands&)>& change)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_commandLock);
+        change(m_commands);
+    }
+    m_commandWake.notify_all();
+}
+
+void FileLoader::play()
+{
+    post([](Commands& c) { c.playing = true; c.changed = true; });
+}
+
+void FileLoader::pause()
+{
+    post([](Commands& c) { c.playing = false; c.changed = true; });
+}
+
+void FileLoader::setSpeed(double speed)
+{
+    const double s = speed > 0.0 ? std::clamp(speed, 1.0, kMaxSpeed) : 0.0;
+    m_defaultSpeed = s;
+    post([s](Commands& c) { c.speed = s; c.changed = true; });
+}
+
+void FileLoader::seekTime(qint64 timeUs)
+{
+    post([timeUs](Commands& c) { c.seekTimeUs = timeUs; c.seekPing = -1; });
+}
+
+void FileLoader::seekPing(qint64 ping)
+{
+    post([ping](Commands& c) { c.seekPing = std::max<qint64>(ping, 0); c.seekTimeUs = INT64_MIN; });
+}
+
+void FileLoader::step(int pings)
+{
+    post([pings](Commands& c) { c.steps += pings; c.playing = false; c.changed = true; });
+}
+
+void FileLoader::wake()
+{
+    post([](Commands&) {});
 }
 
 bool FileLoader::startLoad(QString filePath)
@@ -67,61 +193,276 @@ bool FileLoader::startLoad(QString filePath)
         }
         return false;
     }
-    m_thread = std::thread(&FileLoader::load, this, std::move(reader), path);
+    auto indexReader = std::make_shared<FrameReader>();
+    const bool indexOpen = indexReader->open(path);
+
+    m_index.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_commandLock);
+        m_commands = Commands();
+        m_commands.speed = m_defaultSpeed;
+    }
+    m_fed.store(-1);
+    m_path = path;
+    m_failureTold.store(false);
+    m_playing.store(true);
+    m_playerIdle.store(false);
+    m_indexDone.store(false);
+    if (indexOpen)
+        m_indexer = std::thread(&FileLoader::runIndexer, this, std::move(indexReader), path);
+    else
+        m_indexDone.store(true);
+    m_thread = std::thread(&FileLoader::runPlayer, this, std::move(reader));
     return true;
 }
 
-bool FileLoader::handFrameOn(const FrameReader::Frame& frame)
+void FileLoader::runIndexer(std::shared_ptr<FrameReader> reader, QString path)
 {
-    if (!m_engine) {
+    reader->setStopFlag(&m_stop);
+    FrameReader::Frame frame;
+    int64_t lastReport = steadyUs();
+    while (reader->next(frame)) {
+        m_index.add(frame.header, reader->frameOffset());
+        if (const int64_t now = steadyUs(); now - lastReport > 100'000) {
+            lastReport = now;
+            emit sigindexProgress(m_index.size(), m_index.firstTimeUs(), m_index.lastTimeUs(), false);
+        }
+    }
+    if (!m_stop.load()) {
+        m_index.finish();
+        emit sigindexProgress(m_index.size(), m_index.firstTimeUs(), m_index.lastTimeUs(), true);
+        if (m_engine)
+            tellProblems(*reader, path, m_index.size());
+    }
+    m_indexDone.store(true);
+}
+
+void FileLoader::runPlayer(std::shared_ptr<FrameReader> reader)
+{
+    reader->setStopFlag(&m_stop);
+    Player(*this, *reader).run();
+    m_playing.store(false);
+    m_playerIdle.store(true);
+}
+
+bool FileLoader::Player::readAhead()
+{
+    if (m_pending)
+        return true;
+    if (!m_reader.next(m_frame))
+        return false;
+    m_pending = true;
+    m_pendingPing = m_nextPing++;
+    m_pendingUs = ReplayIndex::pingTimeUs(m_frame.header, m_lastReadUs);
+    m_lastReadUs = m_pendingUs;
+    return true;
+}
+
+bool FileLoader::Player::feed(bool announce)
+{
+    DrawingEngine* engine = m_l.m_engine;
+    if (!engine) {
         qCDebug(lcFiles) << "绘图引擎未设置，不进行任何操作";
         return false;
     }
     // Only the frame's own bytes are handed over; a header asking for more rows
     // than the frame carries must not make the engine read past them.
-    m_engine->addRow(rowFromHeader(frame.header, playbackSpeed(frame.header)), frame.data, frame.size);
-
-    const auto limits = m_engine->pathOffLimits();
-    emit sigsidescanPathOffLimits(limits.first, limits.second);
-    emit sigpackageInfo(frame.header);
-    ++m_frames;
+    engine->addRow(rowFromHeader(m_frame.header, playbackSpeed(m_frame.header)), m_frame.data, m_frame.size);
+    m_pending = false;
+    m_shown = m_pendingPing;
+    m_shownUs = m_pendingUs;
+    m_l.m_fed.store(m_shown);
+    if (announce) {
+        const auto limits = engine->pathOffLimits();
+        emit m_l.sigsidescanPathOffLimits(limits.first, limits.second);
+        emit m_l.sigpackageInfo(m_frame.header);
+        ++m_handed;
+    }
     return true;
 }
 
-void FileLoader::load(std::shared_ptr<FrameReader> reader, QString path)
+void FileLoader::Player::reportPosition(bool now)
 {
-    m_frames = 0;
-    reader->setStopFlag(&m_stop);
-    FrameReader::Frame frame;
-    qint64 chunks = reader->chunksRead();
-    bool engineMissing = false;
-    while (reader->next(frame)) {
-        if (!handFrameOn(frame)) {
-            engineMissing = true;
+    const int64_t t = steadyUs();
+    if (!now && t - m_lastReportUs < kPositionEveryUs)
+        return;
+    m_lastReportUs = t;
+    emit m_l.sigreplayPosition(m_shown, m_shownUs);
+}
+
+void FileLoader::Player::reportState()
+{
+    m_l.m_playing.store(m_playing);
+    emit m_l.sigreplayState(m_playing, m_speed, m_atEnd);
+}
+
+void FileLoader::Player::finishFirstPass()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit m_l.sigloadFinished(m_handed);
+}
+
+void FileLoader::Player::seekTo(int64_t ping)
+{
+    const ReplayIndex& index = m_l.m_index;
+    const int64_t count = index.size();
+    if (count == 0)
+        return;
+    ping = std::clamp<int64_t>(ping, 0, count - 1);
+    const std::vector<ReplayIndex::Ping> pings = index.range(std::max<int64_t>(0, ping - kSeekRows + 1), ping);
+    if (pings.empty() || !m_l.m_engine)
+        return;
+    const int64_t first = ping - int64_t(pings.size()) + 1;
+    m_l.m_engine->restartAt(pings.front().pathBefore, pings.front().timeBefore);
+    m_pending = false;
+    if (!m_reader.seek(pings.front().offset))
+        return;
+    m_nextPing = first;
+    m_lastReadUs = first > 0 ? pings.front().timeUs - 1 : -1;
+    bool warned = false;
+    for (const ReplayIndex::Ping& p : pings) {
+        if (!readAhead())
             break;
+        m_pendingUs = p.timeUs;   // the index's time: the same rule over the same pings
+        m_lastReadUs = p.timeUs;
+        if (m_frame.header.frameSerialNum != p.frameNumber && !warned) {
+            warned = true;
+            qCWarning(lcFiles) << "回放定位后的帧号与索引不符" << m_frame.header.frameSerialNum << p.frameNumber;
         }
-        if (reader->chunksRead() != chunks) {
-            chunks = reader->chunksRead();
-            if (const int pause = m_chunkPauseMs.load(); pause > 0)
+        feed(false);
+    }
+    m_atEnd = false;
+    const auto limits = m_l.m_engine->pathOffLimits();
+    emit m_l.sigsidescanPathOffLimits(limits.first, limits.second);
+    emit m_l.sigreplaySought(m_shown, m_frame.header);
+    reportPosition(true);
+    reanchor();
+}
+
+void FileLoader::Player::run()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_l.m_commandLock);
+        m_playing = m_l.m_commands.playing;
+        m_speed = m_l.m_commands.speed;
+    }
+    reanchor();
+    reportState();
+    while (!m_l.m_stop.load()) {
+        Commands c;
+        {
+            std::unique_lock<std::mutex> lock(m_l.m_commandLock);
+            c = m_l.m_commands;
+            m_l.m_commands.seekPing = -1;
+            m_l.m_commands.seekTimeUs = INT64_MIN;
+            m_l.m_commands.steps = 0;
+            m_l.m_commands.changed = false;
+        }
+        if (c.changed) {
+            const bool resume = c.playing && !m_playing;
+            m_playing = c.playing;
+            m_speed = c.speed;
+            // Play at the end of the file starts it again from the first ping.
+            if (resume && m_atEnd)
+                c.seekPing = 0;
+            reanchor();
+            reportState();
+        }
+        if (c.seekTimeUs != INT64_MIN)
+            c.seekPing = m_l.m_index.pingAtTime(c.seekTimeUs);
+        if (c.seekPing >= 0) {
+            seekTo(c.seekPing);
+            reportState();
+        }
+        for (; c.steps > 0; --c.steps) {
+            if (!readAhead() || !feed(true))
+                break;
+            reportPosition(true);
+        }
+        if (c.steps < 0 && m_shown >= 0)
+            seekTo(std::max<int64_t>(0, m_shown + c.steps));
+        if (c.changed || c.seekPing >= 0 || c.steps != 0)
+            continue;   // look again before waiting: more may have come
+
+        if (!m_playing) {
+            reportPosition(true);
+            m_l.m_playerIdle.store(true);
+            std::unique_lock<std::mutex> lock(m_l.m_commandLock);
+            m_l.m_commandWake.wait(lock, [this] {
+                const Commands& n = m_l.m_commands;
+                return m_l.m_stop.load() || n.changed || n.seekPing >= 0 || n.seekTimeUs != INT64_MIN || n.steps != 0;
+            });
+            m_l.m_playerIdle.store(false);
+            continue;
+        }
+        if (!readAhead()) {
+            // The index told what the file holds; a read that failed here (the
+            // file changed since) is told as well, once.
+            if (m_reader.failed())
+                m_l.tellReadFailure(m_reader);
+            m_playing = false;
+            m_atEnd = true;
+            reportPosition(true);
+            reportState();
+            finishFirstPass();
+            continue;
+        }
+        if (m_speed > 0.0) {
+            if (!m_anchored) {
+                // The first ping is due at once; the others at their times after it.
+                m_anchorFileUs = m_pendingUs;
+                m_anchorWallUs = m_l.m_clock();
+                m_anchored = true;
+            }
+            if (m_shown >= 0 && m_pendingUs - m_shownUs > ReplayIndex::kGapUs && m_gapPassed != m_pendingPing) {
+                m_gapPassed = m_pendingPing;
+                m_anchorFileUs = m_pendingUs - int64_t(double(kGapPlayedUs) * m_speed);
+                m_anchorWallUs = m_l.m_clock();
+            }
+            const int64_t now = m_l.m_clock();
+            const double replayUs = double(m_anchorFileUs) + double(now - m_anchorWallUs) * m_speed;
+            if (double(m_pendingUs) > replayUs) {
+                const auto wait = std::chrono::microseconds(int64_t((double(m_pendingUs) - replayUs) / m_speed) + 1);
+                std::unique_lock<std::mutex> lock(m_l.m_commandLock);
+                m_l.m_commandWake.wait_for(lock, std::min<std::chrono::microseconds>(wait, kLongestWait), [this] {
+                    const Commands& n = m_l.m_commands;
+                    return m_l.m_stop.load() || n.changed || n.seekPing >= 0 || n.seekTimeUs != INT64_MIN
+                        || n.steps != 0;
+                });
+                continue;
+            }
+        }
+        if (!feed(true))
+            break;
+        reportPosition(m_speed > 0.0);
+        if (m_speed == 0.0 && m_reader.chunksRead() != m_chunks) {
+            m_chunks = m_reader.chunksRead();
+            if (const int pause = m_l.m_chunkPauseMs.load(); pause > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         }
     }
-    if (!m_stop.load() && !engineMissing)
-        tellProblems(*reader, path);
-    emit sigloadFinished(m_frames);
+    finishFirstPass();
 }
 
-void FileLoader::tellProblems(const FrameReader& reader, const QString& path)
+void FileLoader::tellReadFailure(const FrameReader& reader)
+{
+    if (!m_failureTold.exchange(true))
+        problem(tr("读取文件失败：%1（%2）").arg(m_path, reader.error()));
+}
+
+void FileLoader::tellProblems(const FrameReader& reader, const QString& path, int64_t pings)
 {
     const FrameReader::Counts& c = reader.counts();
     if (reader.failed())
-        problem(tr("读取文件失败：%1（%2）").arg(path, reader.error()));
+        tellReadFailure(reader);
     if (!reader.isXtf()) {
         if (c.trailingBytes > 0)
             problem(tr("文件末尾的数据包不完整，已忽略 %1 字节：%2").arg(c.trailingBytes).arg(path));
         if (c.badRecords > 0)
             problem(tr("%1 个数据包无法识别，已跳过：%2").arg(c.badRecords).arg(path));
-        if (m_frames == 0 && !reader.failed())
+        if (pings == 0 && !reader.failed())
             problem(tr("文件中没有可显示的声纳数据：%1").arg(path));
         return;
     }
@@ -144,6 +485,6 @@ void FileLoader::tellProblems(const FrameReader& reader, const QString& path)
                     .arg(path));
     if (c.badRecords > 0)
         problem(tr("%1 个XTF声纳记录无法解码，已跳过：%2").arg(c.badRecords).arg(path));
-    if (m_frames == 0 && !reader.failed() && c.cutAt < 0 && c.damagedHeaders == 0)
+    if (pings == 0 && !reader.failed() && c.cutAt < 0 && c.damagedHeaders == 0)
         problem(tr("XTF文件中没有侧扫数据，无可显示的内容：%1").arg(path));
 }

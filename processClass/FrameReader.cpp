@@ -44,6 +44,7 @@ bool FrameReader::open(const QString& path)
     m_failed = m_done = false;
     m_counts = Counts();
     m_consumed = m_chunks = 0;
+    m_frameOffset = -1;
     m_file.close();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("db") && suffix != QLatin1String("xtf")) {
@@ -63,7 +64,7 @@ bool FrameReader::open(const QString& path)
         m_chunk.assign(size_t(kChunkPackets * ZkSideScanSDK::packetSize), 0);
         m_frame.assign(m_assembler.frameBufferSize(), 0);
         m_assembler.reset();
-        m_chunkBytes = m_chunkPos = m_fileRead = 0;
+        m_chunkBytes = m_chunkPos = m_fileRead = m_chunkStart = 0;
         m_eof = false;
         m_shrunk.clear();
         m_runPackets = m_runExpected = 0;
@@ -139,8 +140,30 @@ bool FrameReader::next(Frame& frame)
     return m_xtf ? nextXtf(frame) : nextDb(frame);
 }
 
+bool FrameReader::seek(qint64 offset)
+{
+    if (!m_file.isOpen() || offset < 0 || offset > m_size)
+        return false;
+    if (m_xtf) {
+        m_consumed = offset;
+        m_done = false;
+        return true;
+    }
+    if (!m_file.seek(offset))
+        return fail(tr("cannot seek to byte %1 (%2)").arg(offset).arg(m_file.errorString()));
+    // The assembler starts afresh at a frame's first packet, as at the start of
+    // the file: the frames from there on are the ones read straight through.
+    m_assembler.reset();
+    m_chunkBytes = m_chunkPos = 0;
+    m_fileRead = m_chunkStart = m_consumed = offset;
+    m_eof = m_done = false;
+    m_runPackets = m_runExpected = 0;
+    return true;
+}
+
 bool FrameReader::readChunk()
 {
+    m_chunkStart = m_fileRead;
     const qint64 got = m_file.read(reinterpret_cast<char*>(m_chunk.data()), qint64(m_chunk.size()));
     if (got < 0)
         return fail(tr("read error at byte %1 (%2)").arg(m_fileRead).arg(m_file.errorString()));
@@ -167,12 +190,14 @@ void FrameReader::closeRun()
     m_runPackets = 0;
 }
 
-void FrameReader::notePacket(const uint8_t* packet)
+void FrameReader::notePacket(const uint8_t* packet, qint64 offset)
 {
     const auto number = fieldAt<uint32_t>(packet, offsetof(packageInfo, frameSerialNum));
     if (m_runPackets == 0 || number != m_runFrame) {
         closeRun();
         m_runFrame = number;
+        m_prevRunStart = m_runStart;
+        m_runStart = offset;
         m_runExpected = fieldAt<uint16_t>(packet, offsetof(packageInfo, packNumPerFrame));
     }
     ++m_runPackets;
@@ -195,6 +220,7 @@ bool FrameReader::nextDb(Frame& frame)
             continue;
         }
         const uint8_t* p = m_chunk.data() + m_chunkPos;
+        const qint64 at = m_chunkStart + m_chunkPos;
         m_chunkPos += P;
         m_consumed += P;
         const int r = m_assembler.addPacket(p, size_t(P));
@@ -202,11 +228,14 @@ bool FrameReader::nextDb(Frame& frame)
             ++m_counts.badRecords;
             continue;
         }
-        notePacket(p);
+        notePacket(p, at);
         if (r == FrameAssembler::FrameComplete) {
             std::memset(&frame.header, 0, sizeof frame.header);
             frame.size = m_assembler.takeFrame(&frame.header, m_frame.data());
             frame.data = m_frame.data();
+            // Completed by its own last packet, or by the first packet of the next
+            // frame (then the run has already moved on to that one).
+            m_frameOffset = frame.header.frameSerialNum == m_runFrame ? m_runStart : m_prevRunStart;
             return true;
         }
     }
@@ -288,11 +317,13 @@ bool FrameReader::nextXtf(Frame& frame)
         const qint64 body = qint64(n) - H;
         if (m_file.read(reinterpret_cast<char*>(m_record.data()) + H, body) != body)
             return readFailed(m_consumed + H);
+        const qint64 recordAt = m_consumed;
         m_consumed += qint64(n);
         if (!m_decoder.decodePing(m_record.data(), n, m_decoded) || m_decoded.data.size() < sizeof frame.header) {
             ++m_counts.badRecords;
             continue;
         }
+        m_frameOffset = recordAt;
         std::memcpy(&frame.header, m_decoded.data.data(), sizeof frame.header);
         frame.data = m_decoded.data.data() + sizeof frame.header;
         frame.size = m_decoded.data.size() - sizeof frame.header;

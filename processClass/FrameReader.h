@@ -65,6 +65,12 @@ public:
     // The next complete frame; false at the end of the file, after a read failure
     // (failed()), or when the stop flag was raised.
     bool next(Frame& frame);
+    // Where reading starts again so that next() returns the frame it returned last
+    // (DB: that frame's first packet; XTF: its record). Valid after next() said true.
+    qint64 frameOffset() const { return m_frameOffset; }
+    // Goes on reading at `offset`, a frameOffset() of an earlier frame of this file,
+    // as if the file began there (counts go on). False when the file cannot seek.
+    bool seek(qint64 offset);
     // Checked before every packet or record: a raised flag ends next() at once.
     void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
@@ -92,7 +98,7 @@ private:
     bool nextXtf(Frame& frame);
     bool readChunk();
     void closeRun();
-    void notePacket(const uint8_t* packet);
+    void notePacket(const uint8_t* packet, qint64 offset);
     bool fail(const QString& what);
     // A read that gave fewer bytes than the file size promised.
     bool readFailed(qint64 at);
@@ -112,6 +118,7 @@ private:
     qint64 m_size = 0;
     qint64 m_consumed = 0;
     qint64 m_chunks = 0;
+    qint64 m_frameOffset = -1;
     Counts m_counts;
     const std::atomic<bool>* m_stop = nullptr;
 
@@ -120,12 +127,15 @@ private:
     std::vector<uint8_t> m_chunk;
     qint64 m_chunkBytes = 0;
     qint64 m_chunkPos = 0;
-    qint64 m_fileRead = 0;       // bytes read from the file
+    qint64 m_fileRead = 0;       // file offset after the last byte read
+    qint64 m_chunkStart = 0;     // file offset of the chunk's first byte
     bool m_eof = false;
     QString m_shrunk;            // the file ended before its size at opening
     FrameAssembler m_assembler;
     std::vector<uint8_t> m_frame;
     uint32_t m_runFrame = 0;
+    qint64 m_runStart = 0;       // file offset of the run's first packet
+    qint64 m_prevRunStart = 0;   // and of the run before it
     qint64 m_runPackets = 0;
     qint64 m_runExpected = 0;
 

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Qt.labs.settings
 import StatusMonitor.module 1.0
+import ReplayControl.module 1.0
 import "MyStyle"
 import "CppClass"
 import "FunctionBtnContent"
@@ -163,7 +164,15 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: cMainWindowFooter.height
+        anchors.bottomMargin: cMainWindowFooter.height + cReplayBar.height
+    }
+
+    ReplayBar {
+        id: cReplayBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: cMainWindowFooter.top
+        z: 30
     }
 
     ConnectToSonar {
@@ -221,6 +230,11 @@ ApplicationWindow {
     StatusMonitor {
         id: cStatusMonitor
         objectName: "cStatusMonitor"
+    }
+
+    ReplayControl {
+        id: cReplayControl
+        objectName: "cReplayControl"
     }
 
     CppDevInfo {

@@ -21,6 +21,7 @@
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/SettingsSchema.h"
 #include "showClass/ShowImage.h"
+#include "showClass/ReplayControl.h"
 #include "showClass/StatusMonitor.h"
 
 #include "processClass/Processing.h"
@@ -76,6 +77,7 @@ void registerQmlTypes()
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
     qmlRegisterType<MapImageItem>("TileMap.module", 1, 0, "MapImage");
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
+    qmlRegisterType<ReplayControl>("ReplayControl.module", 1, 0, "ReplayControl");
     qmlRegisterType<FileDialogAssist>("FileDialogAssist.module", 1, 0, "FileDialogAssist");
     qmlRegisterSingletonType<Geodesy>("Geodesy.module", 1, 0, "Geodesy",
                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new Geodesy; });

@@ -18,6 +18,7 @@
 #include "showClass/GpsStruct.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/POIImageProvider.h"
+#include "showClass/ReplayControl.h"
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 #include "showClass/StatusMonitor.h"
@@ -97,7 +98,26 @@ MainWindow::MainWindow(QObject* rootObject)
         connect(m_fileLoader, &FileLoader::sigloadFinished, this, [this] {
             m_informationCenter->setFileLoading(false);
         });
+        // Loading is a replay as fast as possible; once it is paused or paced the
+        // operator may open another file.
+        connect(m_fileLoader, &FileLoader::sigreplayState, this, [this](bool playing, double speed, bool) {
+            if (!(playing && speed == 0.0))
+                m_informationCenter->setFileLoading(false);
+        });
+        // A replay ends when the operator connects to a sonar: live rows must not
+        // mix with replayed ones.
+        connect(m_informationCenter, &InformationCenter::connectStatusChanged, this, [this] {
+            if (m_informationCenter->connectStatus() != InformationCenter::ConnectStatus::Connected)
+                return;
+            m_fileLoader->stop();
+            if (m_replayControl)
+                m_replayControl->setActive(false);
+        });
     }
+    m_replayControl = findChild<ReplayControl>("cReplayControl");
+    if (m_replayControl)
+        m_replayControl->setLoader(m_fileLoader);
+    connect(m_fileLoader, &FileLoader::sigreplaySought, this, &MainWindow::onReplaySought);
 
     // 12. Headers and extents of live and played-back frames.
     connect(m_session->processing(), &Processing::sig_packageInfo, this,
@@ -199,16 +219,60 @@ void MainWindow::onReadFile(const QString& fileName)
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (m_scanDisplayManager)
         QCoreApplication::sendPostedEvents(m_scanDisplayManager, QEvent::MetaCall);
+    if (m_replayControl)
+        QCoreApplication::sendPostedEvents(m_replayControl, QEvent::MetaCall);
     if (m_informationCenter)
         m_informationCenter->setFileLoading(false);
     resetDisplay();
+    if (m_replayControl)
+        m_replayControl->setActive(false);
     if (!m_fileLoader->startLoad(fileName))
         return;
+    if (m_replayControl)
+        m_replayControl->setActive(true);
     m_informationCenter->setFileLoading(true);
     emit m_informationCenter->sigfileLoaded();
     const QUrl url(fileName);
     const QString local = url.isLocalFile() ? url.toLocalFile() : fileName;
     emit m_informationCenter->sigTipsCMD(tr("加载文件成功：") + local);
+}
+
+void MainWindow::onReplaySought(qint64 ping, const ZkSideScanSDK::packageInfo& header)
+{
+    // What the loader had queued before the seek has been delivered (same thread,
+    // in order); the track now becomes the recording's up to the ping sought.
+    if (m_devInfo)
+        m_devInfo->fUpdate(header);
+    if (m_gpsTrackPipeline)
+        m_gpsTrackPipeline->fclear();
+    const std::vector<ReplayIndex::Ping> pings = m_fileLoader->index().range(0, ping);
+    const ReplayIndex::Ping* last = nullptr;
+    for (const ReplayIndex::Ping& p : pings) {
+        if (!ZkSideScanSDK::hasPosition(p.longitude, p.latitude))
+            continue;
+        last = &p;
+        if (m_gpsTrackPipeline) {
+            TrackPoint tp;
+            tp.longitude = p.longitude;
+            tp.latitude = p.latitude;
+            tp.heading = p.heading;
+            tp.speed = p.speed;
+            tp.maxDist = p.maxDist;
+            m_gpsTrackPipeline->pushPoint(tp);
+        }
+    }
+    if (last && m_informationCenter) {
+        GpsStruct point;
+        point.longitude = last->longitude;
+        point.latitude = last->latitude;
+        point.heading = last->heading;
+        point.speed = last->speed;
+        point.maxDist = last->maxDist;
+        emit m_informationCenter->sigSidescanTrackPointAdded(point);
+    }
+    // The view follows the replay to the ping sought.
+    if (m_scanDisplayManager)
+        m_scanDisplayManager->fStartWaterfallUpdate();
 }
 
 void MainWindow::onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps)

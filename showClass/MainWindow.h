@@ -31,6 +31,7 @@ class SearchDev;
 class StatusMonitor;
 class ShowImage;
 class QTimer;
+class ReplayControl;
 class UdpReceiver;
 struct RenderParams;
 
@@ -62,6 +63,7 @@ public:
     GpsDeviceBase* gpsDevice() const { return m_session->gpsDevice(); }
     SonarSession* session() const { return m_session.get(); }
     StatusMonitor* statusMonitor() const { return m_statusMonitor; }
+    ReplayControl* replayControl() const { return m_replayControl; }
 
     // Bytes of a recording on disk: the named file and the parts that followed it.
     static qint64 recordingBytesOnDisk(const QString& firstPart);
@@ -79,6 +81,8 @@ private:
     // R6 / R8: a frame header from live processing (track only with a GPS) or
     // from playback (always).
     void onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps);
+    // After a replay seek: the header mirror, the track up to the ping and the view.
+    void onReplaySought(qint64 ping, const ZkSideScanSDK::packageInfo& header);
     // Clears track and waterfall and restarts the refresh (connect and load).
     void resetDisplay();
     // Hands the data path's counters and the recording's size to the status line.
@@ -98,6 +102,7 @@ private:
     ShowImage* m_showImageDownscan = nullptr;
     FileLoader* m_fileLoader = nullptr;
     StatusMonitor* m_statusMonitor = nullptr;
+    ReplayControl* m_replayControl = nullptr;
     QTimer* m_statusTimer = nullptr;
     QString m_recordingPath;   // first part of the recording running or last run
 };
