@@ -1386,4 +1386,39 @@
         <translation>Cannot read the TIFF image data: %1</translation>
     </message>
 </context>
+<context>
+    <name>ReplayBar</name>
+    <message>
+        <source>后退一帧</source>
+        <translation>One ping back</translation>
+    </message>
+    <message>
+        <source>暂停回放</source>
+        <translation>Pause replay</translation>
+    </message>
+    <message>
+        <source>开始回放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>前进一帧</source>
+        <translation>One ping forward</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>Fastest</translation>
+    </message>
+    <message>
+        <source>回放速度</source>
+        <translation>Replay speed</translation>
+    </message>
+    <message>
+        <source>第 %1 / %2 帧</source>
+        <translation>ping %1 / %2</translation>
+    </message>
+    <message>
+        <source>正在建立索引…</source>
+        <translation>indexing…</translation>
+    </message>
+</context>
 </TS>

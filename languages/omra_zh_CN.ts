@@ -861,4 +861,39 @@
         <translation>无法读取TIFF图像数据：%1</translation>
     </message>
 </context>
+<context>
+    <name>ReplayBar</name>
+    <message>
+        <source>后退一帧</source>
+        <translation>后退一帧</translation>
+    </message>
+    <message>
+        <source>暂停回放</source>
+        <translation>暂停回放</translation>
+    </message>
+    <message>
+        <source>开始回放</source>
+        <translation>开始回放</translation>
+    </message>
+    <message>
+        <source>前进一帧</source>
+        <translation>前进一帧</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>最快</translation>
+    </message>
+    <message>
+        <source>回放速度</source>
+        <translation>回放速度</translation>
+    </message>
+    <message>
+        <source>第 %1 / %2 帧</source>
+        <translation>第 %1 / %2 帧</translation>
+    </message>
+    <message>
+        <source>正在建立索引…</source>
+        <translation>正在建立索引…</translation>
+    </message>
+</context>
 </TS>

@@ -403,6 +403,11 @@ void FileLoader::Player::run()
             if (m_reader.failed())
                 m_l.tellReadFailure(m_reader);
             m_playing = false;
+            {
+                // Stopped by itself: a later speed change must not start it again.
+                std::lock_guard<std::mutex> guard(m_l.m_commandLock);
+                m_l.m_commands.playing = false;
+            }
             m_atEnd = true;
             reportPosition(true);
             reportState();

@@ -144,16 +144,23 @@ Rectangle {
         enabled: bar.rc.pingCount > 1
         from: bar.rc.firstTimeMs
         to: Math.max(bar.rc.lastTimeMs, bar.rc.firstTimeMs + 1)
+        // The time let go at, held until the replay reports where it went.
+        property real m_heldMs: NaN
         // Follows the replay except while the operator holds the handle.
         Binding on value {
             value: bar.rc.timeMs
-            when: !slider.pressed
+            when: !slider.pressed && isNaN(slider.m_heldMs)
             restoreMode: Binding.RestoreNone
+        }
+        Connections {
+            target: bar.rc
+            function onPositionChanged() { slider.m_heldMs = NaN; }
         }
         onMoved: seekTimer.restart()
         onPressedChanged: {
             if (!pressed) {
                 seekTimer.stop();
+                m_heldMs = value;
                 bar.rc.fSeekTimeMs(value);
             }
         }
@@ -203,7 +210,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        width: 300
+        width: 350
         horizontalAlignment: Text.AlignRight
         color: bar.m_ink
         font.pixelSize: 14
