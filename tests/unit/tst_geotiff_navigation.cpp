@@ -1,14 +1,21 @@
+// ctest-link: oq_sidescan_cli
 // The line image on navigation as the field gives it, checked against PROJ and
 // PROJ's geodesic called here: lines along true headings at any latitude and
 // across zone and antimeridian put their target bars where the targets are; a
 // 1 Hz GPS under 15 pings/s draws every ping; bad fixes leave the image as it
-// was; a long gap breaks the line; a ping the grid cannot take moves nobody else.
+// was; a long gap breaks the line; a ping the grid cannot take moves nobody else;
+// the sonar's offsets saved beside a recording, changed after it was made, move
+// the image without touching the recording.
+#include "CliRun.h"
 #include "DbFixture.h"
 #include "GeoTiffRead.h"
 #include "ProjGrid.h"
 #include "survey/GeoTiffLine.h"
+#include "survey/NavigationSettingsFile.h"
 #include "sdk/packageInfo.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -157,6 +164,7 @@ private slots:
     void longGapBreaksTheLine_data();
     void longGapBreaksTheLine();
     void pingOffTheGrid();
+    void offsetsChangedAfterRecording();
 
 private:
     QTemporaryDir m_dir;
@@ -395,6 +403,65 @@ void TstGeoTiffNavigation::pingOffTheGrid()
     grid.forward(target.lat, target.lon, e, n);
     const double along = brightMiddle(img, e, n, 0.0, 1.0, -2.0, 2.0);
     QVERIFY2(std::abs(along) <= 0.05, qPrintable(QString::number(along)));
+}
+
+// A line north with a bar 20 m to starboard of the antenna's track. Saved with
+// the recording afterwards, "the sonar is 3 m to starboard and 4 m astern of the
+// antenna" moves the bar to 23 m and 4 m back; the command line's --starboard
+// overrides the file; the recording's bytes never change.
+void TstGeoTiffNavigation::offsetsChangedAfterRecording()
+{
+    const LatLon start{30.5, 114.3};
+    const Echo bar = [](int ping, int side, double ground) -> uint8_t {
+        return side == 1 && ping >= 90 && ping < 110 && std::abs(ground - 20.0) <= 0.25 ? 250 : 100;
+    };
+    QDir().mkpath(m_dir.filePath("offsets"));
+    const QString db = m_dir.filePath("offsets/line.DB"), tif = m_dir.filePath("offsets/line.tif");
+    QVERIFY(writeDb(db, survey(start, 0.0, 200, 10.0, 10.0), bar));
+    auto digest = [&db] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QByteArray before = digest();
+    // Where the bar is: across from the antenna's track at ping 100, and along.
+    // `behind`: where the bar is expected along the track, m behind ping 100.
+    auto measure = [&](const QStringList& options, double behind, double& across, double& along) {
+        const CliRun r = runCli(QStringList{"geotiff", db, "--out", tif, "--resolution", "0.05"} + options);
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        Image img;
+        QVERIFY(GeoTiffRead::readImage(tif, img));
+        const ProjGrid grid(img.epsg);
+        double azimuth = 0;
+        const LatLon mid = destination(start, 0.0, 2.0 * 10.0, &azimuth);
+        double pe, pn, te, tn;
+        grid.forward(mid.lat, mid.lon, pe, pn);
+        const LatLon east = destination(mid, azimuth + 90.0, 20.0);
+        grid.forward(east.lat, east.lon, te, tn);
+        const double ue = (te - pe) / 20.0, un = (tn - pn) / 20.0;
+        across = brightMiddle(img, pe + un * behind, pn - ue * behind, ue, un, 10.0, 29.0);
+        const double ae = pe + ue * across, an = pn + un * across;
+        along = brightMiddle(img, ae, an, -un, ue, -8.0, 8.0);
+    };
+    double across = 0, along = 0;
+    measure({}, 0.0, across, along);
+    QVERIFY2(std::abs(across - 20.0) <= 0.05 && std::abs(along) <= 0.05, qPrintable(QStringLiteral("%1 %2").arg(across).arg(along)));
+
+    NavigationSettings s;
+    s.starboard = 3.0;
+    s.forward = -4.0;
+    QVERIFY(NavigationSettingsFile::save(db, s));
+    QVERIFY(QFile::exists(m_dir.filePath("offsets/line.nav.ini")));
+    measure({}, 4.0, across, along);
+    QVERIFY2(std::abs(across - 23.0) <= 0.05 && std::abs(along + 4.0) <= 0.05,
+             qPrintable(QStringLiteral("%1 %2").arg(across).arg(along)));
+    measure({"--starboard", "0"}, 4.0, across, along);
+    QVERIFY2(std::abs(across - 20.0) <= 0.05 && std::abs(along + 4.0) <= 0.05,
+             qPrintable(QStringLiteral("%1 %2").arg(across).arg(along)));
+    QCOMPARE(digest(), before);
+
+    const CliRun bad = runCli({"geotiff", db, "--out", tif, "--forward", "north"});
+    QCOMPARE(bad.rc, 2);
+    QVERIFY2(bad.err.contains("--forward must be a number"), qPrintable(bad.err));
 }
 
 QTEST_GUILESS_MAIN(TstGeoTiffNavigation)

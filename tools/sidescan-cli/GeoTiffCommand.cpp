@@ -1,5 +1,6 @@
 #include "GeoTiffCommand.h"
 
+#include "NavigationOptions.h"
 #include "ProgressBar.h"
 #include "survey/GeoTiffLine.h"
 #include "processClass/LocalFilePath.h"
@@ -15,6 +16,7 @@ struct Options {
     QString file;
     QString out;
     GeoTiffLine::Options line;
+    NavigationOptions navigation;
 };
 
 // The value of option `name`, checked by `accept`; an empty string or the reason.
@@ -33,7 +35,8 @@ QString parse(const QStringList& args, Options& o)
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         QString reason;
-        if (a == QLatin1String("--slant-correct")) {
+        if (o.navigation.take(args, i, reason)) {
+        } else if (a == QLatin1String("--slant-correct")) {
             o.line.slantCorrect = true;
         } else if (a == QLatin1String("--out")) {
             reason = optionValue(args, i, "--out", "a file name", [&](const QString& v) {
@@ -82,6 +85,10 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         err << "sidescan-cli geotiff: this build cannot write GeoTIFF files\n";
         return 1;
     }
+    QString navWarning;
+    o.line.navigation = o.navigation.resolve(o.file, &navWarning);
+    if (!navWarning.isEmpty())
+        err << "sidescan-cli geotiff: warning: " << navWarning << '\n';
     std::atomic<bool> go{true};
     ProgressBar bar(err, QFileInfo(o.file).fileName());
     const GeoTiffLine::Report r = GeoTiffLine::run(o.file, o.out, o.line, go, [&bar](double p) { bar.update(p); });
@@ -101,6 +108,12 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         out << ", bottom not found in " << r.bottomNotFound;
     if (r.badRecords)
         out << ", " << r.badRecords << " bad records";
+    if (r.fixesRejected)
+        out << ", " << r.fixesRejected << " GPS fixes rejected";
+    if (r.lineBreaks)
+        out << ", " << r.lineBreaks << " gaps in the navigation";
+    out << ", heading from "
+        << (r.headingSource == NavigationModel::HeadingSource::Device ? "the sonar" : "the track");
     out << '\n';
     return 0;
 }

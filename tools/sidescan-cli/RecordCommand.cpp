@@ -1,5 +1,8 @@
 #include "RecordCommand.h"
 
+#include "NavigationOptions.h"
+#include "survey/NavigationSettingsFile.h"
+
 #include "netClass/Socket.h"
 #include "acquisition/HeadlessRecorder.h"
 #include "showClass/SettingsSchema.h"
@@ -402,13 +405,44 @@ QString RecordCommand::settingsFor(const QStringList& args, HeadlessRecorder::Se
     return parse(args, settings);
 }
 
-int RecordCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
+int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream& err)
 {
+    // The navigation settings (the config file's [navigation], then the options)
+    // are saved next to the recording for the products made from it later.
+    QStringList args;
+    NavigationOptions navigation;
+    for (int i = 0; i < allArgs.size(); ++i) {
+        QString reason;
+        if (navigation.take(allArgs, i, reason)) {
+            if (!reason.isEmpty()) {
+                err << "record: " << reason << '\n';
+                return HeadlessRecorder::BadArguments;
+            }
+        } else {
+            args << allArgs[i];
+        }
+    }
     Settings settings;
     const QString why = parse(args, settings);
     if (!why.isEmpty()) {
         err << "record: " << why << '\n';
         return HeadlessRecorder::BadArguments;
+    }
+    NavigationSettings nav;
+    const int config = args.indexOf(QStringLiteral("--config"));
+    QString navWarning;
+    const bool fromConfig = config >= 0 && NavigationSettingsFile::loadFile(args[config + 1], nav, &navWarning);
+    if (!navWarning.isEmpty()) {
+        err << "record: --config: " << navWarning << '\n';
+        return HeadlessRecorder::BadArguments;
+    }
+    navigation.applyTo(nav);
+    if (fromConfig || navigation.any()) {
+        QString error;
+        if (!NavigationSettingsFile::save(settings.out, nav, &error)) {
+            err << "record: " << error << '\n';
+            return HeadlessRecorder::FileFailure;
+        }
     }
 
     // The back end's own diagnostics (command tips, search and file notes) only

@@ -28,12 +28,16 @@ const std::vector<Subcommand>& subcommands()
          &TargetsCommand::run},
         {"record",
          "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
-         "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose]",
+         "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose] "
+         "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M]",
          "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
-         "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure",
+         "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure; the sonar's offsets "
+         "and towfish (options or the config's [navigation]) are saved as NAME.nav.ini beside the recording",
          &RecordCommand::run},
-        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6]",
-         "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; pings without position are skipped",
+        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6] "
+                    "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S]",
+         "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; every ping placed by its time between "
+         "GPS fixes, the sonar by its offsets from the antenna or its layback (the recording's NAME.nav.ini, then the options)",
          &GeoTiffCommand::run},
     };
     return list;
