@@ -1,6 +1,7 @@
 #include "processClass/FrameReader.h"
 
 #include "processClass/XtfRecords.h"
+#include "geo/Utm.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,15 +29,64 @@ T fieldAt(const uint8_t* p, size_t offset)
     return v;
 }
 
+int g_defaultZone = 0;
+bool g_defaultSouth = false;
+
 } // namespace
+
+bool FrameReader::setDefaultGridZone(int zone, bool south)
+{
+    if (zone != 0 && (zone < 1 || zone > 60))
+        return false;
+    g_defaultZone = zone;
+    g_defaultSouth = south;
+    return true;
+}
 
 qint64 FrameReader::maxRecordBytes()
 {
     return qint64(ZkSideScanSDK::kFramePackets) * qint64(ZkSideScanSDK::packetSize);
 }
 
+bool FrameReader::setGridZone(int zone, bool south)
+{
+    if (zone < 1 || zone > 60)
+        return false;
+    auto grid = std::make_shared<Utm>(zone, south);
+    if (!grid->ok())
+        return false;
+    m_grid = grid;
+    m_decoder.setGridInverse([grid](double east, double north, double& latitude, double& longitude) {
+        return grid->inverse(east, north, latitude, longitude);
+    });
+    return true;
+}
+
+bool FrameReader::parseGridZone(const QString& text, int& zone, bool& south)
+{
+    QString t = text.trimmed().toUpper();
+    south = false;
+    if (t.endsWith(QLatin1Char('S')) || t.endsWith(QLatin1Char('N'))) {
+        south = t.endsWith(QLatin1Char('S'));
+        t.chop(1);
+    }
+    bool ok = false;
+    zone = t.toInt(&ok);
+    return ok && zone >= 1 && zone <= 60;
+}
+
+QString FrameReader::navigationError() const
+{
+    if (m_xtf && m_decoder.positionsNeedGrid())
+        return tr("the XTF file's positions are metres on a projected grid (NavUnits 0), not degrees; "
+                  "give their UTM zone (sidescan-cli --utm-zone, e.g. 33N) to place them");
+    return QString();
+}
+
 bool FrameReader::open(const QString& path)
 {
+    if (!m_grid && g_defaultZone != 0 && !setGridZone(g_defaultZone, g_defaultSouth))
+        qWarning("UTM zone %d%c: the projection is not available", g_defaultZone, g_defaultSouth ? 'S' : 'N');
     m_path = path;
     m_error.clear();
     m_sonarName.clear();

@@ -27,8 +27,11 @@
 #include <QFile>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <vector>
+
+class Utm;
 
 class FrameReader
 {
@@ -58,6 +61,20 @@ public:
 
     // The largest XTF ping record taken: as many bytes as a frame buffer holds.
     static qint64 maxRecordBytes();
+
+    // The UTM zone (1..60, south for the southern hemisphere) of an XTF file's
+    // projected coordinates (NavUnits 0), given before open(). Without it such a
+    // file plays back, but its pings carry no position (navigationError() says
+    // why). False for a zone that is not one.
+    bool setGridZone(int zone, bool south);
+    // The zone every reader of this process starts with (the command line's
+    // --utm-zone); 0 for none. Set before any reader is made.
+    static bool setDefaultGridZone(int zone, bool south);
+    // Parses "33N", "33S" or "33" (north) into a zone; false for anything else.
+    static bool parseGridZone(const QString& text, int& zone, bool& south);
+    // Why the file's pings carry no position although it has coordinates (empty
+    // when nothing is wrong): an XTF file on a projected grid without its zone.
+    QString navigationError() const;
 
     // Opens a .DB or .xtf file (by its suffix). False with error() and openError()
     // set when the file cannot be read or is not one of the two.
@@ -141,6 +158,7 @@ private:
 
     // XTF: the decoder and the current record.
     XtfDecoder m_decoder;
+    std::shared_ptr<Utm> m_grid;
     std::vector<uint8_t> m_record;
     XtfResult m_decoded;
 };

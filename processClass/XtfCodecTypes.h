@@ -4,6 +4,7 @@
 // operation. Plain C++ so the codec can be tested, benchmarked and fuzzed alone.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,27 @@ struct XtfConfig {
     bool sidescanOnly = false;
 };
 
+// Where the sonar itself was at a ping, for a caller that knows more than the
+// frame's raw antenna position (a towfish behind the boat). NaN: not known.
+struct XtfSensorPose {
+    double latitude = std::numeric_limits<double>::quiet_NaN();    // degrees
+    double longitude = std::numeric_limits<double>::quiet_NaN();
+    double heading = std::numeric_limits<double>::quiet_NaN();     // degrees from true north
+    double depth = std::numeric_limits<double>::quiet_NaN();       // m below the surface
+    double altitude = std::numeric_limits<double>::quiet_NaN();    // m above the bottom
+    double layback = std::numeric_limits<double>::quiet_NaN();     // m behind the antenna
+    double cableOut = std::numeric_limits<double>::quiet_NaN();    // m
+};
+
 // One frame: its 256-byte packageInfo header and its channel-interleaved sample
 // rows (port, starboard, down; increasing range), one byte per channel and row.
+// Without a sensor pose the sensor fields of the ping take the frame's own
+// position and heading.
 struct DbFrame {
     const uint8_t* header = nullptr;
     const uint8_t* data = nullptr;
     int32_t size = 0;                          // bytes at data
+    const XtfSensorPose* sensor = nullptr;
 };
 
 struct XtfResult {

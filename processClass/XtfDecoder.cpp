@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using ZkSideScanSDK::packageInfo;
 
@@ -69,6 +70,64 @@ int64_t XtfDecoder::pingTimeUs(const Xtf::XTFPINGHEADER& ping)
 
 XtfDecoder::XtfDecoder() = default;
 
+void XtfDecoder::decodeNavigation(const Xtf::XTFPINGHEADER& ping, packageInfo& info) const
+{
+    // Writers leave what they do not know at zero.
+    const auto filled = [](double x, double y) {
+        return std::isfinite(x) && std::isfinite(y) && !(x == 0.0 && y == 0.0);
+    };
+    const bool sensor = filled(ping.SensorXcoordinate, ping.SensorYcoordinate);
+    const double x = sensor ? ping.SensorXcoordinate : ping.ShipXcoordinate;
+    const double y = sensor ? ping.SensorYcoordinate : ping.ShipYcoordinate;
+    double latitude = std::numeric_limits<double>::quiet_NaN();
+    double longitude = latitude;
+    if (filled(x, y)) {
+        if (m_navUnits != 0) {
+            if (std::fabs(y) <= 90.0 && std::fabs(x) <= 180.0) {
+                latitude = y;
+                longitude = x;
+            }
+        } else if (m_gridInverse && !m_gridInverse(x, y, latitude, longitude)) {
+            latitude = longitude = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    info.longitude = longitude;
+    info.latitude = latitude;
+    ZkSideScanSDK::normalizePosition(info);
+
+    const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const float sensorHeading = finite(ping.SensorHeading);
+    info.direction = finite(ping.ShipGyro);
+    info.yaw = sensorHeading != 0.0f ? sensorHeading : info.direction;
+    if (std::isfinite(ping.SensorDepth) && ping.SensorDepth > 0.0f)
+        info.press = ping.SensorDepth * 100.0f;
+
+    ZkSideScanSDK::FixRecord fix;
+    fix.flags = sensor ? ZkSideScanSDK::kFixSensorPosition : 0;
+    const float cable = float(ping.CableOut) + float(ping.CableOutHundredths) / 100.0f;
+    fix.cableOut = cable;
+    fix.layback = std::isfinite(ping.Layback) && ping.Layback > 0.0f ? ping.Layback : 0.0f;
+    fix.altitude = std::isfinite(ping.SensorPrimaryAltitude) && ping.SensorPrimaryAltitude > 0.0f
+                       ? ping.SensorPrimaryAltitude : 0.0f;
+    // The fix's time of day, on the ping's date (the day before or after when the
+    // two straddle midnight); all zeros is a writer that gives none.
+    const int64_t pingUs = ZkSideScanSDK::receptionTimeUs(info);
+    const bool anyFixTime = ping.FixTimeHour || ping.FixTimeMinute || ping.FixTimeSecond || ping.FixTimeHsecond;
+    if (pingUs > 0 && anyFixTime && ping.FixTimeHour < 24 && ping.FixTimeMinute < 60 && ping.FixTimeSecond < 60
+        && ping.FixTimeHsecond < 100) {
+        constexpr int64_t kDay = 86400LL * 1000000;
+        const int64_t day = pingUs / kDay * kDay;
+        int64_t t = day + (int64_t(ping.FixTimeHour) * 3600 + ping.FixTimeMinute * 60 + ping.FixTimeSecond) * 1000000
+                    + int64_t(ping.FixTimeHsecond) * 10000;
+        if (t > pingUs + kDay / 2)
+            t -= kDay;
+        else if (t < pingUs - kDay / 2)
+            t += kDay;
+        fix.fixUtcUs = t;
+    }
+    ZkSideScanSDK::setFixRecord(info, fix);
+}
+
 uint8_t XtfDecoder::mapSample16(uint16_t v)
 {
     return sqrtTable()[v];
@@ -113,6 +172,7 @@ bool XtfDecoder::open(const uint8_t* header, size_t size)
     m_config.channels = channels;
     m_config.samplesPerChannel = int32_t(std::min<uint32_t>(active->SamplesPerChannel, INT32_MAX));
     m_config.bytesPerSample = bytes;
+    m_navUnits = h.NavUnits;
     m_open = true;
     qCDebug(lcXtf) << "[XtfDecoder] Opened. Channels:" << channels << "Samples:" << m_config.samplesPerChannel;
     return true;
@@ -196,15 +256,11 @@ bool XtfDecoder::decodePing(const uint8_t* data, size_t size, XtfResult& r) cons
         info.maxDist = 100.0f;
         info.distReso = 0.05f;
     }
-    info.longitude = ping.ShipXcoordinate;
-    info.latitude = ping.ShipYcoordinate;
-    ZkSideScanSDK::normalizePosition(info);   // 0, 0: the writer had no position
     ZkSideScanSDK::setReceptionTimeUs(info, pingTimeUs(ping));
-    info.yaw = ping.SensorHeading;
+    decodeNavigation(ping, info);
     info.pitch = ping.SensorPitch;
     info.roll = ping.SensorRoll;
     info.speed = ping.ShipSpeed;
-    info.direction = ping.ShipGyro;
     info.workCycle = chans[0].secondsPerPing;
 
     r.data.assign(sizeof info + size_t(rows) * size_t(channels), 0);

@@ -12,9 +12,11 @@
 
 #include "processClass/XtfCodecTypes.h"
 #include "processClass/XtfRecords.h"
+#include "sdk/packageInfo.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class XtfDecoder
@@ -30,6 +32,19 @@ public:
     // ping allocates once. Returns into.ok.
     bool decodePing(const uint8_t* data, size_t size, XtfResult& into) const;
 
+    // Navigation. A ping's position is its sensor's (SensorX/Ycoordinate) where
+    // the writer filled them, else the ship's; its heading (yaw) SensorHeading
+    // where filled, else ShipGyro. The file header's NavUnits says what the
+    // coordinates are: 3 (and any value but 0) longitude/latitude degrees, 0
+    // metres on a projected grid, which only become positions through a grid
+    // inverse (easting, northing to latitude, longitude; false when it fails).
+    using GridInverse = std::function<bool(double east, double north, double& latitude, double& longitude)>;
+    void setGridInverse(GridInverse inverse) { m_gridInverse = std::move(inverse); }
+    uint16_t navUnits() const { return m_navUnits; }
+    // True when the file's positions are projected and no inverse is given: every
+    // ping then decodes without a position.
+    bool positionsNeedGrid() const { return m_open && m_navUnits == 0 && !m_gridInverse; }
+
     bool isOpen() const { return m_open; }
     const XtfConfig& config() const { return m_config; }
 
@@ -41,6 +56,10 @@ public:
     static uint8_t mapSample16(uint16_t v);
 
 private:
+    void decodeNavigation(const Xtf::XTFPINGHEADER& ping, ZkSideScanSDK::packageInfo& info) const;
+
     XtfConfig m_config;
     bool m_open = false;
+    uint16_t m_navUnits = 3;
+    GridInverse m_gridInverse;
 };

@@ -6,6 +6,7 @@
 #include "sdk/packageInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -154,6 +155,65 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int splitRowsWide(const u
     return h;
 }
 #endif
+
+// The ship fields carry the GPS antenna (position and course over ground), the
+// sensor fields the sonar: the caller's pose where it gives one, else the
+// frame's own position and its heading (the sonar's own heading where the device
+// reports one, else the course). Degrees, as the file header's NavUnits says; 0
+// where nothing is known.
+void fillNavigation(const packageInfo& info, const XtfSensorPose* pose, Xtf::XTFPINGHEADER& ping)
+{
+    const auto known = [](double v) { return std::isfinite(v); };
+    ping.ShipSpeed = info.speed;
+    ping.ShipGyro = std::isfinite(info.direction) ? info.direction : 0.0f;
+    if (ZkSideScanSDK::hasPosition(info)) {
+        ping.ShipYcoordinate = info.latitude;
+        ping.ShipXcoordinate = info.longitude;
+        ping.SensorYcoordinate = info.latitude;
+        ping.SensorXcoordinate = info.longitude;
+    }
+    const ZkSideScanSDK::FixRecord fix = ZkSideScanSDK::fixRecordOf(info);
+    float heading = std::isfinite(info.yaw) && info.yaw != 0.0f ? info.yaw : ping.ShipGyro;
+    float depth = std::isfinite(info.press) && info.press > 0.0f ? info.press / 100.0f : 0.0f;
+    float altitude = std::isfinite(fix.altitude) ? fix.altitude : 0.0f;
+    float layback = std::isfinite(fix.layback) ? fix.layback : 0.0f;
+    float cable = std::isfinite(fix.cableOut) ? fix.cableOut : 0.0f;
+    if (pose) {
+        if (known(pose->latitude) && known(pose->longitude)
+            && ZkSideScanSDK::hasPosition(pose->longitude, pose->latitude)) {
+            ping.SensorYcoordinate = pose->latitude;
+            ping.SensorXcoordinate = pose->longitude;
+        }
+        if (known(pose->heading))
+            heading = float(pose->heading);
+        if (known(pose->depth))
+            depth = float(pose->depth);
+        if (known(pose->altitude))
+            altitude = float(pose->altitude);
+        if (known(pose->layback))
+            layback = float(pose->layback);
+        if (known(pose->cableOut))
+            cable = float(pose->cableOut);
+    }
+    ping.SensorHeading = heading;
+    ping.SensorDepth = depth;
+    ping.SensorPrimaryAltitude = altitude;
+    ping.Layback = layback;
+    if (cable > 0.0f && cable < 65535.0f) {
+        const long hundredths = std::lround(double(cable) * 100.0);
+        ping.CableOut = uint16_t(hundredths / 100);
+        ping.CableOutHundredths = uint8_t(hundredths % 100);
+    }
+    // The fix's own time where its sentence gave one, else when it arrived.
+    const int64_t fixUs = fix.fixUtcUs > 0 ? fix.fixUtcUs : fix.arrivalUs;
+    if (fixUs > 0 && ZkSideScanSDK::hasPosition(info)) {
+        const int64_t ofDay = fixUs % (86400LL * 1000000);
+        ping.FixTimeHour = uint8_t(ofDay / 3600000000LL);
+        ping.FixTimeMinute = uint8_t(ofDay / 60000000LL % 60);
+        ping.FixTimeSecond = uint8_t(ofDay / 1000000 % 60);
+        ping.FixTimeHsecond = uint8_t(ofDay / 10000 % 100);
+    }
+}
 
 template <int C>
 void splitRows(const uint8_t* in, int rows, int n, uint8_t* const* samples)
@@ -341,19 +401,9 @@ std::string XtfEncoder::appendFrame(const DbFrame& frame, Bytes& record)
     ping.PingNumber = info.frameSerialNum;
     ping.SoundVelocity = (info.acousticVelocity > 1000.0f && info.acousticVelocity < 2000.0f)
                              ? info.acousticVelocity : 1500.0f;
-    ping.ShipSpeed = info.speed;
-    ping.ShipGyro = info.direction;
-    // Degrees, as the file header's NavUnits says; 0 where the frame has no
-    // position (the towfish position is taken as the ship's: no layback known).
-    if (ZkSideScanSDK::hasPosition(info)) {
-        ping.ShipYcoordinate = info.latitude;
-        ping.ShipXcoordinate = info.longitude;
-        ping.SensorYcoordinate = info.latitude;
-        ping.SensorXcoordinate = info.longitude;
-    }
+    fillNavigation(info, frame.sensor, ping);
     ping.SensorPitch = info.pitch;
     ping.SensorRoll = info.roll;
-    ping.SensorHeading = info.yaw;
     std::memcpy(out, &ping, sizeof ping);
 
     const float frequencies[3] = {m_config.portFrequency, m_config.starboardFrequency, m_config.downFrequency};

@@ -3,6 +3,7 @@
 #include "NavigationOptions.h"
 #include "ProgressBar.h"
 #include "survey/GeoTiffLine.h"
+#include "processClass/FrameReader.h"
 #include "processClass/LocalFilePath.h"
 #include "showClass/ColorTable.h"
 
@@ -17,6 +18,8 @@ struct Options {
     QString out;
     GeoTiffLine::Options line;
     NavigationOptions navigation;
+    int zone = 0;        // --utm-zone: the grid of an XTF file's projected coordinates
+    bool south = false;
 };
 
 // The value of option `name`, checked by `accept`; an empty string or the reason.
@@ -55,6 +58,10 @@ QString parse(const QStringList& args, Options& o)
                 o.line.palette = v.toInt(&ok);
                 return ok && ColorTable::isValid(o.line.palette);
             });
+        } else if (a == QLatin1String("--utm-zone")) {
+            reason = optionValue(args, i, "--utm-zone", "a UTM zone 1 to 60 with N or S (e.g. 33N)", [&](const QString& v) {
+                return FrameReader::parseGridZone(v, o.zone, o.south);
+            });
         } else if (a.startsWith(QLatin1String("--"))) {
             reason = QStringLiteral("unknown option ") + a;
         } else {
@@ -89,6 +96,19 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
     o.line.navigation = o.navigation.resolve(o.file, &navWarning);
     if (!navWarning.isEmpty())
         err << "sidescan-cli geotiff: warning: " << navWarning << '\n';
+    if (o.zone != 0 && !FrameReader::setDefaultGridZone(o.zone, o.south)) {
+        err << "sidescan-cli geotiff: --utm-zone: the projection is not available\n";
+        return 1;
+    }
+    {
+        // Coordinates the file cannot place are refused with their reason, not
+        // as a file without positions.
+        FrameReader probe;
+        if (probe.open(o.file) && !probe.navigationError().isEmpty()) {
+            err << "sidescan-cli geotiff: " << o.file << ": " << probe.navigationError() << '\n';
+            return 1;
+        }
+    }
     std::atomic<bool> go{true};
     ProgressBar bar(err, QFileInfo(o.file).fileName());
     const GeoTiffLine::Report r = GeoTiffLine::run(o.file, o.out, o.line, go, [&bar](double p) { bar.update(p); });

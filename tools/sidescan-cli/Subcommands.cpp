@@ -35,7 +35,7 @@ const std::vector<Subcommand>& subcommands()
          "and towfish (options or the config's [navigation]) are saved as NAME.nav.ini beside the recording",
          &RecordCommand::run},
         {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6] "
-                    "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S]",
+                    "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S] [--utm-zone 1-60N|S]",
          "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; every ping placed by its time between "
          "GPS fixes, the sonar by its offsets from the antenna or its layback (the recording's NAME.nav.ini, then the options)",
          &GeoTiffCommand::run},
