@@ -64,7 +64,8 @@ struct PingNav {
     float sensorHeading = 0;
 };
 
-Bytes xtfPing(const PingNav& n, uint32_t number)
+// `later` hundredths of a second after the fixtures' ping (and fix) time.
+Bytes xtfPing(const PingNav& n, uint32_t number, int later = 0)
 {
     constexpr uint32_t kSamples = 50;
     Bytes b(256 + 2 * (64 + kSamples), 0);
@@ -74,18 +75,19 @@ Bytes xtfPing(const PingNav& n, uint32_t number)
     put<uint16_t>(b, 14, 2013);                        // 2013-09-10 21:13:15.65
     b[16] = 9;
     b[17] = 10;
+    const int pingHs = 65 + later, fixHs = 60 + later;   // past 21:13:15
     b[18] = 21;
     b[19] = 13;
-    b[20] = 15;
-    b[21] = 65;
+    b[20] = uint8_t(15 + pingHs / 100);
+    b[21] = uint8_t(pingHs % 100);
     put<uint32_t>(b, 28, number);
     put<float>(b, 124, n.gyro);
     put<double>(b, 128, n.shipY);
     put<double>(b, 136, n.shipX);
     b[148] = 21;                                       // FixTime 21:13:15.60
     b[149] = 13;
-    b[150] = 15;
-    b[151] = 60;
+    b[150] = uint8_t(15 + fixHs / 100);
+    b[151] = uint8_t(fixHs % 100);
     put<double>(b, 160, n.sensorY);
     put<double>(b, 168, n.sensorX);
     put<float>(b, 192, 15.5f);                         // SensorDepth
@@ -379,7 +381,7 @@ private slots:
             n.shipX = 432000.0;
             n.shipY = 3374000.0 + 0.2 * i;
             n.gyro = 0.0f;
-            pings.push_back(xtfPing(n, i));
+            pings.push_back(xtfPing(n, i, int(i) * 10));   // 10 pings/s at 2 m/s
         }
         const QString path = m_dir.filePath("projected.xtf");
         QVERIFY(writeFile(path, xtfFileHeader(0), pings));
