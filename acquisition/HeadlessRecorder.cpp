@@ -56,6 +56,18 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
     connect(info(), &InformationCenter::searchedNameAndIpChanged, this, &HeadlessRecorder::onSearchResults);
     connect(info(), &InformationCenter::sigTipsCMD, this, [this](const QString& tip) { m_lastTip = tip; });
     connect(fileSave(), &FileSave::recordingChanged, this, &HeadlessRecorder::onRecordingChanged);
+    // The log names the files the recorder really made, whatever was asked for.
+    connect(fileSave(), &FileSave::partOpened, this, [this](const QString& path) {
+        if (m_parts == 0 && path != m_path) {
+            emitEvent(QStringLiteral("%1 exists: recording to %2").arg(m_path, path));
+            m_path = path;
+        }
+        ++m_parts;
+        m_currentPart = path;
+        emitEvent(QStringLiteral("part opened %1").arg(path));
+    });
+    connect(fileSave(), &FileSave::partClosed, this,
+            [this](const QString& path) { emitEvent(QStringLiteral("part closed %1").arg(path)); });
 
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &HeadlessRecorder::tick);
@@ -240,14 +252,12 @@ void HeadlessRecorder::onDisconnected()
 
 void HeadlessRecorder::onFirstConnection()
 {
+    // partOpened follows at once with the name the recorder took.
     emit info()->sigSaveFile(m_path);
     if (!fileSave()->isRecording()) {
         requestStop(QStringLiteral("cannot record to %1: %2").arg(m_path, m_lastTip), FileFailure);
         return;
     }
-    m_parts = 1;
-    m_currentPart = m_path;
-    emitEvent(QStringLiteral("part opened %1").arg(m_path));
     checkDisk();
 }
 
@@ -276,10 +286,8 @@ void HeadlessRecorder::tick()
 
     checkFrames(now);
     checkGps(now);
-    if (++m_ticks % 5 == 0) {
-        checkParts();
+    if (++m_ticks % 5 == 0)
         checkDisk();
-    }
     if (m_settings.durationSeconds > 0 && now >= qint64(m_settings.durationSeconds * 1000)
         && m_phase != Phase::Stopping && m_phase != Phase::Done)
         requestStop(QStringLiteral("duration of %1 reached").arg(seconds(m_settings.durationSeconds)));
@@ -323,20 +331,6 @@ void HeadlessRecorder::checkFrames(qint64 now)
     scheduleReconnect(QStringLiteral("disconnected from the silent sonar"));
 }
 
-void HeadlessRecorder::checkParts()
-{
-    if (m_parts == 0)
-        return;
-    // The recorder opens the next part by itself; its name follows from the last one.
-    const QString next = FileSave::nextPartName(m_currentPart, m_parts);
-    if (!QFileInfo::exists(next))
-        return;
-    emitEvent(QStringLiteral("part closed %1").arg(m_currentPart));
-    emitEvent(QStringLiteral("part opened %1").arg(next));
-    m_currentPart = next;
-    ++m_parts;
-}
-
 void HeadlessRecorder::checkGps(qint64 now)
 {
     if (m_hasFix && now - m_lastFixMs > kFixLostMs) {
@@ -378,8 +372,6 @@ void HeadlessRecorder::onRecordingChanged()
     m_finalRecordingOverruns = last.recordingOverruns;
     m_finalRecorderDropped = last.recorderDropped;
     m_recordingClosed = true;
-    checkParts();
-    emitEvent(QStringLiteral("part closed %1").arg(m_currentPart));
     if (m_phase == Phase::Stopping) {
         afterRecordingClosed();
         return;

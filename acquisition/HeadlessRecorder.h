@@ -92,7 +92,8 @@ public:
     void requestStop(const QString& reason, int exitCode = Clean);
 
     Status status() const;
-    // The first part's path (free name chosen at start).
+    // The first part's path: the free name chosen at start, then the name the
+    // recorder really created.
     QString recordingPath() const { return m_path; }
     // Sonar that is (or was last) connected.
     QString sonarAddress() const { return m_sonarIp; }
@@ -119,7 +120,6 @@ private:
     void scheduleReconnect(const QString& why);
     void tick();
     void checkFrames(qint64 now);
-    void checkParts();
     void checkGps(qint64 now);
     void checkDisk();
     void onRecordingChanged();

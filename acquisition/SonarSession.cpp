@@ -75,6 +75,8 @@ SonarSession::SonarSession(const Given& given, QObject* parent)
 
     // Recording: the ring's second reader, started by sigSaveFile.
     m_fileSave = new FileSave(m_ring, m_info);
+    connect(m_fileSave, &FileSave::partOpened, this, &SonarSession::recordingPartOpened);
+    connect(m_fileSave, &FileSave::partClosed, this, &SonarSession::recordingPartClosed);
 
     connect(m_info, &InformationCenter::hasGpsChanged, m_monitor, &StatusMonitor::clearGpsFix);
 }

@@ -69,6 +69,11 @@ signals:
     // A fix from the GPS front end, after the receiver took it for the next
     // packets (only while the information centre says a GPS is in use).
     void gpsFix(const GpsData& fix);
+    // The recorder created (or closed) a part of the recording: the real path on
+    // disk, which differs from the name asked for when that one was taken. The
+    // first part's comes before the recorder's recordingChanged.
+    void recordingPartOpened(const QString& path);
+    void recordingPartClosed(const QString& path);
 
 private:
     InformationCenter* m_info = nullptr;

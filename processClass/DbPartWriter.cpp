@@ -1,5 +1,7 @@
 #include "processClass/DbPartWriter.h"
 
+#include "processClass/RecordingName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -41,11 +43,18 @@ bool DbPartWriter::write(ByteBlock& block)
     return true;
 }
 
-void DbPartWriter::openPart(const QString& name)
+void DbPartWriter::openPart(const QString& name, int partNumber)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_jobs.push_back({{}, name});
+    m_jobs.push_back({{}, name, partNumber});
     m_wake.notify_one();
+}
+
+void DbPartWriter::setPartEvents(std::function<void(const QString&)> opened, std::function<void(const QString&)> closed)
+{
+    finish();
+    m_onOpened = std::move(opened);
+    m_onClosed = std::move(closed);
 }
 
 void DbPartWriter::finish()
@@ -165,7 +174,10 @@ bool DbPartWriter::closeFile()
         setFailure(m_file->fileName(), injected.reason, injected.diskFull);
         ok = false;
     }
+    const QString name = m_file->fileName();
     m_file.reset();
+    if (m_onClosed)
+        m_onClosed(name);
     return ok;
 }
 
@@ -188,11 +200,21 @@ void DbPartWriter::run()
             // recording like a failed write.
             if (!closeFile())
                 continue;
-            auto next = std::make_unique<QFile>(job.openName);
-            if (!next->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                setFailure(job.openName, next->errorString(), next->error() == QFileDevice::ResourceError);
+            auto next = std::make_unique<QFile>();
+            QString name = job.openName;
+            RecordingName::Create made = RecordingName::createPart(*next, name);
+            for (int n = job.partNumber + 1; made == RecordingName::Create::Taken && n < job.partNumber + 1000; ++n) {
+                name = RecordingName::partName(name, n);
+                made = RecordingName::createPart(*next, name);
+            }
+            if (made != RecordingName::Create::Opened) {
+                const bool full = made == RecordingName::Create::Failed && next->error() == QFileDevice::ResourceError;
+                setFailure(name, made == RecordingName::Create::Taken ? QStringLiteral("File exists") : next->errorString(),
+                           full);
                 continue;
             }
+            if (m_onOpened)
+                m_onOpened(name);
             m_file = std::move(next);
             continue;
         }

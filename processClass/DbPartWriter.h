@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,8 +48,13 @@ public:
     // Queues a block for the current part and leaves `block` empty. False (and the
     // block untouched) when the queue has no room for it or the writer failed.
     bool write(ByteBlock& block);
-    // Queues closing the current part and opening `name` (truncated) as the next.
-    void openPart(const QString& name);
+    // Queues closing the current part and creating `name` as the next. The part
+    // is created exclusively: when `name` is taken (by another program, in any
+    // case of its letters) the next number is used, "x_2.DB" -> "x_3.DB".
+    void openPart(const QString& name, int partNumber);
+    // Called on the writer's thread with the real path of each part it creates,
+    // and of each part it closes (the first part, handed to start, included).
+    void setPartEvents(std::function<void(const QString&)> opened, std::function<void(const QString&)> closed);
     // Writes everything queued, closes the part and ends the thread.
     void finish();
 
@@ -73,6 +79,7 @@ private:
     struct Job {
         ByteBlock bytes;
         QString openName;   // not empty: open this part instead of writing
+        int partNumber = 0;
     };
     void run();
     void setFailure(const QString& file, const QString& why, bool diskFull);
@@ -97,5 +104,7 @@ private:
     std::chrono::steady_clock::time_point m_paceUntil{};   // writer thread only
     const int m_packetSize;
     std::unique_ptr<QFile> m_file;       // used by the writer thread only
+    std::function<void(const QString&)> m_onOpened;
+    std::function<void(const QString&)> m_onClosed;
     std::thread m_thread;
 };

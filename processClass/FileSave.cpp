@@ -59,6 +59,16 @@ FileSave::FileSave(PacketRing* ring, InformationCenter* info, QObject* parent)
       m_writer(m_packetSize),
       m_frameBuffer(size_t(kFrameBufferPackets) * m_packetSize)
 {
+    // The writer's thread tells which part it opened or closed; the UI thread
+    // hears it in that order.
+    m_writer.setPartEvents(
+        [this](const QString& path) {
+            post([this, path] {
+                m_openedPart = path;
+                emit partOpened(path);
+            });
+        },
+        [this](const QString& path) { post([this, path] { emit partClosed(path); }); });
     init();
 }
 
@@ -78,10 +88,7 @@ void FileSave::init()
 
 QString FileSave::nextPartName(const QString& current, int n)
 {
-    if (n <= 1)
-        return current.left(current.size() - 3) + QStringLiteral("_1.DB");
-    // Up to and including the "_" added at the first rollover.
-    return current.left(current.lastIndexOf(QLatin1Char('_')) + 1) + QString::number(n) + QStringLiteral(".DB");
+    return RecordingName::partName(current, n);
 }
 
 void FileSave::post(std::function<void()> f)
@@ -98,22 +105,29 @@ void FileSave::tip(const QString& text)
 void FileSave::startSaving(QString inFileName)
 {
     const QString wanted = localFilePathFromUrl(inFileName);
-    // An existing recording is never overwritten: the next free name is taken
-    // and the operator told which.
-    const QString path = RecordingName::freePath(wanted);
     // A recording still running is ended first, its part closed, so no part is
     // written by two recordings.
     stop();
 
+    // An existing recording is never overwritten: the next free name is taken
+    // and the operator told which. The part is created exclusively, so a file
+    // that appears between the look and the open is not truncated either.
     // QFile opens Unicode names natively and lets other processes read the file
     // while it grows. Unbuffered: a failing write shows at that write.
-    m_currentName = path;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        qCDebug(lcFiles) << "保存文件失败" << path << file->errorString();
-        tip(tr("保存数据失败：%1（%2）").arg(path, file->errorString()));
+    auto file = std::make_unique<QFile>();
+    QString path;
+    RecordingName::Create made = RecordingName::Create::Taken;
+    for (int attempt = 0; attempt < 100 && made == RecordingName::Create::Taken; ++attempt) {
+        path = RecordingName::freePath(wanted);
+        made = RecordingName::createPart(*file, path);
+    }
+    if (made != RecordingName::Create::Opened) {
+        const QString why = made == RecordingName::Create::Taken ? tr("文件已存在") : file->errorString();
+        qCDebug(lcFiles) << "保存文件失败" << path << why;
+        tip(tr("保存数据失败：%1（%2）").arg(path, why));
         return;
     }
+    m_currentName = path;
     if (m_info) {
         m_info->f_setFileStatusSaving();
         tip(tr("保存数据：") + path);
@@ -125,11 +139,13 @@ void FileSave::startSaving(QString inFileName)
     m_stopRequested.store(false);
     m_dropped.store(0);
     m_received.store(0);
+    m_openedPart = path;
     m_writer.start(std::move(file));
     // Recording starts with the next packet that arrives after the request, not
     // with whatever arrives once the worker thread gets going.
     m_ringBase = m_ring ? m_ring->resetReader() : 0;
     m_recording.store(true);
+    emit partOpened(path);
     emit recordingChanged();
     emit droppedPacketsChanged();
     emit statisticsChanged();
@@ -184,7 +200,7 @@ void FileSave::rollOver()
     m_currentName = nextPartName(m_currentName, m_partCounter);
     // A part that cannot be opened ends the recording (through the writer's
     // failure) rather than losing its frames without a word.
-    m_writer.openPart(m_currentName);
+    m_writer.openPart(m_currentName, m_partCounter);
     qCDebug(lcFiles) << "保存文件" << m_currentName;
 }
 

@@ -56,6 +56,9 @@ public:
     static QString nextPartName(const QString& current, int n);
 
     bool isRecording() const { return m_recording.load(); }
+    // The part being written (or last written): the name actually on disk, which
+    // is not the one asked for when that was taken. UI thread.
+    QString currentPart() const { return m_openedPart; }
     qulonglong droppedPackets() const { return m_dropped.load(std::memory_order_relaxed); }
     qulonglong receivedPackets() const { return m_received.load(std::memory_order_relaxed); }
     qulonglong bytesWritten() const { return m_writer.bytesWritten(); }
@@ -78,6 +81,13 @@ public slots:
     void stopSaving();
 
 signals:
+    // A part of the recording was created under `path` (the first part included,
+    // emitted before recordingChanged): the real file, after any free name was
+    // taken. Queued to the UI thread in the order the disk side did it.
+    void partOpened(const QString& path);
+    // The part at `path` was closed (at a rollover, before the next partOpened,
+    // and at the end of the recording, before recordingChanged).
+    void partClosed(const QString& path);
     void recordingChanged();
     void droppedPacketsChanged();
     void statisticsChanged();
@@ -99,7 +109,8 @@ private:
     const uint16_t m_packetSize;
     PacketRing* m_ring;
     InformationCenter* m_info;
-    QString m_currentName;
+    QString m_currentName;                // the part the worker asked for last
+    QString m_openedPart;                 // UI thread: the part on disk
     int32_t m_partCounter = 0;
     DbPartWriter m_writer;                // the disk side, on a thread of its own
     ByteBlock m_pending;                  // whole frames not yet handed to the writer

@@ -1,6 +1,7 @@
 #include "processClass/RecordingName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -20,18 +21,41 @@ QString suggested(const QString& devName, const QDateTime& when)
 
 namespace {
 
-// True when `base` + ".DB" or any part "base_N.DB" exists in `dir`. Only files
-// hold recordings: a device (a test's /dev/full) is written as named.
-bool familyExists(const QDir& dir, const QString& base, const QString& suffix)
+// Every entry of `dir`, read once per question; names are matched here, not by
+// the folder filter, which would read "[" and "]" as a pattern.
+QStringList entries(const QDir& dir)
 {
-    const QFileInfo whole(dir.filePath(base + suffix));
-    if (whole.exists() && whole.isFile())
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// True when `base` + `suffix`, or any part "base_N.DB" exists among `names`
+// (compared without regard to case). The parts always end in ".DB", whatever
+// ending the first part was typed with.
+bool familyExists(const QDir& dir, const QStringList& names, const QString& base, const QString& suffix)
+{
+    const QRegularExpression part(QStringLiteral("^") + QRegularExpression::escape(base)
+                                      + QStringLiteral("_\\d+\\.DB$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QString whole = base + suffix;
+    for (const QString& e : names) {
+        if (e.compare(whole, Qt::CaseInsensitive) == 0 || part.match(e).hasMatch()) {
+            // Only files hold recordings: a device (a test's /dev/full) is written as named.
+            const QFileInfo info(dir.filePath(e));
+            if (!info.exists() || info.isFile())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool nameTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
         return true;
-    const QRegularExpression part(QStringLiteral("^") + QRegularExpression::escape(base) + QStringLiteral("_\\d+")
-                                  + QRegularExpression::escape(suffix) + QStringLiteral("$"));
-    const QStringList entries = dir.entryList({base + QStringLiteral("_*") + suffix}, QDir::Files | QDir::Hidden);
-    for (const QString& e : entries)
-        if (part.match(e).hasMatch())
+    const QString name = info.fileName();
+    for (const QString& e : entries(info.absoluteDir()))
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -47,13 +71,40 @@ QString freePath(const QString& wanted)
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? fileName.left(dot) : fileName;
     const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
-    if (!familyExists(dir, base, suffix))
+    if (info.exists() && !info.isFile())
+        return wanted;
+    const QStringList names = entries(dir);
+    if (!familyExists(dir, names, base, suffix))
         return wanted;
     for (int n = 2;; ++n) {
         const QString candidate = base + QLatin1Char('-') + QString::number(n);
-        if (!familyExists(dir, candidate, suffix))
+        if (!familyExists(dir, names, candidate, suffix))
             return dir.filePath(candidate + suffix);
     }
+}
+
+QString partName(const QString& current, int n)
+{
+    if (n <= 1)
+        return current.left(current.size() - 3) + QStringLiteral("_1.DB");
+    // Up to and including the "_" added at the first rollover.
+    return current.left(current.lastIndexOf(QLatin1Char('_')) + 1) + QString::number(n) + QStringLiteral(".DB");
+}
+
+Create createPart(QFile& file, const QString& path)
+{
+    file.setFileName(path);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isSymLink()) {
+        // A device: there is nothing to overwrite.
+        return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ? Create::Opened : Create::Failed;
+    }
+    if (nameTaken(path))
+        return Create::Taken;
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return Create::Opened;
+    // Another program may have made it between the look and the open.
+    return nameTaken(path) ? Create::Taken : Create::Failed;
 }
 
 } // namespace RecordingName

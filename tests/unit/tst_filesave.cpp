@@ -457,6 +457,12 @@ private slots:
         // A later part of the new recording would overwrite the old part.
         QTest::newRow("only a part exists") << QStringList{"a_3.DB"} << "a.DB" << "a-2.DB";
         QTest::newRow("next name taken by a part") << QStringList{"a.DB", "a-2_1.DB"} << "a.DB" << "a-3.DB";
+        // Compared as a Windows volume does: "x.db" is the old recording, and its
+        // parts would be x_1.DB.
+        QTest::newRow("typed in another case") << QStringList{"x.DB", "x_1.DB"} << "x.db" << "x-2.db";
+        QTest::newRow("part in another case") << QStringList{"X_1.db"} << "x.DB" << "x-2.DB";
+        // Brackets are characters of the name, not a pattern.
+        QTest::newRow("brackets") << QStringList{"s[1]_1.DB"} << "s[1].DB" << "s[1]-2.DB";
     }
     void existingRecordingIsKept()
     {
@@ -471,17 +477,49 @@ private slots:
             f.write(old);
         }
         Recorder r;
+        QSignalSpy opened(&r.save, &FileSave::partOpened);
         emit r.info.sigSaveFile(QUrl::fromLocalFile(dir.filePath(wanted)).toString());
         r.pushFrames(1, 3, 1);
         r.drainAndStop();
         for (const QString& name : existing)
             QCOMPARE(contents(dir.filePath(name)), old);
+        // The part the recorder says it opened is the file it wrote.
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), dir.filePath(written));
+        QCOMPARE(r.save.currentPart(), dir.filePath(written));
         QCOMPARE(contents(dir.filePath(written)).size(), 3 * P);   // the frame in progress is completed at the stop
         // A changed name is told to the operator.
         bool told = false;
         for (const QList<QVariant>& tip : r.tips)
             told |= tip.value(0).toString().contains(dir.filePath(written)) && tip.value(0).toString().contains(QStringLiteral("未覆盖"));
         QCOMPARE(told, written != wanted);
+    }
+
+    // A part name that another program takes while the recording runs is not
+    // truncated: the recorder goes on in the next free number and says which.
+    void partTakenDuringTheRecording()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("race.DB");
+        Recorder r;
+        QSignalSpy opened(&r.save, &FileSave::partOpened);
+        QSignalSpy closed(&r.save, &FileSave::partClosed);
+        emit r.info.sigSaveFile(first);
+        const QByteArray old("written by someone else");
+        {
+            QFile f(dir.filePath("race_1.DB"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        r.pushFrames(1, 1197 + 2, 1);   // one rollover at the 1197th frame
+        r.drainAndStop();
+        QCOMPARE(contents(dir.filePath("race_1.DB")), old);
+        QCOMPARE(framesIn(contents(dir.filePath("race_2.DB"))), 3);
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.at(1).first().toString(), dir.filePath("race_2.DB"));
+        QTRY_COMPARE(closed.size(), 2);
+        QCOMPARE(closed.at(0).first().toString(), first);
+        QCOMPARE(closed.at(1).first().toString(), dir.filePath("race_2.DB"));
     }
 
     void startWhileRecordingEndsTheFirst()
