@@ -14,6 +14,7 @@
 #include "showClass/InformationCenter.h"
 #include "showClass/StatusMonitor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
@@ -219,6 +220,7 @@ void HeadlessRecorder::onConnected()
     emitEvent(QStringLiteral("connected to %1 (%2)").arg(m_sonarIp, name));
     if (!m_everConnected) {
         m_everConnected = true;
+        m_firstConnectedMs = m_clock.elapsed();
         m_deadline.stop();
         onFirstConnection();
         if (m_phase != Phase::Connected)
@@ -288,6 +290,18 @@ void HeadlessRecorder::tick()
     checkGps(now);
     if (++m_ticks % 5 == 0)
         checkDisk();
+    // Commands answered but not one packet for longer than the connect time-out:
+    // a recording of nothing is a failure, most likely a blocked data port.
+    if (m_everConnected && receiver()->receivedCount() == 0 && m_phase != Phase::Stopping && m_phase != Phase::Done
+        && now - m_firstConnectedMs > m_settings.connectTimeoutMs) {
+        m_nothingRecorded = true;
+        requestStop(QStringLiteral("no data from the sonar in %1 although it answers commands: its data stream to "
+                                   "UDP port %2 is probably blocked (a firewall on this computer or the network)")
+                        .arg(seconds(double(now - m_firstConnectedMs) / 1000.0))
+                        .arg(receiver()->boundPort()),
+                    NothingRecorded);
+        return;
+    }
     if (m_settings.durationSeconds > 0 && now >= qint64(m_settings.durationSeconds * 1000)
         && m_phase != Phase::Stopping && m_phase != Phase::Done)
         requestStop(QStringLiteral("duration of %1 reached").arg(seconds(m_settings.durationSeconds)));
@@ -373,6 +387,9 @@ void HeadlessRecorder::onRecordingChanged()
     m_finalRecorderDropped = last.recorderDropped;
     m_recordingClosed = true;
     if (m_phase == Phase::Stopping) {
+        if (m_nothingRecorded && fileSave()->bytesWritten() == 0 && QFileInfo(m_path).size() == 0
+            && QFile::remove(m_path))
+            emitEvent(QStringLiteral("removed the empty %1").arg(m_path));
         afterRecordingClosed();
         return;
     }

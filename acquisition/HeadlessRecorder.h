@@ -32,7 +32,8 @@ class HeadlessRecorder : public QObject
 {
     Q_OBJECT
 public:
-    enum ExitCode { Clean = 0, BadArguments = 1, SonarUnreachable = 2, FileFailure = 3 };
+    // sidescan-cli's exit codes (one table for all its subcommands).
+    enum ExitCode { Clean = 0, BadArguments = 2, FileFailure = 3, SonarUnreachable = 4, NothingRecorded = 5 };
 
     struct Settings {
         QString out;                       // DIR/NAME.DB
@@ -150,6 +151,8 @@ private:
     QTimer m_stopLimit;
     Phase m_phase = Phase::Connecting;
     bool m_everConnected = false;
+    qint64 m_firstConnectedMs = 0;
+    bool m_nothingRecorded = false;
     bool m_everStarted = false;
     bool m_searching = false;
     int m_backoffMs = 1000;

@@ -1,11 +1,15 @@
 #include "showClass/POIImageProvider.h"
 
+#include "processClass/SafeFile.h"
 #include "showClass/PoiFile.h"
 #include "showClass/PoiThumbnail.h"
 #include "survey/TargetReport.h"
 
 #include <QDateTime>
+#include <limits>
+#include <QBuffer>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
@@ -104,8 +108,11 @@ QImage POIImageProvider::requestImage(const QString& id, QSize* size, const QSiz
 void POIImageProvider::fSavePoiToBinaryFile(QUrl inUrl)
 {
     const QString path = inUrl.toLocalFile();
-    const bool ok = PoiFile::write(m_pois, path);
+    QString why;
+    const bool ok = PoiFile::write(m_pois, path, &why);
     qCDebug(lcPoi) << "保存poi 文件：" << path << (ok ? "成功" : "失败");
+    if (!ok)
+        emit sigTipsCMD(tr("POI 文件保存失败：%1").arg(why));
 }
 
 void POIImageProvider::fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace)
@@ -118,11 +125,25 @@ void POIImageProvider::fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace)
         fClearPoi();
     {
         QMutexLocker guard(&m_lock);
+        // Replacing keeps the file's ids where they are unique; a repeated (or
+        // unusable) one gets a new id, so every operation by id finds one point.
+        // The next id is then past every id in the list.
+        QSet<int> taken;
+        int highest = 0;
+        if (inIsReplace) {
+            for (const PoiRecord& p : read)
+                if (p.id > 0)
+                    highest = std::max(highest, p.id);
+        }
         for (PoiRecord& p : read) {
-            if (inIsReplace)
-                ++m_nextId;
-            else
+            if (inIsReplace) {
+                if (p.id <= 0 || taken.contains(p.id))
+                    p.id = highest < std::numeric_limits<int>::max() ? ++highest : -1;
+                taken.insert(p.id);
+                m_nextId = std::max(m_nextId, highest + 1);
+            } else {
                 p.id = m_nextId++;
+            }
             m_pois.append(std::move(p));
         }
     }
@@ -165,10 +186,15 @@ void POIImageProvider::fSavePoiToPng(int inId)
                                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
                                       + QStringLiteral(".PNG"));
     const QString absolute = QFileInfo(file).absoluteFilePath();
-    if (thumbnailImage(inId).save(file, "PNG"))
+    // Encoded in memory, then written under a name of its own and renamed.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString why;
+    if (thumbnailImage(inId).save(&buffer, "PNG") && SafeFile::write(file, png, &why))
         emit sigTipsCMD(tr("POI 图片已保存：") + absolute);
     else
-        emit sigTipsCMD(tr("POI 图片保存失败：") + absolute);
+        emit sigTipsCMD(tr("POI 图片保存失败：") + absolute + (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
 }
 
 int POIImageProvider::poiIdAt(int index) const

@@ -1,5 +1,6 @@
 #include "showClass/PoiFile.h"
 
+#include "processClass/SafeFile.h"
 #include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
@@ -42,15 +43,11 @@ QByteArray fileHeader(uint32_t fileSize)
 
 } // namespace
 
-bool write(const QList<PoiRecord>& pois, const QString& path)
+bool write(const QList<PoiRecord>& pois, const QString& path, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCWarning(lcPoiFile) << "无法写入 poi 文件：" << path << f.errorString();
-        return false;
-    }
     qCDebug(lcPoiFile) << "保存poi 文件名：" << path;
-    bool ok = f.write(fileHeader(0)) == kHeaderSize;
+    // The whole file is made in memory (thumbnails are small) and written in one go.
+    QByteArray f = fileHeader(0);
     for (const PoiRecord& p : pois) {
         // Only pixels that are really there are written; a thumbnail whose buffer is
         // shorter than its stated size is stored without image.
@@ -75,9 +72,9 @@ bool write(const QList<PoiRecord>& pois, const QString& path)
         put<uint32_t>(rec, b + 64, w);
         put<uint32_t>(rec, b + 68, h);
         put<uint32_t>(rec, b + 72, imageBytes);
-        ok = ok && f.write(rec) == rec.size();
+        f += rec;
         if (imageBytes)
-            ok = ok && f.write(p.image.constData(), imageBytes) == qint64(imageBytes);
+            f.append(p.image.constData(), qsizetype(imageBytes));
         if (p.markedMs != 0 || !p.notes.isEmpty()) {
             const QByteArray notes = p.notes.toUtf8().left(kMaxNotesBytes);
             QByteArray note(kRecordHeaderSize + kNoteBodySize, '\0');
@@ -88,14 +85,15 @@ bool write(const QList<PoiRecord>& pois, const QString& path)
             put<int32_t>(note, b + 0, p.id);
             put<int64_t>(note, b + 4, p.markedMs);
             put<uint32_t>(note, b + 12, uint32_t(notes.size()));
-            ok = ok && f.write(note + notes) == note.size() + notes.size();
+            f += note + notes;
         }
     }
-    const qint64 size = f.size();
-    ok = ok && f.seek(0) && f.write(fileHeader(uint32_t(size))) == kHeaderSize;
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) {
-        qCWarning(lcPoiFile) << "写入 poi 文件失败：" << path << f.errorString();
+    f.replace(0, kHeaderSize, fileHeader(uint32_t(f.size())));
+    QString why;
+    if (!SafeFile::write(path, f, &why)) {
+        qCWarning(lcPoiFile) << "写入 poi 文件失败：" << why;
+        if (error)
+            *error = why;
         return false;
     }
     return true;

@@ -19,8 +19,10 @@ inline constexpr int kBodySize = 76;
 inline constexpr int kNoteBodySize = 16;
 inline constexpr int kMaxNotesBytes = 64 * 1024;
 
-// False only when the file cannot be opened for writing (or a write fails).
-bool write(const QList<PoiRecord>& pois, const QString& path);
+// Writes the file under a name of its own beside `path` and renames it over an
+// older file only when complete, so a failed save keeps the old file whole.
+// False with the system's reason in `error` when it cannot.
+bool write(const QList<PoiRecord>& pois, const QString& path, QString* error = nullptr);
 
 // Reads every record it can. True when the header was valid and reading ended at
 // the end of the file or at a short record header; false when the file cannot be

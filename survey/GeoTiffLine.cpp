@@ -8,6 +8,7 @@
 #include "processClass/RowFromHeader.h"
 #include "survey/LineImage.h"
 #include "sdk/packageInfo.h"
+#include "processClass/SafeFile.h"
 #include "showClass/ColorTable.h"
 
 #include <QLoggingCategory>
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -112,13 +114,17 @@ struct TiffCloser {
     void operator()(TIFF* t) const { XTIFFClose(t); }
 };
 
-// Writes the raster as a deflated, stripped GeoTIFF.
-QString writeTiff(const QString& path, const LineImage::Raster& raster, int epsg, int palette,
+// Writes the raster as a deflated, stripped GeoTIFF to `path` (reasons name
+// `shownAs`, the file the operator asked for).
+QString writeTiff(const QString& path, const QString& shownAs, const LineImage::Raster& raster, int epsg, int palette,
                   const std::atomic<bool>& keepGoing, const std::function<void(double)>& progress)
 {
+    // The system's reason for the failed write, taken before anything else runs.
+    const auto failedWrite = [&shownAs] { return tr("cannot write %1: %2").arg(shownAs, SafeFile::reason(errno)); };
+    errno = 0;
     std::unique_ptr<TIFF, TiffCloser> tif(XTIFFOpen(QFile::encodeName(path).constData(), "w"));
     if (!tif)
-        return tr("cannot write %1").arg(path);
+        return failedWrite();
     TIFF* t = tif.get();
     const int w = raster.width(), h = raster.height();
     const int channels = palette >= 0 ? 4 : 2;
@@ -140,7 +146,7 @@ QString writeTiff(const QString& path, const LineImage::Raster& raster, int epsg
     TIFFSetField(t, TIFFTAG_SOFTWARE, "OrlenquisterSideScan");
 
     if (!GeoTiffKeys::northUpUtm(epsg, raster.west(), raster.north(), raster.pixel()).write(t))
-        return tr("cannot write the georeference of %1").arg(path);
+        return tr("cannot write the georeference of %1").arg(shownAs);
 
     QList<QRgb> colours;
     if (palette >= 0)
@@ -171,13 +177,15 @@ QString writeTiff(const QString& path, const LineImage::Raster& raster, int epsg
                 }
             }
         }
+        errno = 0;
         if (TIFFWriteEncodedStrip(t, uint32_t(s), strip.data(), tmsize_t(bytes)) < 0)
-            return tr("cannot write %1 (disk full?)").arg(path);
+            return failedWrite();
         if (progress)
             progress(double(y0 + rows) / double(h));
     }
+    errno = 0;
     if (!TIFFFlush(t))
-        return tr("cannot write %1 (disk full?)").arg(path);
+        return failedWrite();
     return QString();
 }
 
@@ -202,6 +210,11 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     }
     if (options.resolution < 0.0 || !std::isfinite(options.resolution)) {
         report.error = tr("the resolution must be a positive number of metres");
+        return report;
+    }
+    if (SafeFile::sameFile(inputPath, outputPath)) {
+        report.error = tr("the output %1 is the input file: choose another name").arg(outputPath);
+        report.outputFailed = true;
         return report;
     }
 
@@ -402,19 +415,28 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         return report;
     }
 
-    const QString partial = outputPath + QStringLiteral(".part");
-    const QString failed = writeTiff(partial, raster, Utm::epsgFor(zone, south), options.palette,
-                                     keepGoing, [&](double f) { report01(0.85, 0.15, f); });
+    // Written beside the target under a name of its own and put in its place
+    // only when complete: a failure or an interruption leaves the old file whole.
+    SafeFile::Replacement replacement(outputPath);
+    QString why;
+    if (!replacement.open(&why)) {
+        report.error = why;
+        report.outputFailed = true;
+        return report;
+    }
+    replacement.file().close();
+    const QString failed = writeTiff(replacement.temporaryPath(), outputPath, raster, Utm::epsgFor(zone, south),
+                                     options.palette, keepGoing, [&](double f) { report01(0.85, 0.15, f); });
     if (!failed.isEmpty() || !keepGoing.load()) {
-        QFile::remove(partial);
+        replacement.discard();
         report.error = failed;
+        report.outputFailed = !failed.isEmpty();
         report.stopped = failed.isEmpty();
         return report;
     }
-    QFile::remove(outputPath);
-    if (!QFile::rename(partial, outputPath)) {
-        QFile::remove(partial);
-        report.error = tr("cannot write %1").arg(outputPath);
+    if (!replacement.commit(&why)) {
+        report.error = why;
+        report.outputFailed = true;
         return report;
     }
     report.ok = true;

@@ -31,6 +31,7 @@ public:
         bool ok = false;
         bool stopped = false;            // keepGoing was cleared; nothing was written
         QString error;                   // operator-facing reason when not ok
+        bool outputFailed = false;       // the output could not be written (or is the input)
         QString warning;                 // the input was damaged part-way: drawn up to there
         qint64 frames = 0;               // frames read
         qint64 pingsUsed = 0;            // drawn

@@ -1,5 +1,6 @@
 #include "survey/TargetReport.h"
 
+#include "processClass/SafeFile.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
 
@@ -13,12 +14,13 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
+#include <QUrl>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -223,35 +225,28 @@ bool fail(QString* error, const QString& why)
 
 bool saveFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-    return true;
+    return SafeFile::write(path, bytes, error);
 }
 
-// Writes the PNGs into the folder beside the report, each as soon as it is made.
+// Writes the PNGs into the folder beside the report, each as soon as it is made,
+// each under a name of its own first and renamed over an older one when whole.
 bool saveThumbnails(const QList<PoiRecord>& pois, const QStringList& names, int palette, const QString& folder,
                     QString* error)
 {
     if (std::all_of(names.begin(), names.end(), [](const QString& n) { return n.isEmpty(); }))
         return true;
     if (!QDir().mkpath(folder))
-        return fail(error, QStringLiteral("cannot create folder %1").arg(folder));
+        return fail(error, QStringLiteral("cannot create folder %1: %2").arg(folder, SafeFile::reason(errno)));
     const QDir dir(folder);
     QMutex lock;
     QString firstError;
     encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
-        // A new file, not a truncated old one: the file system would write a
-        // truncated file back to disk at once, a thousand times over.
-        QFile f(dir.filePath(names[i]));
-        QFile::remove(f.fileName());
-        if (f.open(QIODevice::WriteOnly) && f.write(png) == png.size())
+        QString why;
+        if (SafeFile::write(dir.filePath(names[i]), png, &why))
             return true;
         QMutexLocker guard(&lock);
         if (firstError.isEmpty())
-            firstError = QStringLiteral("cannot write %1: %2").arg(f.fileName(), f.errorString());
+            firstError = why;
         return false;
     });
     return firstError.isEmpty() || fail(error, firstError);
@@ -262,17 +257,42 @@ QString thumbnailRef(const QStringList& names, qsizetype i, const QString& folde
     return names[i].isEmpty() ? QString() : folder + QLatin1Char('/') + names[i];
 }
 
-void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& thumb, const QString& palette)
+// The same as a relative URL, as an <img src> takes it: "survey #2 50%_thumbnails"
+// is "survey%20%232%2050%25_thumbnails".
+QString thumbnailUrl(const QString& ref)
+{
+    return ref.isEmpty() ? QString() : QString::fromLatin1(QUrl::toPercentEncoding(ref, "/"));
+}
+
+// The KML id of every placemark: "poi-<id>", made unique where ids repeat (an
+// id attribute is unique in a valid document).
+QStringList placemarkIds(const QList<PoiRecord>& pois)
+{
+    QStringList ids;
+    ids.reserve(pois.size());
+    QSet<QString> taken;
+    for (const PoiRecord& p : pois) {
+        QString id = QStringLiteral("poi-%1").arg(p.id);
+        for (int n = 2; taken.contains(id); ++n)
+            id = QStringLiteral("poi-%1-%2").arg(p.id).arg(n);
+        taken.insert(id);
+        ids.append(id);
+    }
+    return ids;
+}
+
+void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& kmlId, const QString& thumb,
+                    const QString& palette)
 {
     const bool at = placed(p);
     const QString time = timeText(p);
     x.writeStartElement(QStringLiteral("Placemark"));
-    x.writeAttribute(QStringLiteral("id"), QStringLiteral("poi-%1").arg(p.id));
+    x.writeAttribute(QStringLiteral("id"), kmlId);
     x.writeTextElement(QStringLiteral("name"), QStringLiteral("POI %1").arg(p.id));
     // The balloon: the thumbnail, then the notes (escaped: notes are plain text).
     QString html;
     if (!thumb.isEmpty())
-        html += QStringLiteral("<img src=\"%1\" width=\"320\"/><br/>").arg(thumb.toHtmlEscaped());
+        html += QStringLiteral("<img src=\"%1\" width=\"320\"/><br/>").arg(thumbnailUrl(thumb).toHtmlEscaped());
     html += p.notes.toHtmlEscaped();
     x.writeTextElement(QStringLiteral("description"), html);
     if (!time.isEmpty()) {
@@ -316,13 +336,14 @@ QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QSt
     x.writeStartElement(QStringLiteral("Document"));
     x.writeTextElement(QStringLiteral("name"), QStringLiteral("Targets"));
     const QString name = paletteName(palette);
+    const QStringList ids = placemarkIds(pois);
     for (const bool withPosition : {true, false}) {
         x.writeStartElement(QStringLiteral("Folder"));
         x.writeTextElement(QStringLiteral("name"),
                            withPosition ? QStringLiteral("Targets") : QStringLiteral("Without position"));
         for (qsizetype i = 0; i < pois.size(); ++i)
             if (placed(pois[i]) == withPosition)
-                writePlacemark(x, pois[i], thumbnailRef(names, i, folder), name);
+                writePlacemark(x, pois[i], ids[i], thumbnailRef(names, i, folder), name);
         x.writeEndElement();
     }
     x.writeEndElement();
@@ -364,14 +385,19 @@ QByteArray geoJson(const QList<PoiRecord>& pois, const QStringList& names, const
     return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
-QString csvField(const QString& v)
+// RFC 4180 quoting. Text that a spreadsheet would run as a formula (beginning
+// with = + - @, a tab or a carriage return) gets a leading apostrophe inside the
+// quotes, which spreadsheets take as "this is text" and do not show.
+QString csvText(const QString& v)
 {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n'))
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    const bool formula = !v.isEmpty() && kFormulaStarts.contains(v.front());
+    if (!formula && !v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n'))
         && !v.contains(QLatin1Char('\r')))
         return v;
     QString quoted = v;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return QLatin1Char('"') + (formula ? QStringLiteral("'") : QString()) + quoted + QLatin1Char('"');
 }
 
 QByteArray csv(const QList<PoiRecord>& pois)
@@ -381,9 +407,10 @@ QByteArray csv(const QList<PoiRecord>& pois)
         const bool at = placed(p);
         text += QString::number(p.id) + QLatin1Char(',') + (at ? coordinate(p.latitude) : QString()) + QLatin1Char(',')
                 + (at ? coordinate(p.longitude) : QString()) + QLatin1Char(',') + timeText(p) + QLatin1Char(',')
-                + csvField(p.notes) + QStringLiteral("\r\n");
+                + csvText(p.notes) + QStringLiteral("\r\n");
     }
-    return text.toUtf8();
+    // A byte order mark: spreadsheets then read the notes as UTF-8 in any locale.
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 #ifdef OQ_HAVE_LIBZIP
@@ -444,11 +471,14 @@ bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringLi
     const QByteArray doc = kml(pois, names, folder, palette);
     const QList<QRgb>& colours = ColorTable::table(palette);
     QByteArray buffer;
-    // An old report of that name goes first: renamed over, the file system would
-    // flush the new one to disk before going on.
-    QFile::remove(path);
+    // The archive is made under a name of its own and renamed over an older
+    // report only when complete.
+    SafeFile::Replacement replacement(path);
+    if (!replacement.open(error))
+        return false;
+    replacement.file().close();
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* z = zip_open(QFile::encodeName(replacement.temporaryPath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
@@ -486,7 +516,7 @@ bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringLi
         zip_discard(z);
         return fail(error, QStringLiteral("cannot write %1: %2").arg(path, why));
     }
-    return true;
+    return replacement.commit(error);
 }
 #endif
 

@@ -38,6 +38,7 @@ struct SimOptions
     int replyDelayMs = 0;           // every reply this late
     int muteAfter = -1;             // >= 0: answer this many requests per connection, then none
     double streamStopsAfterSeconds = 0.0;   // > 0: frames end this long after the first
+    double packetLoss = 0.0;        // 0..1 of the data packets never sent (1: a blocked data port)
     int restartAfterMs = 0;         // > 0: drop everything once after this long...
     int restartPauseMs = 3000;      // ...and come back after this pause
     // A GPS feed started with the sonar (see SimFixture::startGps).
@@ -82,6 +83,7 @@ public:
         o.command.replyDelayMs = in.replyDelayMs;
         o.command.muteAfter = in.muteAfter;
         o.frames.stopAfterSeconds = in.streamStopsAfterSeconds;
+        o.frames.packetLoss = in.packetLoss;
         o.restartAfterMs = in.restartAfterMs;
         o.restartPauseMs = in.restartPauseMs;
         return o;

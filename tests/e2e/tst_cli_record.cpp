@@ -21,10 +21,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -273,7 +277,7 @@ private slots:
         QCOMPARE(m_sonar->frames().framesSent(), sent);
     }
 
-    // Nobody answers: exit code 2 within the connect time-out, and no file.
+    // Nobody answers: exit code 4 within the connect time-out, and no file.
     void unreachableSonar_data()
     {
         QTest::addColumn<QStringList>("how");
@@ -293,7 +297,7 @@ private slots:
         const int rc = runRecord(how + QStringList{"--out", out, "--discovery-port", QString::number(nothing),
                                                    "--connect-timeout", "3"},
                                  &log, &errors, 30000);
-        QCOMPARE(rc, 2);
+        QCOMPARE(rc, 4);
         QVERIFY(t.elapsed() < 20000);
         QVERIFY2(errors.contains(reason), qPrintable(errors));
         QVERIFY(!QFile::exists(out));
@@ -335,6 +339,103 @@ private slots:
         QVERIFY2(log.contains("disk low"), qPrintable(log));
     }
 
+    // The recorder's faults: each ends as the operator needs to know, with the
+    // recording whole and nothing older touched.
+    void recorderFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("data port blocked") << "data port blocked";
+        QTest::newRow("log output closed (SIGPIPE)") << "SIGPIPE";
+        QTest::newRow("terminal closed (SIGHUP)") << "SIGHUP";
+        QTest::newRow("name taken before the sonar connects") << "name race";
+        QTest::newRow("folder not writable") << "folder not writable";
+    }
+    void recorderFaults()
+    {
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        QString out = dir.filePath("m.DB");
+        QStringList args;
+        if (fault == "data port blocked") {
+            SimOptions o;
+            o.rows = 400;
+            o.packetLoss = 1.0;   // commands answered, not one data packet arrives
+            QVERIFY2(m_sonar.start(o), m_sonar.error());
+            args = sonarArgs();
+            QString log, errors;
+            const int rc = runRecord(args + QStringList{"--out", out, "--connect-timeout", "3", "--duration", "60"},
+                                     &log, &errors);
+            QVERIFY2(rc == 5, qPrintable(log + errors));
+            QVERIFY2(errors.contains("no data from the sonar") && errors.contains("blocked"), qPrintable(errors));
+            QVERIFY2(!QFile::exists(out), "the empty recording is left behind");
+            return;
+        }
+        if (fault == "folder not writable") {
+            // Told at once, before any sonar is looked for (none runs here).
+            const CliRun r = runCli(QStringList{"record", "--out", "/sys/m.DB", "--sonar", "127.0.0.1"});
+            QCOMPARE(r.rc, 3);
+            QVERIFY2(r.err.contains("cannot write in /sys") && r.err.contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+                     qPrintable(r.err));
+            return;
+        }
+        const QByteArray old("an earlier survey line");
+        QProcess head;
+        QProcess p;
+        if (fault == "name race") {
+            // The sonar comes up only after m.DB appeared: the recording goes to
+            // m-2.DB, and the log says so.
+            args = QStringList{"--sonar", "127.0.0.1", "--connect-timeout", "30"};
+            startHeadless(p, args + QStringList{"--out", out, "--duration", "8"});
+            QVERIFY(p.waitForStarted());
+            QVERIFY(QTest::qWaitFor([&] { return p.canReadLine(); }, 10000));
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+            f.close();
+            SimOptions o;
+            o.rows = 400;
+            o.productPorts = true;
+            QVERIFY2(m_sonar.start(o), m_sonar.error());
+        } else {
+            QVERIFY(startSonar());
+            if (fault == "SIGPIPE") {
+                // `record ... | head -n 2`: the log's reader goes away after two lines.
+                head.setStandardOutputFile(QProcess::nullDevice());
+                p.setStandardOutputProcess(&head);
+                head.start("head", {"-n", "2"});
+                QVERIFY(head.waitForStarted());
+            }
+            startHeadless(p, sonarArgs() + QStringList{"--out", out, "--duration", fault == "SIGPIPE" ? "6" : "30"});
+            QVERIFY(p.waitForStarted());
+        }
+        QString log;
+        if (fault != "SIGPIPE")
+            QVERIFY(QTest::qWaitFor([&] {
+                log += QString::fromUtf8(p.readAllStandardOutput());
+                return log.contains("started, frames arriving");
+            }, 30000));
+        if (fault == "SIGHUP") {
+            QTest::qWait(1500);
+            ::kill(pid_t(p.processId()), SIGHUP);
+        }
+        QVERIFY(p.waitForFinished(30000));
+        log += QString::fromUtf8(p.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, qPrintable(log + errors));
+        if (fault == "SIGPIPE")
+            QVERIFY2(errors.contains("the log output is closed"), qPrintable(errors));
+        if (fault == "SIGHUP")
+            QVERIFY2(log.contains("stopping: signal received (SIGHUP)"), qPrintable(log));
+        if (fault == "name race") {
+            QCOMPARE(QFile(out).size(), qint64(old.size()));
+            out = dir.filePath("m-2.DB");
+            QVERIFY2(log.contains("part opened " + out) && log.contains("part closed " + out), qPrintable(log));
+            QVERIFY2(!log.contains("part opened " + dir.filePath("m.DB")), qPrintable(log));
+        }
+        verifyWholeRecording(out, 5);
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -363,6 +464,22 @@ private slots:
                                   << "--duration";
         QTest::newRow("unknown") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--colour"} << "" << "--colour";
         QTest::newRow("value missing") << QStringList{"--out", out, "--sonar"} << "" << "--sonar";
+        // Numbers are finite and mean something once rounded to what is used.
+        QTest::newRow("gain curve nan") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gain", "1,nan,3"} << ""
+                                        << "--gain";
+        QTest::newRow("gain curve inf") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gain", "1,2,inf"} << ""
+                                        << "--gain";
+        QTest::newRow("gain curve beyond a float")
+            << QStringList{"--out", out, "--sonar", "127.0.0.1", "--gain", "1,1e39,3"} << "" << "--gain";
+        QTest::newRow("range nan") << QStringList{"--out", out, "--sonar", "127.0.0.1", "--range", "nan"} << ""
+                                   << "--range";
+        QTest::newRow("connect time-out rounds to nothing")
+            << QStringList{"--out", out, "--sonar", "127.0.0.1", "--connect-timeout", "0.0001"} << ""
+            << "--connect-timeout";
+        QTest::newRow("duration rounds to nothing")
+            << QStringList{"--out", out, "--sonar", "127.0.0.1", "--duration", "0.0001"} << "" << "--duration";
+        QTest::newRow("config gain nan") << QStringList{"--out", out} << "[record]\nsonar=127.0.0.1\ngain=1,nan,3\n"
+                                         << "--gain (";
         // Values from the file are checked like the options, and named with the file's key.
         QTest::newRow("config range") << QStringList{"--out", out} << "[record]\nsonar=127.0.0.1\nrange=abc\n"
                                       << "--range (";
@@ -387,7 +504,7 @@ private slots:
             args << "--config" << file;
         }
         const CliRun r = runCli(QStringList{"record"} + args);
-        QCOMPARE(r.rc, 1);
+        QCOMPARE(r.rc, 2);
         QVERIFY2(r.err.contains(named), qPrintable(r.err));
     }
 };

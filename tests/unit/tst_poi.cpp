@@ -3,6 +3,7 @@
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
 
+#include <QSet>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -190,11 +191,36 @@ private slots:
         QCOMPARE(store.nextId(), 5);
         QCOMPARE(store.pois().at(2).bound, uint8_t(0));
 
+        // Replacing keeps the file's ids; the next id is past all of them, so a
+        // point marked afterwards does not repeat one.
         store.fReadPoiToBinaryFile(QUrl::fromLocalFile(path), true);
         QCOMPARE(store.fGetPoiCount(), 2);
         QCOMPARE(store.poiIdAt(0), 7);
         QCOMPARE(store.poiIdAt(1), 8);
-        QCOMPARE(store.nextId(), 3);
+        QCOMPARE(store.nextId(), 9);
+        QCOMPARE(store.addPoi(makePoi(3)), 9);
+    }
+
+    // A file written by another tool may repeat ids (or carry none): replacing
+    // with it gives every point an id of its own.
+    void replaceWithRepeatedIds()
+    {
+        const QString path = m_tmp.filePath("repeated.POI");
+        QList<PoiRecord> file{makePoi(1), makePoi(2), makePoi(3), makePoi(4)};
+        const int ids[] = {5, 5, 0, 2};
+        for (int i = 0; i < 4; ++i)
+            file[i].id = ids[i];
+        QVERIFY(PoiFile::write(file, path));
+        POIImageProvider store;
+        store.fReadPoiToBinaryFile(QUrl::fromLocalFile(path), true);
+        QCOMPARE(store.fGetPoiCount(), 4);
+        QSet<int> seen;
+        for (int i = 0; i < 4; ++i)
+            seen.insert(store.poiIdAt(i));
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(store.poiIdAt(0), 5);
+        QCOMPARE(store.poiIdAt(3), 2);
+        QVERIFY(store.nextId() > *std::max_element(seen.begin(), seen.end()));
     }
 
     void images()

@@ -285,7 +285,9 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"@", "--shp", "x"} << 0 << 2 << "unknown or incomplete option --shp";
         QTest::newRow("palette out of range") << QStringList{"@", "--csv", "out.csv", "--palette", "7"} << 0 << 2
                                               << "--palette takes a number from 0 to 6";
-        QTest::newRow("folder missing") << QStringList{"@", "--kmz", "no/such/dir/out.kmz"} << 0 << 1 << "cannot write";
+        QTest::newRow("folder missing") << QStringList{"@", "--kmz", "no/such/dir/out.kmz"} << 0 << 3
+                                        << "cannot write " + QString("%1: ").arg("@dir/no/such/dir/out.kmz")
+                                               + QString::fromLocal8Bit(std::strerror(ENOENT));
     }
     void badFilesAndArguments()
     {
@@ -294,6 +296,7 @@ private slots:
         QFETCH(int, rc);
         QFETCH(QString, message);
         QTemporaryDir dir;
+        message.replace("@dir", dir.path());
         const QString file = dir.filePath("bad.POI");
         if (cut >= 0) {
             QByteArray bytes = fileBytes(m_poi);

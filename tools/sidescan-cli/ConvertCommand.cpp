@@ -1,5 +1,7 @@
 #include "ConvertCommand.h"
 
+#include "Subcommands.h"
+#include "processClass/SafeFile.h"
 #include "ProgressBar.h"
 #include "processClass/DbToXtfConverter.h"
 #include "processClass/LocalFilePath.h"
@@ -19,7 +21,7 @@ int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
     }
     if (files.isEmpty()) {
         err << "sidescan-cli convert: no DB file given\n";
-        return 2;
+        return CliExit::BadArguments;
     }
     int failed = 0;
     std::atomic<bool> go{true};
@@ -31,6 +33,11 @@ int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             continue;
         }
         const QString outPath = DbToXtfConverter::outputPathFor(in);
+        if (SafeFile::sameFile(in, outPath)) {
+            err << "sidescan-cli convert: " << outPath << " is the input file " << in << " (a link): not converted\n";
+            ++failed;
+            continue;
+        }
         ProgressBar bar(err, QFileInfo(in).fileName());
         const auto report = DbToXtfConverter::run(in, outPath, go, [&bar](double p) { bar.update(p); }, tuning);
         bar.finish();
@@ -48,5 +55,5 @@ int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             out << ", " << report.trailingBytes << " trailing bytes ignored";
         out << '\n';
     }
-    return failed ? 1 : 0;
+    return failed ? CliExit::InputFailure : CliExit::Done;
 }

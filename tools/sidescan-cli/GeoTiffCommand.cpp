@@ -2,13 +2,15 @@
 
 #include "NavigationOptions.h"
 #include "ProgressBar.h"
+#include "StopSignals.h"
+#include "Subcommands.h"
+#include "processClass/SafeFile.h"
 #include "survey/GeoTiffLine.h"
 #include "processClass/FrameReader.h"
 #include "processClass/LocalFilePath.h"
 #include "showClass/ColorTable.h"
 
 #include <QFileInfo>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -86,11 +88,15 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
     const QString reason = parse(args, o);
     if (!reason.isEmpty()) {
         err << "sidescan-cli geotiff: " << reason << '\n';
-        return 2;
+        return CliExit::BadArguments;
+    }
+    if (SafeFile::sameFile(o.file, o.out)) {
+        err << "sidescan-cli geotiff: --out " << o.out << " is the input file " << o.file << ": nothing written\n";
+        return CliExit::BadArguments;
     }
     if (!GeoTiffLine::available()) {
         err << "sidescan-cli geotiff: this build cannot write GeoTIFF files\n";
-        return 1;
+        return CliExit::OutputFailure;
     }
     QString navWarning;
     o.line.navigation = o.navigation.resolve(o.file, &navWarning);
@@ -98,7 +104,7 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         err << "sidescan-cli geotiff: warning: " << navWarning << '\n';
     if (o.zone != 0 && !FrameReader::setDefaultGridZone(o.zone, o.south)) {
         err << "sidescan-cli geotiff: --utm-zone: the projection is not available\n";
-        return 1;
+        return CliExit::OutputFailure;
     }
     {
         // Coordinates the file cannot place are refused with their reason, not
@@ -106,18 +112,26 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         FrameReader probe;
         if (probe.open(o.file) && !probe.navigationError().isEmpty()) {
             err << "sidescan-cli geotiff: " << o.file << ": " << probe.navigationError() << '\n';
-            return 1;
+            return CliExit::InputFailure;
         }
     }
-    std::atomic<bool> go{true};
+    // Ctrl-C, SIGTERM or a closed terminal ends the work at the next ping or
+    // strip; the half-made image is removed and an older file of that name kept.
+    StopSignals stops;
     ProgressBar bar(err, QFileInfo(o.file).fileName());
-    const GeoTiffLine::Report r = GeoTiffLine::run(o.file, o.out, o.line, go, [&bar](double p) { bar.update(p); });
+    const GeoTiffLine::Report r =
+        GeoTiffLine::run(o.file, o.out, o.line, StopSignals::keepGoing(), [&bar](double p) { bar.update(p); });
     bar.finish();
     if (!r.warning.isEmpty())
         err << "sidescan-cli geotiff: warning: " << r.warning << '\n';
+    if (r.stopped) {
+        err << "sidescan-cli geotiff: interrupted (" << StopSignals::lastSignalName() << "): nothing written to "
+            << o.out << '\n';
+        return CliExit::Interrupted;
+    }
     if (!r.ok) {
         err << "sidescan-cli geotiff: " << r.error << '\n';
-        return 1;
+        return r.outputFailed ? CliExit::OutputFailure : CliExit::InputFailure;
     }
     out << o.file << " -> " << o.out << ": " << r.width << 'x' << r.height << " pixels at " << r.resolution
         << " m, EPSG:" << r.epsg << ", " << r.pingsUsed << " pings used, " << r.pingsWithoutPosition
@@ -135,5 +149,5 @@ int GeoTiffCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
     out << ", heading from "
         << (r.headingSource == NavigationModel::HeadingSource::Device ? "the sonar" : "the track");
     out << '\n';
-    return 0;
+    return CliExit::Done;
 }

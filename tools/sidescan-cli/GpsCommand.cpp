@@ -1,5 +1,6 @@
 #include "GpsCommand.h"
 
+#include "Subcommands.h"
 #include "netClass/GpsParser.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@ int GpsCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.size() != 1) {
         err << "sidescan-cli gps: expected one argument, FILE or - for standard input\n";
-        return 2;
+        return CliExit::BadArguments;
     }
     QFile file;
     bool opened;
@@ -40,7 +41,7 @@ int GpsCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (!opened) {
         err << "sidescan-cli gps: cannot open " << args.first() << ": " << file.errorString() << '\n';
-        return 1;
+        return CliExit::InputFailure;
     }
 
     // readLine(n) reads at most n - 1 bytes: one more than kMaxLine tells an
@@ -52,7 +53,7 @@ int GpsCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
             if (file.atEnd() || file.error() == QFileDevice::NoError)
                 break;
             err << "sidescan-cli gps: read error: " << file.errorString() << '\n';
-            return 1;
+            return CliExit::InputFailure;
         }
         if (chunk.size() > kMaxLine && !chunk.endsWith('\n')) {
             // Too long for any sentence: skip to its end and report it as malformed.
@@ -64,5 +65,5 @@ int GpsCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
         out << csvFor(chunk) << '\n';
     }
     out.flush();
-    return 0;
+    return CliExit::Done;
 }

@@ -1,5 +1,6 @@
 #include "InfoCommand.h"
 
+#include "Subcommands.h"
 #include "ProgressBar.h"
 #include "geo/Geodesic.h"
 #include "processClass/FrameReader.h"
@@ -115,7 +116,7 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
 {
     if (args.size() != 1) {
         err << "sidescan-cli info: exactly one FILE expected\n";
-        return 2;
+        return CliExit::BadArguments;
     }
     const QString path = localFilePathFromUrl(args.first());
     Summary s;
@@ -127,7 +128,7 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
     }
     if (!ok) {
         err << "sidescan-cli info: " << path << ": " << error << '\n';
-        return 1;
+        return CliExit::InputFailure;
     }
     out << "file: " << path << '\n'
         << "format: " << s.format << '\n'
@@ -172,7 +173,7 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
         out << "read notes: " << s.stopReason << '\n';
     if (s.frames == 0) {
         err << "sidescan-cli info: " << path << ": no side-scan frames, nothing to show\n";
-        return 1;
+        return CliExit::InputFailure;
     }
-    return 0;
+    return CliExit::Done;
 }

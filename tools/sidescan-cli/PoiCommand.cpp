@@ -1,14 +1,19 @@
 #include "PoiCommand.h"
 
+#include "Subcommands.h"
+#include "processClass/SafeFile.h"
+#include "survey/TargetReport.h"
 #include "showClass/ColorTable.h"
 #include "showClass/PoiThumbnail.h"
 #include "showClass/PoiFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
+#include <cerrno>
 #include <cmath>
 
 int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -28,25 +33,25 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
             palette = args[++i].toInt(&ok);
             if (!ok || !ColorTable::isValid(palette)) {
                 err << "sidescan-cli poi: --palette takes a number from 0 to 6\n";
-                return 2;
+                return CliExit::BadArguments;
             }
         } else if (a.startsWith(QLatin1String("--"))) {
             err << "sidescan-cli poi: unknown or incomplete option " << a << '\n';
-            return 2;
+            return CliExit::BadArguments;
         } else if (file.isEmpty()) {
             file = a;
         } else {
             err << "sidescan-cli poi: only one POI file at a time\n";
-            return 2;
+            return CliExit::BadArguments;
         }
     }
     if (file.isEmpty()) {
         err << "sidescan-cli poi: usage: sidescan-cli poi FILE.POI [--csv] [--png DIR --palette 0-6]\n";
-        return 2;
+        return CliExit::BadArguments;
     }
     if (!QFileInfo::exists(file)) {
         err << "sidescan-cli poi: " << file << ": no such file\n";
-        return 1;
+        return CliExit::InputFailure;
     }
     // The reader logs its own diagnostics; on a terminal only the one-line reason counts.
     QLoggingCategory::setFilterRules(QStringLiteral("oq.poi.file.debug=false\noq.poi.file.warning=false"));
@@ -66,8 +71,8 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
     for (const PoiRecord& p : pois) {
         const QString size = p.hasPixels() ? QStringLiteral("%1x%2").arg(p.thumbWidth()).arg(p.thumbHeight())
                                            : QStringLiteral("none");
-        // A point marked on a row without a position has none (NaN in the file).
-        const bool positioned = std::isfinite(p.latitude) && std::isfinite(p.longitude);
+        // The report's rule: NaN, 0,0 (older files) and points off the earth have no position.
+        const bool positioned = TargetReport::placed(p);
         const QString lat = positioned ? QString::number(p.latitude, 'f', 7) : QString();
         const QString lon = positioned ? QString::number(p.longitude, 'f', 7) : QString();
         if (csv)
@@ -84,27 +89,37 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
                        .arg(size, 11);
     }
 
-    int rc = 0;
+    int rc = CliExit::Done;
     if (!pngDir.isEmpty()) {
         if (!QDir().mkpath(pngDir)) {
-            err << "sidescan-cli poi: cannot create folder " << pngDir << '\n';
-            return 1;
+            err << "sidescan-cli poi: cannot create folder " << pngDir << ": " << SafeFile::reason(errno) << '\n';
+            return CliExit::OutputFailure;
         }
         for (const PoiRecord& p : pois) {
             const QImage img = PoiThumbnail::of(p, palette);
             if (img.isNull())
                 continue;
             const QString path = QDir(pngDir).filePath(QStringLiteral("POI_%1.png").arg(p.id));
-            if (!img.save(path, "PNG")) {
-                err << "sidescan-cli poi: cannot write " << path << '\n';
-                rc = 1;
+            if (SafeFile::sameFile(path, file)) {
+                err << "sidescan-cli poi: " << path << " is the input file: not written\n";
+                rc = CliExit::OutputFailure;
+                continue;
+            }
+            // Encoded in memory, then written beside the old file and renamed over it.
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QString why;
+            if (!img.save(&buffer, "PNG") || !SafeFile::write(path, png, &why)) {
+                err << "sidescan-cli poi: " << (why.isEmpty() ? QStringLiteral("cannot encode ") + path : why) << '\n';
+                rc = CliExit::OutputFailure;
             }
         }
     }
     if (!complete) {
         err << "sidescan-cli poi: " << file << ": not a POI file or damaged after " << pois.size()
             << " complete point(s)\n";
-        return 1;
+        return CliExit::InputFailure;
     }
     return rc;
 }

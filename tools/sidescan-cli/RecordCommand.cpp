@@ -2,6 +2,9 @@
 
 #include "NavigationOptions.h"
 #include "survey/NavigationSettingsFile.h"
+#include "StopSignals.h"
+#include "Subcommands.h"
+#include "processClass/SafeFile.h"
 
 #include "netClass/Socket.h"
 #include "acquisition/HeadlessRecorder.h"
@@ -15,20 +18,25 @@
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <csignal>
+#include <limits>
 #include <functional>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-#include <fcntl.h>
 #include <unistd.h>
 #else
 #include <io.h>
 #endif
 
 namespace {
+
+static_assert(int(HeadlessRecorder::Clean) == CliExit::Done && int(HeadlessRecorder::BadArguments) == CliExit::BadArguments
+                  && int(HeadlessRecorder::FileFailure) == CliExit::OutputFailure
+                  && int(HeadlessRecorder::SonarUnreachable) == CliExit::SonarUnreachable
+                  && int(HeadlessRecorder::NothingRecorded) == CliExit::NothingRecorded,
+              "the recorder's exit codes are the command line's");
 
 using Settings = HeadlessRecorder::Settings;
 
@@ -66,7 +74,11 @@ QString readConfig(const QString& file, Values& v)
     if (ini.status() != QSettings::NoError)
         return QStringLiteral("--config: %1 is not an ini file").arg(file);
     auto take = [&](const QString& key, const QString& option) {
-        const QString text = ini.value(key).toString().trimmed();
+        // An unquoted "1,2,3" (the gain curve) reads back as a list.
+        const QVariant value = ini.value(key);
+        const QString text = (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                                       : value.toString())
+                                 .trimmed();
         if (!text.isEmpty())
             v[option] = {text, QStringLiteral("%1 %2").arg(file, key)};
     };
@@ -180,6 +192,7 @@ QString parse(const QStringList& args, Settings& s)
             return name(QStringLiteral("sonar"), v) + QStringLiteral(" needs a dotted IPv4 address");
     }
     // Numbers within a range, each an upper bound included and a lower one excluded.
+    // Times are kept in whole milliseconds: a value that rounds to none is refused.
     struct Real {
         const char* option;
         double lo, hi;
@@ -190,9 +203,9 @@ QString parse(const QStringList& args, Settings& s)
         {"range", 0, 1000, "metres above 0 and at most 1000", [&](double x) { s.rangeMetres = x; }},
         {"frequency", 0, 10000, "kHz above 0 and at most 10000", [&](double x) { s.frequencyKhz = x; }},
         {"speed", 0, 100, "m/s above 0 and at most 100", [&](double x) { s.userSpeed = x; }},
-        {"duration", 0, 1e7, "seconds above 0", [&](double x) { s.durationSeconds = x; }},
-        {"connect-timeout", 0, 3600, "seconds above 0 and at most 3600",
-         [&](double x) { s.connectTimeoutMs = int(x * 1000); }},
+        {"duration", 0.0005, 1e7, "seconds, at least 0.001", [&](double x) { s.durationSeconds = x; }},
+        {"connect-timeout", 0.0005, 3600, "seconds, at least 0.001 and at most 3600",
+         [&](double x) { s.connectTimeoutMs = int(std::lround(x * 1000)); }},
     };
     for (const Real& r : reals) {
         const QString option = QLatin1String(r.option);
@@ -208,9 +221,11 @@ QString parse(const QStringList& args, Settings& s)
         const QStringList parts = text("gain").split(QLatin1Char(','));
         bool ok = true;
         if (parts.size() == 3) {
+            // The sonar takes them as single-precision numbers.
             for (const QString& p : parts) {
                 const double c = p.trimmed().toDouble(&ok);
-                if (!ok || !std::isfinite(c))
+                ok = ok && std::isfinite(c) && std::abs(c) <= double(std::numeric_limits<float>::max());
+                if (!ok)
                     break;
             }
             if (ok) {
@@ -226,7 +241,8 @@ QString parse(const QStringList& args, Settings& s)
                 s.brightness = g;
         }
         if (!ok)
-            return name(QStringLiteral("gain"), v) + QStringLiteral(" must be a step from 0 to 16 or three numbers A,B,C");
+            return name(QStringLiteral("gain"), v)
+                   + QStringLiteral(" must be a step from 0 to 16 or three finite numbers A,B,C");
     }
     if (has("power")) {
         bool ok = false;
@@ -298,97 +314,6 @@ QString statusLine(const HeadlessRecorder::Status& s)
         .arg(mib(double(s.bytesWritten)), mib(double(s.freeBytes)), gps);
 }
 
-// SIGINT and SIGTERM only leave a byte in a pipe (or a flag); the event loop does the rest.
-volatile std::sig_atomic_t g_signalled = 0;
-#ifdef Q_OS_UNIX
-int g_signalPipe[2] = {-1, -1};
-#endif
-
-extern "C" void onStopSignal(int)
-{
-    g_signalled = 1;
-#ifdef Q_OS_UNIX
-    const char b = 1;
-    const ssize_t ignored = ::write(g_signalPipe[1], &b, 1);
-    (void)ignored;
-#endif
-}
-
-class StopSignals
-{
-public:
-    StopSignals()
-    {
-        g_signalled = 0;
-#ifdef Q_OS_UNIX
-        if (::pipe(g_signalPipe) == 0) {
-            for (int fd : g_signalPipe) {
-                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            }
-        }
-        struct sigaction sa = {};
-        sa.sa_handler = onStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, &m_oldInt);
-        sigaction(SIGTERM, &sa, &m_oldTerm);
-#else
-        m_oldInt = std::signal(SIGINT, onStopSignal);
-        m_oldTerm = std::signal(SIGTERM, onStopSignal);
-#endif
-    }
-    ~StopSignals()
-    {
-#ifdef Q_OS_UNIX
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-        for (int& fd : g_signalPipe) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
-#else
-        std::signal(SIGINT, m_oldInt);
-        std::signal(SIGTERM, m_oldTerm);
-#endif
-    }
-    // Calls f on the event loop after each signal.
-    template <typename F>
-    void watch(QObject* context, F f)
-    {
-#ifdef Q_OS_UNIX
-        if (g_signalPipe[0] < 0)
-            return;
-        auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
-        QObject::connect(n, &QSocketNotifier::activated, context, [f] {
-            char buf[16];
-            while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
-            }
-            f();
-        });
-#else
-        auto* t = new QTimer(context);
-        QObject::connect(t, &QTimer::timeout, context, [f] {
-            if (g_signalled) {
-                g_signalled = 0;
-                f();
-            }
-        });
-        t->start(100);
-#endif
-    }
-
-private:
-#ifdef Q_OS_UNIX
-    struct sigaction m_oldInt = {};
-    struct sigaction m_oldTerm = {};
-#else
-    void (*m_oldInt)(int) = nullptr;
-    void (*m_oldTerm)(int) = nullptr;
-#endif
-};
-
 bool stdoutIsTerminal()
 {
 #ifdef Q_OS_UNIX
@@ -428,6 +353,13 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
         err << "record: " << why << '\n';
         return HeadlessRecorder::BadArguments;
     }
+    // Before the sonar is touched: a folder nothing can be written to.
+    const QString folder = QFileInfo(settings.out).absolutePath();
+    QString cannot;
+    if (!SafeFile::canCreateIn(folder, &cannot)) {
+        err << "record: --out: cannot write in " << folder << ": " << cannot << '\n';
+        return HeadlessRecorder::FileFailure;
+    }
     NavigationSettings nav;
     const int config = args.indexOf(QStringLiteral("--config"));
     QString navWarning;
@@ -458,10 +390,22 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
             out << "\r\x1b[K";
         statusShown = false;
     };
+    // A closed log (a pipe into `head`, a lost ssh session) never stops the
+    // recording: SIGPIPE is ignored, the failed write is told once on the error
+    // output if that still works, and the run goes on.
+    bool logClosedTold = false;
     auto line = [&](const QString& text) {
         clearStatus();
         out << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) << ' ' << text << '\n';
         out.flush();
+        if (out.status() != QTextStream::Ok) {
+            out.resetStatus();
+            if (!logClosedTold) {
+                logClosedTold = true;
+                err << "record: the log output is closed (" << SafeFile::reason(EPIPE) << "); the recording goes on\n";
+                err.flush();
+            }
+        }
     };
 
     // Outlives the loop and the notifier that watches its pipe.
@@ -489,7 +433,9 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
         }
     });
 
-    stopSignals.watch(&loop, [&] { recorder.requestStop(QStringLiteral("signal received")); });
+    stopSignals.watch(&loop, [&] {
+        recorder.requestStop(QStringLiteral("signal received (%1)").arg(StopSignals::lastSignalName()));
+    });
 
     QString error;
     if (!recorder.start(&error)) {

@@ -1,5 +1,7 @@
 #include "RenderCommand.h"
 
+#include "Subcommands.h"
+#include "processClass/SafeFile.h"
 #include "ProgressBar.h"
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLoader.h"
@@ -7,6 +9,7 @@
 #include "processClass/RenderParams.h"
 #include "showClass/ColorTable.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
@@ -92,7 +95,11 @@ int RenderCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
     const QString reason = parse(args, o);
     if (!reason.isEmpty()) {
         err << "sidescan-cli render: " << reason << '\n';
-        return 2;
+        return CliExit::BadArguments;
+    }
+    if (SafeFile::sameFile(o.file, o.out)) {
+        err << "sidescan-cli render: --out " << o.out << " is the input file " << o.file << ": nothing written\n";
+        return CliExit::BadArguments;
     }
 
     DrawingEngine engine;
@@ -115,7 +122,7 @@ int RenderCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
     });
     if (!loader.startLoad(o.file)) {
         err << "sidescan-cli render: " << (problems.isEmpty() ? o.file : problems.first()) << '\n';
-        return 1;
+        return CliExit::InputFailure;
     }
     loader.waitForFinished();
     bar.finish();
@@ -123,7 +130,7 @@ int RenderCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
         err << "sidescan-cli render: warning: " << p << '\n';
     if (frames == 0) {
         err << "sidescan-cli render: " << o.file << ": no frames to render\n";
-        return 1;
+        return CliExit::InputFailure;
     }
 
     std::vector<uint8_t> side(size_t(o.width) * size_t(o.height), 0);
@@ -145,11 +152,16 @@ int RenderCommand::run(const QStringList& args, QTextStream& out, QTextStream& e
 
     QImage image(o.downscan ? down.data() : side.data(), o.width, o.height, o.width, QImage::Format_Indexed8);
     image.setColorTable(ColorTable::table(o.palette));
-    if (!image.save(o.out, "PNG")) {
-        err << "sidescan-cli render: cannot write " << o.out << '\n';
-        return 1;
+    // Encoded in memory, then written beside an older file and renamed over it.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString why;
+    if (!image.save(&buffer, "PNG") || !SafeFile::write(o.out, png, &why)) {
+        err << "sidescan-cli render: " << (why.isEmpty() ? QStringLiteral("cannot encode ") + o.out : why) << '\n';
+        return CliExit::OutputFailure;
     }
     out << o.out << ": " << o.width << 'x' << o.height << ", " << frames << " frames, "
         << (o.downscan ? "downscan" : "sidescan") << ", palette " << o.palette << '\n';
-    return 0;
+    return CliExit::Done;
 }

@@ -31,7 +31,7 @@ const std::vector<Subcommand>& subcommands()
          "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose] "
          "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M]",
          "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
-         "SIGINT or SIGTERM; exit 0 clean, 1 bad arguments, 2 sonar not reachable, 3 disk or file failure; the sonar's offsets "
+         "SIGINT, SIGTERM or SIGHUP (a clean end, exit 0); the sonar's offsets "
          "and towfish (options or the config's [navigation]) are saved as NAME.nav.ini beside the recording",
          &RecordCommand::run},
         {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6] "
@@ -43,6 +43,18 @@ const std::vector<Subcommand>& subcommands()
     return list;
 }
 
+QString CliExit::table()
+{
+    return QStringLiteral("exit codes (every subcommand):\n"
+                          "  0  done\n"
+                          "  1  an input cannot be read or is not what it must be\n"
+                          "  2  bad arguments, refused before anything was read or written (also an output that is an input)\n"
+                          "  3  an output cannot be written (disk full, read-only folder); old files are kept\n"
+                          "  4  record: no sonar answered within the connect time-out\n"
+                          "  5  record: the sonar answered but no data arrived (data port blocked by a firewall?)\n"
+                          "  6  interrupted (SIGINT, SIGTERM, SIGHUP) before the product was complete: nothing written\n");
+}
+
 namespace {
 
 void printHelp(QTextStream& out)
@@ -50,6 +62,7 @@ void printHelp(QTextStream& out)
     out << "usage: sidescan-cli <subcommand> [arguments]\n\nsubcommands:\n";
     for (const Subcommand& s : subcommands())
         out << "  " << s.name << ' ' << s.usage << "\n      " << s.summary << '\n';
+    out << '\n' << CliExit::table();
 }
 
 } // namespace
@@ -58,7 +71,7 @@ int runSidescanCli(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty()) {
         err << "sidescan-cli: no subcommand given (try --help)\n";
-        return 2;
+        return CliExit::BadArguments;
     }
     const QString& name = args.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
@@ -70,11 +83,12 @@ int runSidescanCli(const QStringList& args, QTextStream& out, QTextStream& err)
             continue;
         const QStringList rest = args.mid(1);
         if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h"))) {
-            out << "usage: sidescan-cli " << s.name << ' ' << s.usage << "\n    " << s.summary << '\n';
-            return 0;
+            out << "usage: sidescan-cli " << s.name << ' ' << s.usage << "\n    " << s.summary << "\n\n"
+                << CliExit::table();
+            return CliExit::Done;
         }
         return s.run(rest, out, err);
     }
     err << "sidescan-cli: unknown subcommand \"" << name << "\" (try --help)\n";
-    return 2;
+    return CliExit::BadArguments;
 }

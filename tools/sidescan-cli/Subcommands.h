@@ -2,10 +2,26 @@
 // The subcommands of sidescan-cli. A subcommand gets its own arguments (without
 // the program and subcommand names), writes results to `out` and one-line
 // reasons to `err`, and returns the process exit code.
+#include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include <vector>
+
+// One table of exit codes for every subcommand (--help and README show it).
+namespace CliExit {
+enum Code : int {
+    Done = 0,
+    InputFailure = 1,       // an input cannot be read or is not what it must be
+    BadArguments = 2,       // refused before anything was read or written (an output that is an input too)
+    OutputFailure = 3,      // an output cannot be written (disk full, read-only folder); old files are kept
+    SonarUnreachable = 4,   // record: no sonar answered within the connect time-out
+    NothingRecorded = 5,    // record: the sonar answered but no data arrived (data port blocked?)
+    Interrupted = 6,        // SIGINT, SIGTERM or SIGHUP before the product was complete: nothing written
+};
+// The table as --help prints it, one "  N  meaning" line each.
+QString table();
+} // namespace CliExit
 
 struct Subcommand
 {

@@ -1,5 +1,7 @@
 #include "TargetsCommand.h"
 
+#include "Subcommands.h"
+#include "processClass/SafeFile.h"
 #include "showClass/ColorTable.h"
 #include "showClass/PoiFile.h"
 #include "survey/TargetReport.h"
@@ -40,36 +42,51 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             palette = args[++i].toInt(&ok);
             if (!ok || !ColorTable::isValid(palette)) {
                 err << "sidescan-cli targets: --palette takes a number from 0 to 6\n";
-                return 2;
+                return CliExit::BadArguments;
             }
             continue;
         } else if (a.startsWith(QLatin1String("--"))) {
             err << "sidescan-cli targets: unknown or incomplete option " << a << '\n';
-            return 2;
+            return CliExit::BadArguments;
         } else if (file.isEmpty()) {
             file = a;
             continue;
         } else {
             err << "sidescan-cli targets: only one POI file at a time\n";
-            return 2;
+            return CliExit::BadArguments;
         }
         if (!hasValue || args[i + 1].startsWith(QLatin1String("--"))) {
             err << "sidescan-cli targets: " << a << " needs an output file\n";
-            return 2;
+            return CliExit::BadArguments;
         }
         if (!TargetReport::available(format)) {
             err << "sidescan-cli targets: " << TargetReport::formatName(format) << " is not available in this build\n";
-            return 2;
+            return CliExit::BadArguments;
         }
         outputs.emplace_back(format, args[++i]);
     }
     if (file.isEmpty() || outputs.empty()) {
         err << "sidescan-cli targets: " << kUsage << '\n';
-        return 2;
+        return CliExit::BadArguments;
+    }
+    // An output that is the POI file, or another output of the same run, would
+    // destroy what the report is made from.
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const QString& path = outputs[k].second;
+        if (SafeFile::sameFile(path, file)) {
+            err << "sidescan-cli targets: " << path << " is the input file " << file << ": nothing written\n";
+            return CliExit::BadArguments;
+        }
+        for (size_t j = 0; j < k; ++j)
+            if (QFileInfo(path).absoluteFilePath() == QFileInfo(outputs[j].second).absoluteFilePath()
+                || SafeFile::sameFile(path, outputs[j].second)) {
+                err << "sidescan-cli targets: " << path << " is given twice: nothing written\n";
+                return CliExit::BadArguments;
+            }
     }
     if (!QFileInfo::exists(file)) {
         err << "sidescan-cli targets: " << file << ": no such file\n";
-        return 1;
+        return CliExit::InputFailure;
     }
     // The reader logs its own diagnostics; on a terminal only the one-line reason counts.
     QLoggingCategory::setFilterRules(QStringLiteral("oq.poi.file.debug=false\noq.poi.file.warning=false"));
@@ -78,7 +95,7 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         // A report that silently lacks targets is worse than none.
         err << "sidescan-cli targets: " << file << ": not a POI file or damaged after " << pois.size()
             << " complete point(s); nothing written\n";
-        return 1;
+        return CliExit::InputFailure;
     }
     int unplaced = 0;
     for (const PoiRecord& p : pois)
@@ -88,7 +105,7 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         QString why;
         if (!TargetReport::write(pois, format, path, palette, &why)) {
             err << "sidescan-cli targets: " << why << '\n';
-            rc = 1;
+            rc = CliExit::OutputFailure;
             continue;
         }
         out << TargetReport::formatName(format) << ": " << path << " (" << pois.size() << " target(s), " << unplaced
