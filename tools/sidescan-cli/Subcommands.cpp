@@ -76,7 +76,7 @@ int runSidescanCli(const QStringList& args, QTextStream& out, QTextStream& err)
     const QString& name = args.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         printHelp(out);
-        return 0;
+        return CliExit::Done;
     }
     for (const Subcommand& s : subcommands()) {
         if (name != QLatin1String(s.name))
