@@ -789,8 +789,14 @@ private slots:
         Images img(320, 180, 64, 180);
         while (e.rowCount() < 5)
             std::this_thread::yield();
+        // Counted by renderings that could be checked, not by time: on a loaded
+        // machine the writer may stall for a while, and a rendering of a top frame
+        // near a value wrap has no simple bounds.
         long long checked = 0;
-        for (int i = 0; i < 300; ++i) {
+        int checkedRenderings = 0;
+        for (int i = 0; checkedRenderings < 300 && i < 1000000; ++i) {
+            if (i % 64 == 63)
+                std::this_thread::yield();
             if (i % 2)
                 e.renderWaterfall(img.params);
             else
@@ -798,6 +804,7 @@ private slots:
             const uint32_t top = img.params.topFrameNumber;
             if (top < 10 || (top - 10) / 200 != top / 200)
                 continue;  // the values wrap around in between: no simple bounds
+            ++checkedRenderings;
             // One step of rounding below.
             const int high = value(top);
             const int low = value(top - 10) - 1;
