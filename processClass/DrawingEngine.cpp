@@ -942,7 +942,19 @@ void DrawingEngine::renderAt(RenderParams& params, double topPath, double panAcr
         while (top != r.oldest() && !(r.row(prevIndex(top)).pathOffset <= topPath))
             top = prevIndex(top);
     }
-    writeTop(params, r.row(top));
+    const ScanRow& topRow = r.row(top);
+    writeTop(params, topRow);
+    // What a point marked on this row needs to be put on the seabed: with slant
+    // correction off the view is in slant range, so the row's own altitude.
+    params.topReceptionUs = topRow.receptionUs;
+    params.topGroundRange = m_slantCorrection.load();
+    params.topAltitude = std::numeric_limits<double>::quiet_NaN();
+    if (!params.topGroundRange && r.samplesOf(topRow) > 1 && topRow.rowStride >= 1) {
+        const Bottom::Result bottom = Bottom::detect(m_store.get() + topRow.sampleOffset, topRow.rowStride,
+                                                     topRow.sampleCount, topRow.rangeResolution);
+        if (bottom.found())
+            params.topAltitude = bottom.altitude;
+    }
     if (!(std::isfinite(scale) && scale > 0.0))
         return;
 

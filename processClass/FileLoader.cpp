@@ -30,7 +30,7 @@ constexpr int64_t kPositionEveryUs = 50'000;
 class FileLoader::Player
 {
 public:
-    Player(FileLoader& loader, FrameReader& reader) : m_l(loader), m_reader(reader) {}
+    Player(FileLoader& loader, FrameReader& reader) : m_l(loader), m_reader(reader) { m_l.m_navigation.reset(); }
     void run();
 
 private:
@@ -267,7 +267,9 @@ bool FileLoader::Player::feed(bool announce)
     }
     // Only the frame's own bytes are handed over; a header asking for more rows
     // than the frame carries must not make the engine read past them.
-    engine->addRow(rowFromHeader(m_frame.header, playbackSpeed(m_frame.header)), m_frame.data, m_frame.size);
+    ScanRow row = rowFromHeader(m_frame.header, playbackSpeed(m_frame.header));
+    m_l.m_navigation.place(row, m_frame.header);
+    engine->addRow(row, m_frame.data, m_frame.size);
     m_pending = false;
     m_shown = m_pendingPing;
     m_shownUs = m_pendingUs;
@@ -316,6 +318,7 @@ void FileLoader::Player::seekTo(int64_t ping)
         return;
     const int64_t first = ping - int64_t(pings.size()) + 1;
     m_l.m_engine->restartAt(pings.front().pathBefore, pings.front().timeBefore);
+    m_l.m_navigation.reset();
     m_pending = false;
     if (!m_reader.seek(pings.front().offset))
         return;

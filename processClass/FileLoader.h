@@ -19,6 +19,7 @@
 // the operator through sigloadProblem as well as the log.
 
 #include "processClass/FrameReader.h"
+#include "processClass/RowNavigation.h"
 #include "processClass/ReplayIndex.h"
 #include "sdk/packageInfo.h"
 
@@ -62,6 +63,8 @@ public:
     void setClock(Clock clock);
     // The index of the file loaded last (grows while the indexer runs).
     const ReplayIndex& index() const { return m_index; }
+    // Where the played-back rows are placed: offsets and towfish (any thread).
+    RowNavigation& navigation() { return m_navigation; }
 
     // Replay state as last set by the player thread (any thread may read it).
     bool playing() const { return m_playing.load(); }
@@ -126,6 +129,7 @@ private:
     void post(const std::function<void(Commands&)>& change);
 
     DrawingEngine* m_engine;
+    RowNavigation m_navigation;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_chunkPauseMs{kChunkPauseMs};
     Clock m_clock;

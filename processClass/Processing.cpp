@@ -89,7 +89,8 @@ void Processing::run()
         }
 
         const bool hasGps = m_info && m_info->hasGps();
-        const ScanRow row = rowFromHeader(header, hasGps, m_userSpeed.load());
+        ScanRow row = rowFromHeader(header, hasGps, m_userSpeed.load());
+        m_navigation.place(row, header);
         // Only the frame's own bytes are handed over; a header asking for more rows
         // than the frame carries must not make the engine read past them.
         engine->addRow(row, m_frameData.data(), bytes);

@@ -4,6 +4,7 @@
 // complete frame to the drawing engine, then reports the new header and extent.
 
 #include "processClass/FrameAssembler.h"
+#include "processClass/RowNavigation.h"
 #include "processClass/WhileThread.h"
 #include "sdk/packageInfo.h"
 
@@ -38,6 +39,9 @@ public:
     // The row record for a completed frame's header: speed is the header's when a GPS
     // is in use, else the operator's, and never below 0.01 m/s so the track grows
     // (rowFromHeader() in RowFromHeader.h, which playback uses too).
+    // Where live rows are placed: offsets and towfish (any thread).
+    RowNavigation& navigation() { return m_navigation; }
+
     static ScanRow rowFromHeader(const ZkSideScanSDK::packageInfo& header, bool hasGps,
                                  double userSpeed);
 
@@ -54,6 +58,7 @@ private:
     PacketRing* const m_ring;
     InformationCenter* const m_info;
     FrameAssembler m_assembler;
+    RowNavigation m_navigation;
     std::atomic<DrawingEngine*> m_engine{nullptr};
     std::atomic<bool> m_headless{false};
     std::vector<uint8_t> m_frameData;

@@ -21,6 +21,12 @@ struct RenderParams {
     // out: the middle row of the sidescan view (moved across-track by the pan)
     double centreLongitude = 0.0;
     double centreLatitude = 0.0;
+    // out (renderAt only): the top row's reception time (µs since 1970 UTC, 0 =
+    // unknown), whether the view shows ground range (slant correction on), and
+    // else the row's altitude above the seabed (m; NaN when no bottom was found)
+    int64_t topReceptionUs = 0;
+    bool topGroundRange = false;
+    double topAltitude = std::numeric_limits<double>::quiet_NaN();
     // out
     double topPath = 0.0;
     float topHeading = 0.0f;

@@ -1,7 +1,7 @@
 #pragma once
 // One waterfall row: the header values of one sonar frame that the drawing engine
 // needs to place the frame along the track and to read its sample bytes.
-// The caller fills the first eleven fields; the engine fills the last three.
+// The caller fills the first twelve fields; the engine fills the last three.
 
 #include <cstdint>
 
@@ -18,10 +18,11 @@ struct ScanRow {
     double heading = 0.0;         // degrees
     double yaw = 0.0;             // degrees
     double pingPeriod = 0.0;      // s
+    int64_t receptionUs = 0;      // when the ping was received, µs since 1970 UTC; 0 = unknown
     double pathOffset = 0.0;      // distance travelled up to this row, m (set by the engine)
     double timeOffset = 0.0;      // time elapsed up to this row, s (set by the engine)
     int32_t sampleOffset = 0;     // start of this row's bytes in the sample store (set by the engine)
 };
 
 // 60,000 of these make the row ring; keep the record compact.
-static_assert(sizeof(ScanRow) == 104, "ScanRow is expected to be 104 bytes");
+static_assert(sizeof(ScanRow) == 112, "ScanRow is expected to be 112 bytes");

@@ -21,7 +21,8 @@ struct PoiRecord
     double viewTopPath = 0.0;   // sidescan view when the point was marked
     double viewPan = 0.0;
     double viewScale = 0.0;
-    qint64 markedMs = 0;        // UTC milliseconds since 1970 when the point was marked; 0 = unknown
+    qint64 markedMs = 0;        // UTC milliseconds since 1970: the reception of the ping the point was
+                                // marked on, else when it was marked; 0 = unknown
     QString notes;              // the operator's words about the target; may be empty
 
     int thumbWidth() const { return imageWidth > 0 && imageWidth < 1e6 ? int(imageWidth) : 0; }

@@ -1,5 +1,7 @@
 #include "showClass/ScanDisplayManager.h"
 
+#include "survey/BottomDetector.h"
+
 #include "processClass/DrawingEngine.h"
 #include "geo/TransverseMercator.h"
 #include "processClass/RenderParams.h"
@@ -789,8 +791,15 @@ void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
     copy.sidescanEnabled = false;
     copy.downscanEnabled = false;
     m_engine->renderAt(copy, p, -a, 0.0, t);
-    offsetPosition(copy.topLatitude, copy.topLongitude, copy.topHeading, a, m_select.latitude,
+    // The target lies on the seabed: in a slant-range view the clicked range is
+    // the slant range, so it is brought down to the ground by the ping's altitude.
+    double ground = a;
+    if (!copy.topGroundRange && std::isfinite(copy.topAltitude) && copy.topAltitude > 0.0)
+        ground = std::copysign(Bottom::groundRange(std::abs(a), copy.topAltitude), a);
+    offsetPosition(copy.topLatitude, copy.topLongitude, copy.topHeading, ground, m_select.latitude,
                    m_select.longitude);
+    // Its time is the ping's; when the ping has none, the moment it is stored.
+    m_select.markedMs = copy.topReceptionUs > 0 ? copy.topReceptionUs / 1000 : 0;
     qCDebug(lcScan) << "填入poi 点的经纬度：latitude " << m_select.latitude << "longitude" << m_select.longitude;
     copy.sidescanEnabled = true;
     copy.downscanEnabled = true;

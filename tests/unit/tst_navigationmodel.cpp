@@ -3,6 +3,8 @@
 // and counted, gaps breaking the line, the heading from the device or the
 // track, offsets and the towfish trailing the boat's own track through a turn.
 #include "geo/NavigationModel.h"
+#include "processClass/RowFromHeader.h"
+#include "processClass/RowNavigation.h"
 
 #include <QtTest>
 #include <cmath>
@@ -130,6 +132,7 @@ private slots:
     void layback_data();
     void layback();
     void towfishFollowsTrackThroughTurn();
+    void rowsPlacedAsTheyArrive();
 };
 
 void TstNavigationModel::pingsBetweenFixes_data()
@@ -425,6 +428,49 @@ void TstNavigationModel::towfishFollowsTrackThroughTurn()
     }
     QVERIFY(inTurn > 200);
     QVERIFY2(worst < 0.3, qPrintable(QString::number(worst)));
+}
+
+// The waterfall's rows, placed one by one as frames arrive under a 1 Hz GPS
+// (every header stamped with the last fix): each row further along than the one
+// before, within a few centimetres of the truth (from the last two fixes), and
+// 5 m to starboard once the offset is set.
+void TstNavigationModel::rowsPlacedAsTheyArrive()
+{
+    Recording rec;
+    rec.truth = straight({30.5, 114.3}, 0.0);
+    rec.fixTimes = false;
+    RowNavigation rows;
+    auto run = [&](double& worst, double& previous) {
+        rows.reset();
+        worst = 0.0;
+        previous = -1.0;
+        for (const RawNavigation& p : rec.pings()) {
+            ZkSideScanSDK::packageInfo h{};
+            h.latitude = p.latitude;
+            h.longitude = p.longitude;
+            h.workCycle = 1.0f / 15.0f;
+            ZkSideScanSDK::setReceptionTimeUs(h, p.pingTimeUs);
+            ScanRow row = rowFromHeader(h, 2.0);
+            rows.place(row, h);
+            const double t = timeOf(p);
+            QCOMPARE(row.receptionUs, p.pingTimeUs);
+            if (t < 2.0)
+                continue;   // one fix: no course yet
+            QVERIFY2(std::isfinite(row.latitude), qPrintable(QString::number(t)));
+            QVERIFY(row.latitude > previous);
+            previous = row.latitude;
+            worst = std::max(worst, metres({row.latitude, row.longitude}, rec.truth(t)));
+        }
+    };
+    double worst = 0, last = 0;
+    run(worst, last);
+    // By arrival: a fix is taken a ping period late at most.
+    QVERIFY2(worst < 2.0 / 15.0 + 0.02, qPrintable(QString::number(worst)));
+    NavigationSettings s;
+    s.starboard = 5.0;
+    rows.setSettings(s);
+    run(worst, last);
+    QVERIFY2(std::abs(worst - 5.0) < 0.2, qPrintable(QString::number(worst)));
 }
 
 QTEST_APPLESS_MAIN(TstNavigationModel)

@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(row.sampleCount, 253);
         QCOMPARE(row.range, 50.0);
         QCOMPARE(row.rangeResolution, double(50.0f / 253.0f));
-        QCOMPARE(row.heading, 45.0);
+        // The sonar's own heading (yaw) before the GPS course.
+        QCOMPARE(row.heading, 2.0);
         QCOMPARE(row.yaw, 2.0);
         QCOMPARE(row.pingPeriod, double(0.1f));
         QCOMPARE(row.longitude, 18.5);

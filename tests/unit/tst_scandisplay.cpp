@@ -26,7 +26,11 @@ constexpr int kRows = 500;
 constexpr int kSamples = 400;
 constexpr double kReso = 0.05;
 
-void fillHistory(DrawingEngine& engine)
+constexpr int64_t kFirstPingUs = 1'780'000'000'000'000;   // row r is received r x 0.1 s later
+
+// `altitude` > 0: instead, dark water down to a bright first return at that slant
+// range on both sides, plain seabed beyond.
+void fillHistory(DrawingEngine& engine, double altitude = 0.0)
 {
     std::vector<uint8_t> bytes(size_t(kSamples) * 3);
     for (int r = 0; r < kRows; ++r) {
@@ -41,6 +45,7 @@ void fillHistory(DrawingEngine& engine)
         row.latitude = 30.0 + r * 1e-6;
         row.longitude = 120.0;
         row.heading = 0.0;
+        row.receptionUs = kFirstPingUs + int64_t(r) * 100'000;
         const double path = (r + 1) * 0.1;
         for (int k = 0; k < kSamples; ++k) {
             const double across = k * kReso;
@@ -48,6 +53,9 @@ void fillHistory(DrawingEngine& engine)
             bytes[size_t(k) * 3 + 0] = 20;
             bytes[size_t(k) * 3 + 1] = target ? 250 : 20;
             bytes[size_t(k) * 3 + 2] = uint8_t(k < 100 ? 0 : 120);
+            if (altitude > 0.0)
+                bytes[size_t(k) * 3 + 0] = bytes[size_t(k) * 3 + 1] = bytes[size_t(k) * 3 + 2] =
+                    across < altitude ? 3 : across < altitude + 0.3 ? 230 : 100;
         }
         engine.addRow(row, bytes.data(), bytes.size());
     }
@@ -63,7 +71,7 @@ struct Rig
     ShowImage* side = nullptr;
     ShowImage* down = nullptr;
 
-    Rig(int sideW = 1000, int sideH = 600)
+    Rig(int sideW = 1000, int sideH = 600, double altitude = 0.0)
     {
         window = std::make_unique<QQuickWindow>();
         window->resize(sideW + 400, sideH);
@@ -73,7 +81,7 @@ struct Rig
         down->setX(sideW);
         down->setSize(QSizeF(400, sideH));
         engine = std::make_unique<DrawingEngine>(size_t(64) << 20);
-        fillHistory(*engine);
+        fillHistory(*engine, altitude);
         manager.setPOIImageProvider(&store);
         manager.setEngine(engine.get());
         manager.setRenderParams(&params);
@@ -211,6 +219,41 @@ private slots:
         QVERIFY(rig.settle());
         QCOMPARE(rig.manager.fGetSelectPoi(), QPointF(0, 0));
         QVERIFY(!rig.manager.isSelectPoiPoint());
+    }
+
+    void targetOnTheSeabed_data()
+    {
+        QTest::addColumn<bool>("slantCorrected");
+        QTest::addColumn<double>("clickedAcross");
+        QTest::newRow("slant-range view: 10 m slant") << false << 10.0;
+        QTest::newRow("ground-range view: 8 m ground") << true << 8.0;
+    }
+    // 6 m above the seabed, a target 8 m out on the ground is seen at 10 m slant
+    // range. Marked in either view, the point lies 8 m across the track from the
+    // ping it was marked on (as the geodesic puts it), not 10 m, and its time is
+    // that ping's reception time.
+    void targetOnTheSeabed()
+    {
+        QFETCH(bool, slantCorrected);
+        QFETCH(double, clickedAcross);
+        Rig rig(1000, 600, 6.0);
+        rig.engine->setSlantCorrection(slantCorrected);
+        rig.position();
+        const double top = rig.params.topPath;
+        rig.manager.fAddSelectPoi(500 + clickedAcross / 0.05, (top - 21.0) / 0.05);
+        const PoiRecord& sel = rig.manager.selection();
+        // Row r lies (r + 1) x 0.1 m along: 21 m is row 209.
+        const int r = 209;
+        geod_geodesic wgs84;
+        geod_init(&wgs84, 6378137.0, 1.0 / 298.257223563);
+        double lat = 0, lon = 0, azi = 0;
+        geod_direct(&wgs84, 30.0 + r * 1e-6, 120.0, 90.0, 8.0, &lat, &lon, &azi);
+        double off = 0, a1 = 0, a2 = 0;
+        geod_inverse(&wgs84, lat, lon, sel.latitude, sel.longitude, &off, &a1, &a2);
+        QVERIFY2(off < 0.15, qPrintable(QStringLiteral("%1 m from the target").arg(off)));
+        QVERIFY2(std::abs(sel.markedMs - (kFirstPingUs / 1000 + r * 100)) <= 100, qPrintable(QString::number(sel.markedMs)));
+        rig.manager.fAddPoiFromSelected();
+        QCOMPARE(rig.store.pois()[0].markedMs, sel.markedMs);
     }
 
     // The thumbnail size is what the operator typed: absurd values give a thumbnail
