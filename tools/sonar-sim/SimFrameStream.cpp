@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <random>
 
@@ -33,6 +34,73 @@ SimFrameStream::SimFrameStream(SimDeviceState& state, const FrameStreamOptions& 
 SimFrameStream::~SimFrameStream()
 {
     stop();
+    if (m_truthFile)
+        std::fclose(m_truthFile);
+}
+
+std::vector<SimFrameTruth> SimFrameStream::truthRecord() const
+{
+    std::lock_guard<std::mutex> lock(m_truthLock);
+    return m_truth;
+}
+
+std::string SimFrameStream::truthLine(const SimFrameTruth& t)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%u,%lld,%.9f,%.9f,%.3f,%.9f,%.9f,%.3f,%.2f,%.3f\n", t.frame,
+                  static_cast<long long>(t.sentUs), t.vesselLatitude, t.vesselLongitude, t.vesselHeading,
+                  t.sonarLatitude, t.sonarLongitude, t.sonarHeading, t.depth, t.layback);
+    return line;
+}
+
+void SimFrameStream::placeFrame(uint32_t frameNumber, std::vector<uint8_t>& frame)
+{
+    if (!m_options.track)
+        return;
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const SimVesselTrack track(*m_options.track);
+    const double seconds = duration<double>(now - m_options.epoch).count();
+    const SimVesselTrack::State vessel = track.at(seconds);
+    const SimVesselTrack::State sonar = track.towfishAt(seconds, m_options.towfish);
+    const bool towed = m_options.towfish.cableOut > 0.0;
+    SimFrameTruth t;
+    t.frame = frameNumber;
+    t.sentUs = duration_cast<microseconds>(now.time_since_epoch()).count();
+    t.vesselLatitude = vessel.latitude;
+    t.vesselLongitude = vessel.longitude;
+    t.vesselHeading = vessel.heading;
+    t.sonarLatitude = sonar.latitude;
+    t.sonarLongitude = sonar.longitude;
+    t.sonarHeading = sonar.heading;
+    t.depth = towed ? m_options.towfish.depth : 0.0;
+    t.layback = towed ? m_options.towfish.layback() : 0.0;
+
+    // The sonar's own sensors: its pressure (depth x 100) and, with a compass,
+    // its heading. Navigation is the host's business, not the sonar's.
+    const float press = float(t.depth * 100.0);
+    const float yaw = float(m_options.compass ? t.sonarHeading : 0.0);
+    const size_t psize = static_cast<size_t>(ZkSideScanSDK::packetSize);
+    for (size_t at = 0; at + psize <= frame.size(); at += psize) {
+        std::memcpy(frame.data() + at + offsetof(packageInfo, press), &press, sizeof press);
+        std::memcpy(frame.data() + at + offsetof(packageInfo, yaw), &yaw, sizeof yaw);
+    }
+
+    if (!m_options.truthFile.empty()) {
+        if (!m_truthFile) {
+            m_truthFile = std::fopen(m_options.truthFile.c_str(), "w");
+            if (m_truthFile)
+                std::fputs("frame,sent_us,vessel_lat,vessel_lon,vessel_heading,sonar_lat,sonar_lon,sonar_heading,"
+                           "depth_m,layback_m\n", m_truthFile);
+        }
+        if (m_truthFile) {
+            std::fputs(truthLine(t).c_str(), m_truthFile);
+            std::fflush(m_truthFile);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_truthLock);
+    if (m_truth.size() < m_options.keepTruth)
+        m_truth.push_back(t);
 }
 
 int SimFrameStream::packetsPerFrame() const
@@ -157,6 +225,7 @@ void SimFrameStream::run()
         const size_t packets = frame.size() / psize;
         for (size_t i = 0; i < packets; ++i)
             FrameBuilder::setFrameNumber(frame.data() + i * psize, frameNumber);
+        placeFrame(frameNumber, frame);
 
         std::vector<size_t> order;
         for (size_t i = 0; i < packets; ++i) {

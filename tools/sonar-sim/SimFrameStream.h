@@ -6,9 +6,13 @@
 
 #include "SimDeviceState.h"
 #include "SimSeabed.h"
+#include "SimVesselTrack.h"
 #include "processClass/WhileThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,6 +33,28 @@ struct FrameStreamOptions {
     // > 0: keep a copy of the first this many datagrams sent, for a test to compare
     // with what a receiver kept. 0 (the default) keeps nothing and costs nothing.
     size_t capturePackets = 0;
+    // Where the sonar is, for the frames' own depth and heading and for the truth
+    // record: the vessel's track since its epoch (the GPS feed's) and, towed, the
+    // towfish behind it. Without a track the frames carry neither.
+    std::optional<SimVesselTrack::Config> track;
+    std::chrono::system_clock::time_point epoch{};
+    SimVesselTrack::Towfish towfish;   // cableOut 0: the sonar is at the antenna
+    bool compass = false;              // yaw carries the sonar's true heading
+    // > 0: keep the truth of this many frames for truthRecord(); a truth file
+    // gets one line per frame in any case.
+    size_t keepTruth = 0;
+    std::string truthFile;
+};
+
+// Where the sonar really was when a frame left, for tests to hold a product
+// against. Never in the packets.
+struct SimFrameTruth {
+    uint32_t frame = 0;
+    int64_t sentUs = 0;              // UTC µs since 1970 as its first packet leaves
+    double vesselLatitude = 0, vesselLongitude = 0, vesselHeading = 0;
+    double sonarLatitude = 0, sonarLongitude = 0, sonarHeading = 0;
+    double depth = 0;                // m below the surface
+    double layback = 0;              // m behind the antenna along the track
 };
 
 class SimFrameStream : public WhileThread
@@ -53,6 +79,11 @@ public:
     // The datagrams kept (FrameStreamOptions::capturePackets), back to back in
     // sending order, packetSize bytes each.
     std::vector<uint8_t> capturedPackets() const;
+    // The truth of the frames sent so far (FrameStreamOptions::keepTruth of them).
+    std::vector<SimFrameTruth> truthRecord() const;
+    // One truth line: frame, sent_us, vessel lat, lon, heading, sonar lat, lon,
+    // heading, depth, layback (the truth file's columns, after its header line).
+    static std::string truthLine(const SimFrameTruth& t);
 
 protected:
     void run() override;
@@ -60,6 +91,9 @@ protected:
 private:
     void pause(double seconds);
     void capture(const uint8_t* packet, size_t size);
+    // The sonar at the moment the frame leaves: stamps its depth (and heading)
+    // into the frame's packets and records the truth.
+    void placeFrame(uint32_t frameNumber, std::vector<uint8_t>& frame);
 
     SimDeviceState& m_state;
     const FrameStreamOptions m_options;
@@ -72,6 +106,9 @@ private:
     mutable std::mutex m_captureLock;
     std::vector<uint8_t> m_captured;
     size_t m_capturedCount = 0;
+    mutable std::mutex m_truthLock;
+    std::vector<SimFrameTruth> m_truth;
+    std::FILE* m_truthFile = nullptr;
 };
 
 } // namespace sim

@@ -129,6 +129,14 @@ bool SimGpsFeed::start(const Config& config)
         m_error = "GPS warm-up must be 0 s or more and noise between 0 and 1000 m";
         return false;
     }
+    if (!(config.latencySeconds >= 0.0 && config.latencySeconds < 1.0 / config.rateHz)) {
+        m_error = "GPS latency must be from 0 to less than one fix period";
+        return false;
+    }
+    if (!(config.spikeEverySeconds >= 0.0) || !(config.spikeMetres > 0.0 && config.spikeMetres <= 100000.0)) {
+        m_error = "GPS spikes need a period of 0 s or more and a size from 0 to 100 km";
+        return false;
+    }
     if (!config.udpTarget && config.ptyPath.empty()) {
         m_error = "no GPS output: give a UDP target or a pty";
         return false;
@@ -187,6 +195,15 @@ bool SimGpsFeed::start(const Config& config)
 #endif
     }
 
+    m_epoch = config.epoch != std::chrono::system_clock::time_point{}
+        ? config.epoch
+        : std::chrono::system_clock::now()
+            + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<double>(config.warmUpSeconds));
+    {
+        std::lock_guard<std::mutex> lock(m_spikeLock);
+        m_spikes.clear();
+    }
     m_running = true;
     m_thread = std::thread(&SimGpsFeed::run, this);
     return true;
@@ -224,27 +241,55 @@ void SimGpsFeed::send(const std::string& sentence)
     ++m_sent;
 }
 
+std::vector<int64_t> SimGpsFeed::spikeTimesUs() const
+{
+    std::lock_guard<std::mutex> lock(m_spikeLock);
+    return m_spikes;
+}
+
 void SimGpsFeed::run()
 {
+    using namespace std::chrono;
     const SimVesselTrack track(m_config.track);
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / m_config.rateHz));
+    const int64_t periodUs = std::max<int64_t>(1, llround(1e6 / m_config.rateHz));
+    const int64_t latencyUs = llround(m_config.latencySeconds * 1e6);
+    const int64_t epochUs = duration_cast<microseconds>(m_epoch.time_since_epoch()).count();
+    const int64_t spikeUs = llround(m_config.spikeEverySeconds * 1e6);
     std::mt19937 rng(m_config.noiseSeed);
     std::normal_distribution<double> noise(0.0, 1.0);
-    const auto t0 = std::chrono::steady_clock::now();
-    auto next = t0;
+    const auto utcNowUs = [] { return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(); };
+    // The first fix on the grid after now.
+    int64_t fixUs = (utcNowUs() / periodUs + 1) * periodUs;
+    int64_t lastSpikeSlot = 0;
     while (m_running) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const auto utc = std::chrono::system_clock::now();
-        if (elapsed < m_config.warmUpSeconds) {
+        // Sleep in short steps so stop() is quick at 1 Hz too.
+        while (m_running && utcNowUs() < fixUs + latencyUs)
+            std::this_thread::sleep_for(
+                std::min<microseconds>(microseconds(fixUs + latencyUs - utcNowUs()), milliseconds(20)));
+        if (!m_running)
+            break;
+        const auto utc = system_clock::time_point(duration_cast<system_clock::duration>(microseconds(fixUs)));
+        const double elapsed = double(fixUs - epochUs) / 1e6;
+        if (elapsed < 0.0) {
             // No fix yet: a receiver still talks, with status V and empty fields.
             const std::string rmc = rmcNoFixSentence(utc, m_config.talker);
             send(m_config.bundle ? ggaSentence(nullptr, utc, m_config.talker) + rmc : rmc);
         } else {
-            SimVesselTrack::State state = track.at(elapsed - m_config.warmUpSeconds);
+            SimVesselTrack::State state = track.at(elapsed);
+            double east = 0.0, north = 0.0;
             if (m_config.noiseMetres > 0.0) {
-                const double north = m_config.noiseMetres * noise(rng);
-                const double east = m_config.noiseMetres * noise(rng);
+                north = m_config.noiseMetres * noise(rng);
+                east = m_config.noiseMetres * noise(rng);
+            }
+            // The first fix of every spike period after the first is thrown off.
+            const int64_t slot = spikeUs > 0 ? (fixUs - epochUs) / spikeUs : 0;
+            if (slot > lastSpikeSlot) {
+                lastSpikeSlot = slot;
+                east += m_config.spikeMetres;
+                std::lock_guard<std::mutex> lock(m_spikeLock);
+                m_spikes.push_back(fixUs);
+            }
+            if (east != 0.0 || north != 0.0) {
                 const Geodesic::Point p = Geodesic::offset(state.latitude, state.longitude, east, north);
                 state.latitude = p.latitude;
                 state.longitude = p.longitude;
@@ -254,12 +299,10 @@ void SimGpsFeed::run()
             if (m_config.sgpfps)
                 send(sgpfpsSentence(state, utc));
         }
-
-        next += period;
-        // Sleep in short steps so stop() is quick at 1 Hz too.
-        while (m_running && std::chrono::steady_clock::now() < next)
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                next - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+        fixUs += periodUs;
+        // Far behind (a stalled machine): go on from now rather than in a burst.
+        if (fixUs + latencyUs < utcNowUs() - periodUs)
+            fixUs = (utcNowUs() / periodUs + 1) * periodUs;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // GPS side of the simulator: writes RMC (and optionally SGPFPS) sentences for
-// the simulated vessel at 1 to 10 Hz, as UDP datagrams to one given address
+// the simulated vessel at a fixed rate of 1 to 10 Hz (fixes on the UTC grid of the
+// rate, optionally late by a latency and with a spike now and then), as UDP datagrams to one given address
 // (loopback unless remote sending is allowed explicitly) and/or to a
 // pseudo-terminal, so the receiver's serial and UDP transports see real bytes.
 #include "SimVesselTrack.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -34,6 +36,17 @@ public:
         bool bundle = false;                          // GGA and RMC in one datagram, GGA first
         double noiseMetres = 0.0;                     // standard deviation of the position error
         unsigned noiseSeed = 1;
+        // When the vessel starts its first line (UTC); unset: the start of the
+        // feed plus the warm-up. The frame stream takes the same one to know
+        // where the sonar is at each ping.
+        std::chrono::system_clock::time_point epoch{};
+        // Like a real receiver, fixes fall on the UTC grid of the rate (whole
+        // seconds at 1 Hz) and each sentence leaves this long after its fix.
+        double latencySeconds = 0.0;
+        // > 0: every this many seconds one fix is thrown off by spikeMetres
+        // (eastwards), as a receiver's multipath jump.
+        double spikeEverySeconds = 0.0;
+        double spikeMetres = 100.0;
     };
 
     SimGpsFeed() = default;
@@ -50,6 +63,10 @@ public:
     // The pty slave a receiver should open (our own with "auto", else ptyPath).
     std::string ptySlavePath() const { return m_ptySlave; }
     uint64_t sentencesSent() const { return m_sent; }
+    // The epoch the feed runs by (the configured one, or the one it chose at start).
+    std::chrono::system_clock::time_point epoch() const { return m_epoch; }
+    // UTC times (µs since 1970) of the fixes sent with a spike.
+    std::vector<int64_t> spikeTimesUs() const;
 
     // Sentence writers, each ending in CR LF with a correct checksum.
     static std::string rmcSentence(const SimVesselTrack::State& s, std::chrono::system_clock::time_point utc,
@@ -73,6 +90,9 @@ private:
     int m_ptyFd = -1;
     std::string m_ptySlave;
     std::atomic<uint64_t> m_sent{0};
+    std::chrono::system_clock::time_point m_epoch{};
+    mutable std::mutex m_spikeLock;
+    std::vector<int64_t> m_spikes;
 };
 
 } // namespace sim

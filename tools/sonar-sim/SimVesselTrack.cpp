@@ -12,11 +12,29 @@ constexpr double kPi = 3.14159265358979323846;
 
 SimVesselTrack::State SimVesselTrack::at(double seconds) const
 {
+    return atDistance(m_config.speed * (seconds > 0 ? seconds : 0.0));
+}
+
+double SimVesselTrack::Towfish::layback() const
+{
+    return cableOut > depth ? std::sqrt(cableOut * cableOut - depth * depth) : 0.0;
+}
+
+SimVesselTrack::State SimVesselTrack::towfishAt(double seconds, const Towfish& towfish) const
+{
+    State st = atDistance(m_config.speed * (seconds > 0 ? seconds : 0.0) - towfish.layback());
+    st.speed = m_config.speed;
+    st.velocityEast = st.speed * std::sin(st.heading * kPi / 180.0);
+    st.velocityNorth = st.speed * std::cos(st.heading * kPi / 180.0);
+    return st;
+}
+
+SimVesselTrack::State SimVesselTrack::atDistance(double s) const
+{
     const Config& c = m_config;
     const double radius = c.lineSpacing / 2.0;
     const double cycle = c.lineLength + kPi * radius;
-    const double s = c.speed * (seconds > 0 ? seconds : 0.0);
-    const double legs = std::floor(s / cycle);
+    const double legs = s > 0 ? std::floor(s / cycle) : 0.0;
     const double along = s - legs * cycle;
     const bool northward = std::fmod(legs, 2.0) == 0.0;
     const double baseX = legs * c.lineSpacing;

@@ -33,6 +33,20 @@ public:
     const Config& config() const { return m_config; }
     // Where the vessel is `seconds` after it started the first line.
     State at(double seconds) const;
+    // Where it is after `metres` along its track; before the start (negative) on
+    // the straight line the first line continues backwards, as a towfish that
+    // was streamed before the line began.
+    State atDistance(double metres) const;
+
+    // A towfish on `cableOut` m of cable at `depth` m, trailing the GPS antenna on
+    // the track the vessel has already run (tow point at the antenna).
+    struct Towfish {
+        double cableOut = 0.0;   // m; 0: the sonar is at the antenna
+        double depth = 5.0;      // m below the surface
+        // Horizontal distance behind the tow point: a straight cable.
+        double layback() const;
+    };
+    State towfishAt(double seconds, const Towfish& towfish) const;
 
 private:
     Config m_config;

@@ -7,7 +7,7 @@ namespace sim {
 void SonarSimCli::addOptions(QCommandLineParser& p)
 {
     p.addOptions({m_noSonar, m_address, m_discoveryPort, m_commandPort, m_rows, m_deviceName, m_calibration,
-                  m_misbehave, m_failUpgrade, m_infoFails, m_replyDelay, m_muteAfter, m_streamStops, m_restartAfter, m_loss, m_duplicate, m_reorder, m_corrupt, m_burst, m_seed});
+                  m_misbehave, m_failUpgrade, m_infoFails, m_replyDelay, m_muteAfter, m_streamStops, m_restartAfter, m_loss, m_duplicate, m_reorder, m_corrupt, m_burst, m_seed, m_towfish, m_towfishDepth, m_compass, m_truthFile});
 }
 
 std::optional<SonarSimOptions> SonarSimCli::options(const QCommandLineParser& p, QString* error) const
@@ -86,6 +86,18 @@ std::optional<SonarSimOptions> SonarSimCli::options(const QCommandLineParser& p,
     o.frames.burstPacketsPerSecond = p.value(m_burst).toDouble(&ok);
     if (!ok || o.frames.burstPacketsPerSecond < 0)
         return bad(QStringLiteral("--burst needs packets per second"));
+    if (p.isSet(m_towfish)) {
+        o.frames.towfish.cableOut = p.value(m_towfish).toDouble(&ok);
+        if (!ok || !(o.frames.towfish.cableOut > 0.0 && o.frames.towfish.cableOut <= 2000.0))
+            return bad(QStringLiteral("--towfish needs metres of cable from 0 to 2000"));
+    }
+    o.frames.towfish.depth = p.value(m_towfishDepth).toDouble(&ok);
+    if (!ok || !(o.frames.towfish.depth >= 0.0 && o.frames.towfish.depth <= 1000.0))
+        return bad(QStringLiteral("--towfish-depth needs metres from 0 to 1000"));
+    if (p.isSet(m_towfish) && o.frames.towfish.depth >= o.frames.towfish.cableOut)
+        return bad(QStringLiteral("--towfish-depth must be less than the cable out"));
+    o.frames.compass = p.isSet(m_compass);
+    o.frames.truthFile = p.value(m_truthFile).toStdString();
     o.frames.seed = p.value(m_seed).toUInt(&ok);
     if (!ok)
         return bad(QStringLiteral("--seed needs a number"));

@@ -62,6 +62,17 @@ private:
     QCommandLineOption m_burst{QStringLiteral("burst"),
         QStringLiteral("Send packets at this rate per second instead of once per ping (stress test)."),
         QStringLiteral("PPS"), QStringLiteral("0")};
+    // Where the sonar is (the vessel's track comes from the GPS options).
+    QCommandLineOption m_towfish{QStringLiteral("towfish"),
+        QStringLiteral("Tow the sonar on CABLE_M metres of cable behind the GPS antenna, following the vessel's track."),
+        QStringLiteral("CABLE_M")};
+    QCommandLineOption m_towfishDepth{QStringLiteral("towfish-depth"),
+        QStringLiteral("Towfish depth in metres, reported in the frames' pressure field (default 5)."), QStringLiteral("M"),
+        QStringLiteral("5")};
+    QCommandLineOption m_compass{QStringLiteral("sonar-compass"),
+        QStringLiteral("The frames' yaw carries the sonar's true heading (default 0: no compass).")};
+    QCommandLineOption m_truthFile{QStringLiteral("truth-file"),
+        QStringLiteral("Write where the sonar really was at every frame to PATH (CSV), for tests."), QStringLiteral("PATH")};
     QCommandLineOption m_seed{QStringLiteral("seed"), QStringLiteral("Seed of the impairment choices (default 1)."),
         QStringLiteral("N"), QStringLiteral("1")};
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -63,9 +64,18 @@ SimOptions parseOptions(const QCoreApplication& app)
         QStringLiteral("Position error in metres (standard deviation; default 0)."), QStringLiteral("M"), QStringLiteral("0"));
     const QCommandLineOption allowRemote(QStringLiteral("allow-remote"),
         QStringLiteral("Permit a GPS UDP target outside 127.0.0.0/8."));
+    const QCommandLineOption spikeEvery(QStringLiteral("gps-spike-every"),
+        QStringLiteral("Throw one fix off by the spike size every S seconds (default 0: never)."), QStringLiteral("S"),
+        QStringLiteral("0"));
+    const QCommandLineOption spikeSize(QStringLiteral("gps-spike-size"),
+        QStringLiteral("Metres a spike throws a fix off, eastwards (default 100)."), QStringLiteral("M"), QStringLiteral("100"));
+    const QCommandLineOption latency(QStringLiteral("gps-latency"),
+        QStringLiteral("Milliseconds from a fix (on the UTC grid of the rate) to its sentence (default 0)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after SECONDS (default: run until interrupted)."),
         QStringLiteral("SECONDS"), QStringLiteral("0"));
-    p.addOptions({gpsUdp, gpsPty, gpsRate, sgpfps, talker, origin, speed, warmUp, bundle, noise, allowRemote, duration});
+    p.addOptions({gpsUdp, gpsPty, gpsRate, sgpfps, talker, origin, speed, warmUp, bundle, noise, spikeEvery, spikeSize, latency,
+                  allowRemote, duration});
     sim::SonarSimCli sonarCli;
     sonarCli.addOptions(p);
     p.process(app);
@@ -76,36 +86,50 @@ SimOptions parseOptions(const QCoreApplication& app)
     if (!ok || o.durationSeconds < 0)
         fail(QStringLiteral("--duration needs a number of seconds"));
 
+    // One vessel for the GPS and for the sonar: its track and the moment it
+    // starts the first line (after the GPS warm-up).
+    sim::SimGpsFeed::Config g;
+    g.warmUpSeconds = p.value(warmUp).toDouble(&ok);
+    if (!ok || g.warmUpSeconds < 0)
+        fail(QStringLiteral("--gps-warmup needs a number of seconds"));
+    g.track.speed = p.value(speed).toDouble(&ok);
+    if (!ok || g.track.speed < 0 || g.track.speed > 30)
+        fail(QStringLiteral("--speed needs a value from 0 to 30 m/s"));
+    if (p.isSet(origin)) {
+        const QStringList parts = p.value(origin).split(QLatin1Char(','));
+        bool okLat = false, okLon = false;
+        if (parts.size() == 2) {
+            g.track.originLatitude = parts[0].toDouble(&okLat);
+            g.track.originLongitude = parts[1].toDouble(&okLon);
+        }
+        if (!okLat || !okLon || qAbs(g.track.originLatitude) > 85 || qAbs(g.track.originLongitude) > 180)
+            fail(QStringLiteral("--gps-origin needs LAT,LON in degrees"));
+    }
+    g.epoch = std::chrono::system_clock::now()
+        + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(g.warmUpSeconds));
+
     if (p.isSet(gpsUdp) || p.isSet(gpsPty)) {
-        sim::SimGpsFeed::Config g;
         g.rateHz = p.value(gpsRate).toDouble(&ok);
         if (!ok)
             fail(QStringLiteral("--gps-rate needs a number"));
+        g.spikeEverySeconds = p.value(spikeEvery).toDouble(&ok);
+        if (!ok || g.spikeEverySeconds < 0)
+            fail(QStringLiteral("--gps-spike-every needs a number of seconds"));
+        g.spikeMetres = p.value(spikeSize).toDouble(&ok);
+        if (!ok)
+            fail(QStringLiteral("--gps-spike-size needs metres"));
+        g.latencySeconds = p.value(latency).toDouble(&ok) / 1000.0;
+        if (!ok)
+            fail(QStringLiteral("--gps-latency needs milliseconds"));
         g.sgpfps = p.isSet(sgpfps);
         g.talker = p.value(talker).toStdString();
         if (g.talker.size() != 2)
             fail(QStringLiteral("--gps-talker needs two letters"));
         g.allowRemote = p.isSet(allowRemote);
-        g.track.speed = p.value(speed).toDouble(&ok);
-        if (!ok || g.track.speed < 0 || g.track.speed > 30)
-            fail(QStringLiteral("--speed needs a value from 0 to 30 m/s"));
-        g.warmUpSeconds = p.value(warmUp).toDouble(&ok);
-        if (!ok || g.warmUpSeconds < 0)
-            fail(QStringLiteral("--gps-warmup needs a number of seconds"));
         g.noiseMetres = p.value(noise).toDouble(&ok);
         if (!ok || g.noiseMetres < 0 || g.noiseMetres > 1000)
             fail(QStringLiteral("--gps-noise needs metres from 0 to 1000"));
         g.bundle = p.isSet(bundle);
-        if (p.isSet(origin)) {
-            const QStringList parts = p.value(origin).split(QLatin1Char(','));
-            bool okLat = false, okLon = false;
-            if (parts.size() == 2) {
-                g.track.originLatitude = parts[0].toDouble(&okLat);
-                g.track.originLongitude = parts[1].toDouble(&okLon);
-            }
-            if (!okLat || !okLon || qAbs(g.track.originLatitude) > 85 || qAbs(g.track.originLongitude) > 180)
-                fail(QStringLiteral("--gps-origin needs LAT,LON in degrees"));
-        }
         if (p.isSet(gpsUdp)) {
             const QString v = p.value(gpsUdp);
             const int colon = v.lastIndexOf(QLatin1Char(':'));
@@ -123,6 +147,10 @@ SimOptions parseOptions(const QCoreApplication& app)
     o.sonar = sonarCli.options(p, &sonarError);
     if (!sonarError.isEmpty())
         fail(sonarError);
+    if (o.sonar) {
+        o.sonar->frames.track = g.track;
+        o.sonar->frames.epoch = g.epoch;
+    }
     if (!o.gps && !o.sonar)
         fail(QStringLiteral("nothing to simulate: drop --no-sonar or give --gps-udp or --gps-pty (see --help)"));
     return o;
