@@ -7,6 +7,7 @@
 // (scalar, avx2, avx512), so one command reports every path.
 #include "processClass/DrawingEngine.h"
 #include "processClass/SimdLevel.h"
+#include "showClass/ScanDisplayManager.h"
 #include "tests/common/ReferenceRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -208,6 +213,85 @@ void BM_SlantToggleFullHistory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SlantToggleFullHistory)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+
+// A full history with a water column in every row (as above).
+void fillSlantHistory(DrawingEngine& engine)
+{
+    std::mt19937 rng(5);
+    auto bytes = benchBytes(rng);
+    for (size_t i = 0; i < 200 * 3; ++i)
+        bytes[i] = uint8_t(4 + rng() % 12);
+    for (int f = 0; f < kRows; ++f)
+        engine.addRow(benchRow(uint32_t(f)), bytes.data(), bytes.size());
+    engine.setSlantCorrection(true);   // the spare store's pages are committed once
+    engine.setSlantCorrection(false);
+}
+
+// The operator's click as the UI thread sees it: the time the view's setter takes
+// on the calling (UI) thread, the option turned on over a full history, then
+// (untimed) waiting for the switcher's thread to finish. The reference is the
+// straightforward form the view used to take: the engine switched on the calling
+// thread (BM_SlantOnCallerThread).
+void BM_SlantOnUiThread(benchmark::State& state)
+{
+    DrawingEngine engine;
+    fillSlantHistory(engine);
+    ScanDisplayManager manager;
+    manager.setEngine(&engine);
+    for (auto _ : state) {
+        manager.setSlantCorrection(true);
+        state.PauseTiming();
+        while (manager.isSlantSwitching())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        manager.setSlantCorrection(false);
+        while (manager.isSlantSwitching())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.ResumeTiming();
+    }
+    manager.detachEngine();
+}
+BENCHMARK(BM_SlantOnUiThread)->Unit(benchmark::kMicrosecond)->Iterations(5)->Repetitions(5)->UseRealTime();
+
+void BM_SlantOnCallerThread(benchmark::State& state)
+{
+    DrawingEngine engine;
+    fillSlantHistory(engine);
+    for (auto _ : state) {
+        engine.setSlantCorrection(true);
+        state.PauseTiming();
+        engine.setSlantCorrection(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SlantOnCallerThread)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->UseRealTime();
+
+// While a switch runs on another thread, the UI thread keeps asking the engine
+// what it asks on every tick (the kept path, which takes the ring lock): the
+// longest of those waits, and the switch's own time.
+void BM_EngineLockWaitDuringSlantSwitch(benchmark::State& state)
+{
+    DrawingEngine engine;
+    fillSlantHistory(engine);
+    double longest = 0.0;
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        std::atomic<bool> done{false};
+        std::thread switcher([&] {
+            engine.setSlantCorrection(on);
+            done.store(true);
+        });
+        while (!done.load()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(engine.pathOffLimits());
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            longest = std::max(longest, us);
+        }
+        switcher.join();
+    }
+    state.counters["longest_ui_wait_us"] = longest;
+}
+BENCHMARK(BM_EngineLockWaitDuringSlantSwitch)->Unit(benchmark::kMillisecond)->Iterations(6)->Repetitions(5)->UseRealTime();
 
 } // namespace
 

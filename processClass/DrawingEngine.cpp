@@ -323,33 +323,69 @@ void DrawingEngine::correctRow(const ScanRow& row, const uint8_t* raw, uint8_t* 
     Bottom::frameToGroundRange(raw, dest, row.rowStride, row.sampleCount, row.rangeResolution, bottom);
 }
 
+// Two stores: the one shown (m_store) and the other (m_raw). While the correction
+// is on, the other holds the raw samples; while it is off it is spare. Turning it
+// on corrects every kept row from the shown store into the spare one without
+// holding either lock (the rows are pinned, the writer goes on adding rows, the
+// views keep showing the old picture), then corrects the few rows added since
+// under the writer's lock, and swaps the two stores once no rendering runs.
+// Turning it off swaps them back. A rendering never waits longer than for the
+// swap; the writer waits for the rows added since the pass, and, only when the
+// store wraps onto the oldest kept row during the pass, for the pass.
 void DrawingEngine::setSlantCorrection(bool on)
 {
-    std::lock_guard<std::mutex> writer(m_writeLock);
+    std::lock_guard<std::mutex> switching(m_switchLock);
+    m_switchThread = std::this_thread::get_id();
     if (m_slantCorrection.load() == on)
         return;
-    if (on && !m_raw)
-        m_raw.reset(new uint8_t[m_storeSize + kStorePadding]);   // committed only where rows land
-    // No rendering may read the bytes while they change: wait for those running,
-    // and hold the lock so that none starts.
+    Bottom::AltitudeSmoother smoother;
+    int from = -1;   // the first row the pass did not correct
+    if (on) {
+        if (!m_raw) {
+            // Committed only where rows land; the padding is read by the kernels' wide loads.
+            m_raw.reset(new uint8_t[m_storeSize + kStorePadding]);
+            std::memset(m_raw.get() + m_storeSize, 0, kStorePadding);
+        }
+        const ReadPin pinned(*this);
+        const Snapshot& s = pinned.snapshot();
+        for (int i = s.oldest; i != s.next; i = nextIndex(i))
+            correctInto(m_rows[i], smoother);
+        from = s.next;
+    }
+    std::lock_guard<std::mutex> writer(m_writeLock);
+    if (on) {
+        // Rows the writer added during the pass (if a clear came, those after it).
+        int i = from;
+        if (((m_next - from + kN) % kN) > m_count)
+            i = m_oldest;
+        for (; i != m_next; i = nextIndex(i))
+            correctInto(m_rows[i], smoother);
+        m_bottomSmoother = smoother;
+    }
+    // No rendering may read a store while the two change places.
     std::unique_lock<std::mutex> guard(m_lock);
     m_pinReleased.wait(guard, [this] { return m_pins.empty(); });
-    m_bottomSmoother.reset();
-    for (int i = m_oldest; i != m_next; i = nextIndex(i)) {
-        const ScanRow& row = m_rows[i];
-        const size_t length = static_cast<size_t>(std::max(row.sampleCount, 0)) * row.rowStride;
-        if (length == 0 || row.sampleOffset < 0 || static_cast<size_t>(row.sampleOffset) + length > m_storeSize)
-            continue;
-        uint8_t* stored = m_store.get() + row.sampleOffset;
-        uint8_t* raw = m_raw.get() + row.sampleOffset;
-        if (on) {
-            std::memcpy(raw, stored, length);
-            correctRow(row, raw, stored);
-        } else {
-            std::memcpy(stored, raw, length);
-        }
-    }
+    std::swap(m_store, m_raw);
     m_slantCorrection.store(on);
+}
+
+std::thread::id DrawingEngine::slantSwitchThread() const
+{
+    std::lock_guard<std::mutex> switching(m_switchLock);
+    return m_switchThread;
+}
+
+// The shown (raw) bytes of `row` corrected into the other store.
+void DrawingEngine::correctInto(const ScanRow& row, Bottom::AltitudeSmoother& smoother)
+{
+    const size_t length = static_cast<size_t>(std::max(row.sampleCount, 0)) * row.rowStride;
+    if (length == 0 || row.sampleOffset < 0 || static_cast<size_t>(row.sampleOffset) + length > m_storeSize)
+        return;
+    const uint8_t* raw = m_store.get() + row.sampleOffset;
+    const Bottom::Result found = Bottom::detect(raw, row.rowStride, row.sampleCount, row.rangeResolution);
+    const Bottom::Result bottom = smoother.add(found, row.rangeResolution);
+    Bottom::frameToGroundRange(raw, m_raw.get() + row.sampleOffset, row.rowStride, row.sampleCount,
+                               row.rangeResolution, bottom);
 }
 
 std::pair<double, double> DrawingEngine::pathOffLimits() const

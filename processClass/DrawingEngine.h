@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,9 +64,14 @@ public:
     // line; BottomDetector.h). The downscan stays as it is. Turning it on or off
     // redraws the whole history: while it is on, the rows' raw samples are kept in
     // a second store of the same size, so turning it off restores them exactly.
-    // Waits for renderings in progress; call it from any thread.
+    // Turning it on takes as long as the history needs (about 1.5 s for a full
+    // one): call it from a worker, never the UI thread. Rows go on being added and
+    // rendered meanwhile (the old picture) and the new picture is there at once
+    // when it returns; call it from any thread.
     void setSlantCorrection(bool on);
     bool slantCorrection() const { return m_slantCorrection.load(); }
+    // The thread that ran the last setSlantCorrection (tests prove where it ran).
+    std::thread::id slantSwitchThread() const;
 
     // (oldest, newest) path offsets of the rows kept; (0, 0) when empty.
     std::pair<double, double> pathOffLimits() const;
@@ -121,9 +127,15 @@ private:
     std::atomic<double> m_displayedRange{0.0};
     // Slant-range correction: written under both locks, read by the writer.
     std::atomic<bool> m_slantCorrection{false};
-    std::unique_ptr<uint8_t[]> m_raw;     // raw samples at the store's offsets, made on first use
+    // While it is on: the raw samples at the store's offsets; while it is off: the
+    // spare store a switch corrects into (made on first use). Swapped with m_store
+    // under both locks.
+    std::unique_ptr<uint8_t[]> m_raw;
     Bottom::AltitudeSmoother m_bottomSmoother;
+    mutable std::mutex m_switchLock;   // one switch at a time
+    std::thread::id m_switchThread;
     void correctRow(const ScanRow& row, const uint8_t* raw, uint8_t* dest);
+    void correctInto(const ScanRow& row, Bottom::AltitudeSmoother& smoother);
 
     friend class DrawingEngineRenderer;
 };

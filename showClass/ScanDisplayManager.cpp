@@ -1,6 +1,7 @@
 #include "showClass/ScanDisplayManager.h"
 
 #include "survey/BottomDetector.h"
+#include "showClass/SlantSwitcher.h"
 
 #include "processClass/DrawingEngine.h"
 #include "geo/TransverseMercator.h"
@@ -56,11 +57,16 @@ ScanDisplayManager::ScanDisplayManager(QObject* parent) : QObject(parent)
     m_timer.setInterval(kRefreshMs);
     connect(&m_timer, &QTimer::timeout, this, &ScanDisplayManager::refreshTick);
     m_timer.start();
+    // A finished switch asks for the view again, on the UI thread.
+    m_slant = std::make_unique<SlantSwitcher>([this](bool) {
+        QMetaObject::invokeMethod(this, [this] { fupdate(); }, Qt::QueuedConnection);
+    });
 }
 
 ScanDisplayManager::~ScanDisplayManager()
 {
     m_renderer.reset();   // waits for a running rendering into the back buffers
+    m_slant.reset();      // and for a switch under way
     freeBackBuffers();
 }
 
@@ -85,11 +91,12 @@ void ScanDisplayManager::offsetPosition(double lat, double lon, double headingDe
 void ScanDisplayManager::setEngine(DrawingEngine* engine)
 {
     m_renderer.reset();
+    m_slant->detach();
     m_hasPending = false;
     m_latestShown = true;
     m_engine = engine;
     if (engine) {
-        engine->setSlantCorrection(m_slantCorrection);
+        m_slant->request(engine, m_slantCorrection);
         m_renderer = std::make_unique<FrameRenderer>(engine);
         connect(m_renderer.get(), &FrameRenderer::finished, this, &ScanDisplayManager::onRenderFinished,
                 Qt::QueuedConnection);
@@ -100,6 +107,7 @@ void ScanDisplayManager::detachEngine()
 {
     fStopWaterfallUpdate();
     m_renderer.reset();   // a rendering still running ends before the engine goes
+    m_slant->detach();    // and so does a switch of its slant correction
     m_hasPending = false;
     m_latestShown = true;
     m_engine = nullptr;
@@ -273,11 +281,16 @@ void ScanDisplayManager::setSlantCorrection(bool v)
     if (m_slantCorrection == v)
         return;
     m_slantCorrection = v;
-    // The rows already shown change too, so the view is drawn again at once.
+    // The rows already shown change too: they are re-processed off the UI thread
+    // and the view is drawn again when that is done.
     if (m_engine)
-        m_engine->setSlantCorrection(v);
+        m_slant->request(m_engine, v);
     emit slantCorrectionChanged();
-    fupdate();
+}
+
+bool ScanDisplayManager::isSlantSwitching() const
+{
+    return m_slant->busy();
 }
 
 void ScanDisplayManager::setDownBrightness(int v)

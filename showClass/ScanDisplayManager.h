@@ -22,6 +22,7 @@
 #include <memory>
 
 class DrawingEngine;
+class SlantSwitcher;
 struct RenderParams;
 class ShowImage;
 class POIImageProvider;
@@ -52,7 +53,8 @@ class ScanDisplayManager : public QObject
     Q_PROPERTY(double showPoiViewHeight READ showPoiViewHeight WRITE setShowPoiViewHeight NOTIFY showPoiViewHeightChanged)
     Q_PROPERTY(double showPoiDistanceInView READ showPoiDistanceInView WRITE setShowPoiDistanceInView NOTIFY showPoiDistanceInViewChanged)
     // Sidescan shown in ground range (water column removed); off by default. The
-    // whole history is redrawn when it changes (DrawingEngine::setSlantCorrection).
+    // whole history is re-processed when it changes (DrawingEngine::setSlantCorrection),
+    // on the SlantSwitcher's thread; the views show the new picture when it is done.
     Q_PROPERTY(bool slantCorrection READ slantCorrection WRITE setSlantCorrection NOTIFY slantCorrectionChanged)
 
 public:
@@ -118,6 +120,8 @@ public:
     void setShowPoiViewHeight(double v);
     void setShowPoiDistanceInView(double v);
     void setSlantCorrection(bool v);
+    // True while the engine is still being switched to the correction asked for.
+    bool isSlantSwitching() const;
 
     bool isTimerActive() const { return m_timer.isActive(); }
     // True while a requested view is still being rendered (or waits to be): what
@@ -222,6 +226,7 @@ private:
     // paint and its "out" fields the view they show.
     RenderParams* m_params = nullptr;
     std::unique_ptr<FrameRenderer> m_renderer;
+    std::unique_ptr<SlantSwitcher> m_slant;
     // Back buffers (owned here; the front ones belong to the record's owner). The
     // rendering thread writes them between start and take only.
     uint8_t* m_backSide = nullptr;

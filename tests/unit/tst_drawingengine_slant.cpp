@@ -174,10 +174,12 @@ private slots:
         QVERIFY(renderings.load() > 0);
     }
 
-    // The view's option reaches the engine, also when the engine comes later.
+    // The view's option reaches the engine, also when the engine comes later; the
+    // history is re-processed on the switcher's thread, never on the UI thread.
     void displayManagerPassesTheOptionOn()
     {
-        DrawingEngine e(1 << 20), later(1 << 20);
+        DrawingEngine e(1 << 22), later(1 << 20);
+        addPings(e, 0, 150);
         ScanDisplayManager m;
         m.setEngine(&e);
         QSignalSpy changed(&m, &ScanDisplayManager::slantCorrectionChanged);
@@ -185,11 +187,15 @@ private slots:
         m.setSlantCorrection(true);
         m.setSlantCorrection(true);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(e.slantCorrection());
+        QVERIFY(m.slantCorrection());
+        QTRY_VERIFY(e.slantCorrection() && !m.isSlantSwitching());
+        QVERIFY(e.slantSwitchThread() != std::thread::id());
+        QVERIFY(e.slantSwitchThread() != std::this_thread::get_id());
         m.setEngine(&later);
-        QVERIFY(later.slantCorrection());
+        QTRY_VERIFY(later.slantCorrection());
         m.setSlantCorrection(false);
-        QVERIFY(!later.slantCorrection());
+        QTRY_VERIFY(!later.slantCorrection() && !m.isSlantSwitching());
+        QVERIFY(later.slantSwitchThread() != std::this_thread::get_id());
         m.detachEngine();
     }
 };
