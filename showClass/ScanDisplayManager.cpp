@@ -96,7 +96,8 @@ void ScanDisplayManager::setEngine(DrawingEngine* engine)
     m_latestShown = true;
     m_engine = engine;
     if (engine) {
-        m_slant->request(engine, m_slantCorrection);
+        if (engine->slantCorrection() != m_slantCorrection)
+            m_slant->request(engine, m_slantCorrection);
         m_renderer = std::make_unique<FrameRenderer>(engine);
         connect(m_renderer.get(), &FrameRenderer::finished, this, &ScanDisplayManager::onRenderFinished,
                 Qt::QueuedConnection);
