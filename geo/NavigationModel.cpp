@@ -314,14 +314,13 @@ NavigationModel::Pose NavigationModel::poseAt(double time, double deviceHeading,
     p.course = courseAt(stretch, distance);
     const bool device = std::isfinite(deviceHeading);
     const double heading = device ? wrap360(deviceHeading) : p.course;
-    if (!std::isfinite(heading))
-        return p;   // a lone fix and no heading: no direction to lay the swath along
     p.latitude = antenna.latitude;
     p.longitude = antenna.longitude;
     p.heading = heading;
     p.depth = m_settings.below;
-    if (source == RawNavigation::Source::Sensor) {
-        // The recording already holds the sonar's own place.
+    if (source == RawNavigation::Source::Sensor || !std::isfinite(heading)) {
+        // The recording holds the sonar's own place; or a lone fix without a
+        // heading, where no offset can be turned: the position only.
         p.ok = true;
         return p;
     }

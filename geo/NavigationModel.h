@@ -72,7 +72,8 @@ public:
     };
 
     // Where a ping's sonar was. `ok` is false when the ping lies in a gap (or
-    // outside the fixes by more than the extrapolation allows).
+    // outside the fixes by more than the extrapolation allows). The heading is NaN
+    // near a lone fix when the device gives none: the position is the antenna's.
     struct Pose {
         bool ok = false;
         double latitude = 0.0;        // the sonar (towfish when towed), degrees

@@ -3,6 +3,7 @@
 #include "processClass/ByteBlock.h"
 #include "processClass/FileLogging.h"
 #include "processClass/FrameAssembler.h"
+#include "processClass/RowFromHeader.h"
 #include "processClass/XtfEncoder.h"
 #include "sdk/packageInfo.h"
 
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -30,6 +32,69 @@ constexpr size_t kOutputBlock = 1u << 20;
 QString tr(const char* text)
 {
     return QCoreApplication::translate("DbToXtfConverter", text);
+}
+
+// The navigation model of a DB file: the headers of its frames (the first packet
+// of each), read ahead of the conversion. False when the file cannot be read.
+bool readNavigation(const QString& path, NavigationModel& model, const std::atomic<bool>& keepGoing)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 P = ZkSideScanSDK::packetSize;
+    std::vector<char> chunk(size_t(P) * DbToXtfConverter::kReadPackets * 8);
+    bool haveLast = false;
+    uint32_t lastFrame = 0;
+    for (;;) {
+        if (!keepGoing.load())
+            return false;
+        const qint64 got = in.read(chunk.data(), qint64(chunk.size()));
+        if (got <= 0)
+            return got == 0;
+        for (qint64 at = 0; at + P <= got; at += P) {
+            packageInfo h;
+            std::memcpy(&h, chunk.data() + at, sizeof h);
+            if (haveLast && h.frameSerialNum == lastFrame)
+                continue;
+            haveLast = true;
+            lastFrame = h.frameSerialNum;
+            model.add(rawNavigationOf(h), double(h.workCycle));
+        }
+        if (got % P != 0)
+            return true;
+    }
+}
+
+// Places one frame through the model: its ship position becomes the antenna's at
+// the ping's time and its course the track's, and `sensor` the sonar. A frame
+// without a reception time keeps its recorded stamp (false); one the model cannot
+// place (a gap) has no position.
+bool placeFrame(const NavigationModel& model, packageInfo& h, XtfSensorPose& sensor)
+{
+    const RawNavigation raw = rawNavigationOf(h);
+    if (raw.pingTimeUs <= 0)
+        return false;
+    const NavigationModel::Pose pose = model.poseAt(double(raw.pingTimeUs) * 1e-6, raw.heading, raw.source, raw.altitude);
+    if (!pose.ok) {
+        h.latitude = h.longitude = std::numeric_limits<double>::quiet_NaN();
+        return false;
+    }
+    if (raw.source != RawNavigation::Source::Sensor) {
+        h.latitude = pose.antennaLatitude;
+        h.longitude = pose.antennaLongitude;
+        if (std::isfinite(pose.course))
+            h.direction = float(pose.course);
+    }
+    sensor.latitude = pose.latitude;
+    sensor.longitude = pose.longitude;
+    sensor.heading = pose.heading;
+    if (model.settings().towed) {
+        sensor.layback = pose.layback;
+        sensor.cableOut = model.settings().cableOut;
+        if (pose.depth > 0.0)
+            sensor.depth = pose.depth;
+    }
+    return true;
 }
 
 // One conversion's state shared by its threads. Segment i covers the packets
@@ -77,6 +142,9 @@ public:
     }
 
     qint64 segments() const { return m_segments; }
+    // The model every frame is placed through (read by both threads, never changed
+    // while they run); null: frames keep their recorded stamps.
+    void setNavigation(const NavigationModel* model) { m_navigation = model; }
     void work();
     // Writes whatever is ready in order; also called once more after the threads.
     void drain();
@@ -116,6 +184,7 @@ private:
     static constexpr qint64 kSegmentsAhead = 3;
 
     const QString m_inputPath;
+    const NavigationModel* m_navigation = nullptr;
     const qint64 m_packets;
     const qint64 m_size;
     const qint64 m_segmentPackets;
@@ -275,6 +344,10 @@ void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameA
     const size_t taken = assembler.viewFrame(header, &frameData);
     packageInfo h;
     std::memcpy(&h, header, sizeof h);
+    XtfSensorPose sensor;
+    const bool placed = m_navigation && placeFrame(*m_navigation, h, sensor);
+    if (m_navigation)
+        std::memcpy(header, &h, sizeof h);
     // The record size comes from range and resolution; it may never reach past
     // the data taken, and a resolution that cannot divide gives no frame.
     if (!std::isfinite(h.distReso) || h.distReso <= 0.0f) {
@@ -292,7 +365,8 @@ void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameA
             bytes = 0.0;
         if (bytes > double(taken))
             bytes = double(taken);
-        const std::string refused = encoder.appendFrame({header, frameData, int32_t(bytes)}, segment.pending);
+        const std::string refused =
+            encoder.appendFrame({header, frameData, int32_t(bytes), placed ? &sensor : nullptr}, segment.pending);
         if (!refused.empty()) {
             qCWarning(lcFiles).noquote() << "Dropped frame:" << refused.c_str();
             ++segment.counts.framesDropped;
@@ -502,6 +576,9 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     }
 
     Conversion conversion(inputPath, size / P, size, tuning.segmentPackets, config, keepGoing, progress, *outFile);
+    NavigationModel navigation(tuning.navigation);
+    if (readNavigation(inputPath, navigation, keepGoing))
+        conversion.setNavigation(&navigation);
     int threads = tuning.threads > 0 ? tuning.threads : (std::thread::hardware_concurrency() > 1 ? 2 : 1);
     threads = int(std::clamp<qint64>(conversion.segments(), 1, threads));
     std::vector<std::thread> helpers;

@@ -7,6 +7,8 @@
 // threads convert side by side; the records are written in input order and the
 // output is the same as that of one thread going through the file.
 
+#include "geo/NavigationModel.h"
+
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -36,6 +38,11 @@ public:
         int segmentPackets = kSegmentPackets;
         int threads = 0;   // 0: two when the machine has more than one core
         bool sidescanOnly = false;   // port and starboard only (XtfConfig::sidescanOnly)
+        // Where the pings are placed: a first pass over the file's headers gives
+        // the navigation model its fixes; each ping's ship fields then get the
+        // antenna at the ping's time and its course, the sensor fields the sonar
+        // (offsets, towfish). A ping the model cannot place has no position.
+        NavigationSettings navigation;
     };
 
     // The input's path up to its last "." (the whole path without one) + ".xtf".

@@ -2,6 +2,7 @@
 
 #include "processClass/RowFromHeader.h"
 
+#include <cmath>
 #include <limits>
 
 RowNavigation::RowNavigation() = default;
@@ -36,6 +37,6 @@ void RowNavigation::place(ScanRow& row, const ZkSideScanSDK::packageInfo& header
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     row.latitude = pose.ok ? pose.latitude : kNone;
     row.longitude = pose.ok ? pose.longitude : kNone;
-    if (pose.ok)
+    if (pose.ok && std::isfinite(pose.heading))
         row.heading = pose.heading;
 }

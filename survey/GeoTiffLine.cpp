@@ -296,7 +296,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
     for (size_t i = 0; i < pings.size(); ++i) {
         const Ping& ping = pings[i];
         const NavigationModel::Pose at = model.locate(ping.nav, ping.period, ping.altitude);
-        if (!at.ok) {
+        if (!at.ok || !std::isfinite(at.heading)) {
             ++report.pingsWithoutPosition;
             continue;
         }

@@ -382,7 +382,7 @@ private slots:
             {0, false, 0, 0, 0, 0, 0, 0, 0, 0},                               // recorded without GPS, before stamping
             {1735648496789000, true, 2024, 12, 31, 12, 34, 56, 78, 366},      // leap year's last day
             {1740787200505000, true, 2025, 3, 1, 0, 0, 0, 50, 60},
-            {1740787201000000, false, 2025, 3, 1, 0, 0, 1, 0, 60},            // time, but no fix
+            {1740787201000000, false, 2025, 3, 1, 0, 0, 1, 0, 60},            // no fix: the last held 0.5 s
         };
         QByteArray bytes;
         for (uint32_t n = 1; n <= 4; ++n) {
@@ -428,8 +428,10 @@ private slots:
             QCOMPARE(int(p.second), s.second);
             QCOMPARE(int(p.hundredths), s.hundredths);
             QCOMPARE(int(p.julianDay), s.julian);
-            const double lon = s.positioned ? 120.0 + n * 1e-5 : 0.0;
-            const double lat = s.positioned ? 30.0 : 0.0;
+            // The last ping lies within 2 s of the one before: it keeps that fix.
+            const bool placed = s.positioned || n == 4;
+            const double lon = placed ? 120.0 + (n == 4 ? 3 : n) * 1e-5 : 0.0;
+            const double lat = placed ? 30.0 : 0.0;
             QCOMPARE(p.shipX, lon);
             QCOMPARE(p.shipY, lat);
             QCOMPARE(p.sensorX, lon);
@@ -462,8 +464,60 @@ private slots:
             std::memcpy(&h, r.data.data(), sizeof h);
             QCOMPARE(int(h.numPerRow), channels);
             QCOMPARE(ZkSideScanSDK::receptionTimeUs(h), stamps[i].us / 10000 * 10000);
-            QCOMPARE(ZkSideScanSDK::hasPosition(h), stamps[i].positioned);
+            QCOMPARE(ZkSideScanSDK::hasPosition(h), stamps[i].positioned || i == 3);
             pos += len;
+        }
+    }
+
+    // 15 pings a second under a 1 Hz GPS, 2 m/s due north, every ping stamped with
+    // the last fix: each ping's ship fields get the antenna at its own time (no
+    // two alike, in order, within a centimetre of the truth), and towed on 50 m of
+    // cable at 30 m the sensor fields lie 40 m behind along the track.
+    void placedThroughNavigation()
+    {
+        constexpr double kMetresPerDegree = 110852.4;   // of latitude at 30 N
+        constexpr int64_t kStart = 1780000000000000;
+        QByteArray bytes;
+        for (uint32_t n = 0; n < 150; ++n) {
+            DbFixture::Frame f;
+            f.number = n + 1;
+            f.receptionUs = kStart + int64_t(n) * 1000000 / 15;
+            const double fixSeconds = std::floor(n / 15.0);
+            for (int p = 0; p < DbFixture::packetsOf(f); ++p) {
+                ZkSideScanSDK::packageInfo h = DbFixture::headerOf(f, p);
+                h.latitude = 30.0 + 2.0 * fixSeconds / kMetresPerDegree;
+                h.longitude = 120.0;
+                h.yaw = 0.0f;
+                QByteArray packet = DbFixture::packet(f, p);
+                std::memcpy(packet.data(), &h, sizeof h);
+                bytes += packet;
+            }
+        }
+        const QString in = write(QStringLiteral("towed.DB"), bytes);
+        std::atomic<bool> go{true};
+        DbToXtfConverter::Tuning tuning;
+        tuning.navigation.towed = true;
+        tuning.navigation.cableOut = 50.0;
+        tuning.navigation.towfishDepth = 30.0;
+        const QString out = DbToXtfConverter::outputPathFor(in);
+        QVERIFY(DbToXtfConverter::run(in, out, go, {}, tuning).ok);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        const XtfMiniReader::File x =
+            XtfMiniReader::read(reinterpret_cast<const uint8_t*>(all.constData()), size_t(all.size()));
+        QVERIFY2(x.ok, x.error.c_str());
+        QCOMPARE(int(x.pings.size()), 150);
+        double previous = 0.0;
+        for (int i = 15; i < 150; ++i) {
+            const XtfMiniReader::Ping& p = x.pings[size_t(i)];
+            const double north = (p.shipY - 30.0) * kMetresPerDegree;
+            QVERIFY2(std::abs(north - 2.0 * i / 15.0) < 0.01, qPrintable(QStringLiteral("%1: %2").arg(i).arg(north)));
+            QVERIFY(p.shipY > previous);
+            previous = p.shipY;
+            const double behind = (p.shipY - p.sensorY) * kMetresPerDegree;
+            QVERIFY2(std::abs(behind - 40.0) < 0.05, qPrintable(QStringLiteral("%1: %2").arg(i).arg(behind)));
+            QCOMPARE(p.sensorX, 120.0);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "ConvertCommand.h"
 
+#include "NavigationOptions.h"
 #include "Subcommands.h"
 #include "processClass/SafeFile.h"
 #include "ProgressBar.h"
@@ -12,12 +13,21 @@
 int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     DbToXtfConverter::Tuning tuning;
+    NavigationOptions navigation;
     QStringList files;
-    for (const QString& arg : args) {
-        if (arg == QLatin1String("--sidescan-only"))
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        QString reason;
+        if (navigation.take(args, i, reason)) {
+            if (!reason.isEmpty()) {
+                err << "sidescan-cli convert: " << reason << '\n';
+                return CliExit::BadArguments;
+            }
+        } else if (arg == QLatin1String("--sidescan-only")) {
             tuning.sidescanOnly = true;
-        else
+        } else {
             files << arg;
+        }
     }
     if (files.isEmpty()) {
         err << "sidescan-cli convert: no DB file given\n";
@@ -38,6 +48,10 @@ int ConvertCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             ++failed;
             continue;
         }
+        QString navWarning;
+        tuning.navigation = navigation.resolve(in, &navWarning);
+        if (!navWarning.isEmpty())
+            err << "sidescan-cli convert: warning: " << navWarning << '\n';
         ProgressBar bar(err, QFileInfo(in).fileName());
         const auto report = DbToXtfConverter::run(in, outPath, go, [&bar](double p) { bar.update(p); }, tuning);
         bar.finish();

@@ -14,8 +14,9 @@ const std::vector<Subcommand>& subcommands()
     static const std::vector<Subcommand> list = {
         {"gps", "FILE|-", "parse NMEA lines (a log file or standard input) and print code,lat,lon,speed,heading per line",
          &GpsCommand::run},
-        {"convert", "[--sidescan-only] FILE.DB...",
-         "export DB recordings as XTF files next to them (FILE.xtf); --sidescan-only writes port and starboard only",
+        {"convert", "[--sidescan-only] [--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] FILE.DB...",
+         "export DB recordings as XTF files next to them (FILE.xtf); --sidescan-only writes port and starboard only; "
+         "ship fields: the antenna at each ping's time, sensor fields: the sonar (NAME.nav.ini, then the options)",
          &ConvertCommand::run},
         {"info", "FILE", "frames, channels, samples, range, ping period, duration, track, positions, device and damage of a DB or XTF file",
          &InfoCommand::run},
