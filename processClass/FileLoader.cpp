@@ -313,7 +313,7 @@ void FileLoader::Player::seekTo(int64_t ping)
     if (count == 0)
         return;
     ping = std::clamp<int64_t>(ping, 0, count - 1);
-    const std::vector<ReplayIndex::Ping> pings = index.range(std::max<int64_t>(0, ping - kSeekRows + 1), ping);
+    const std::vector<ReplayIndex::Ping> pings = index.range(std::max<int64_t>(0, ping - m_l.m_seekRows + 1), ping);
     if (pings.empty() || !m_l.m_engine)
         return;
     const int64_t first = ping - int64_t(pings.size()) + 1;

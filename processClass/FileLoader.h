@@ -25,6 +25,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
     void setChunkPauseMs(int ms) { m_chunkPauseMs = ms; }
     // The clock paced replay follows (a steady clock unless replaced; before startLoad).
     void setClock(Clock clock);
+    // Pings drawn up to the one sought (kSeekRows unless changed; before startLoad).
+    void setSeekRows(int64_t rows) { m_seekRows = std::max<int64_t>(1, rows); }
     // The index of the file loaded last (grows while the indexer runs).
     const ReplayIndex& index() const { return m_index; }
     // Where the played-back rows are placed: offsets and towfish (any thread).
@@ -133,6 +136,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_chunkPauseMs{kChunkPauseMs};
     Clock m_clock;
+    int64_t m_seekRows = kSeekRows;
     ReplayIndex m_index;
     std::thread m_thread;
     std::thread m_indexer;

@@ -371,6 +371,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("told");
         QTest::newRow("DB cut in a packet") << "db-cut" << "不完整";
+        QTest::newRow("DB frames without their last packet") << "db-holes" << "";
         QTest::newRow("XTF header damaged") << "xtf-damaged" << "损坏的记录头";
         QTest::newRow("real XTF cut in a record") << "real-cut" << "截断";
     }
@@ -381,6 +382,17 @@ private slots:
         QString path;
         if (kind == "db-cut") {
             path = write("cut.DB", dbPings(30).chopped(500));
+        } else if (kind == "db-holes") {
+            // Every third frame ends when the next one begins: it starts a run of
+            // packets that ends in the next frame's first packet.
+            QByteArray bytes;
+            for (int i = 0; i < 30; ++i) {
+                DbFixture::Frame f;
+                f.number = uint32_t(i + 1);
+                f.receptionUs = kT0 + i * kPeriodUs;
+                bytes += DbFixture::frame(f, i % 3 == 1);
+            }
+            path = write("holes.DB", bytes);
         } else if (kind == "xtf-damaged") {
             QByteArray bytes = xtfPings(30);
             const qsizetype tenth = bytes.indexOf(QByteArray("\xce\xfa\x00", 3), 1024 + 9 * (bytes.size() - 1024) / 30);
@@ -396,6 +408,7 @@ private slots:
         QVERIFY(straight.rows.size() > 5);
 
         Replay r;
+        r.loader.setSeekRows(5);   // every seek below starts reading in the middle of the file
         QVERIFY(r.load(path));
         QVERIFY2(r.problemText().contains(told), qPrintable(r.problemText()));
         const int64_t last = int64_t(straight.rows.size()) - 1;
@@ -405,6 +418,15 @@ private slots:
         QCOMPARE(rowOf(r.engine, r.engine.rowCount() - 1).row.frameNumber, straight.rows.back().row.frameNumber);
         QVERIFY(rowOf(r.engine, r.engine.rowCount() - 1).samples == straight.rows.back().samples);
         QCOMPARE(r.seek([&] { r.loader.step(-1); }), qint64(last - 1));
+        // Each ping is found where the index says it starts (every one of the
+        // small files, about forty of the real one).
+        for (int64_t k = last; k >= 0; k -= std::max<int64_t>(1, last / 40)) {
+            QCOMPARE(r.seek([&] { r.loader.seekPing(k); }), qint64(k));
+            QCOMPARE(r.engine.rowCount(), int(std::min<int64_t>(k + 1, 5)));
+            const Row got = rowOf(r.engine, r.engine.rowCount() - 1);
+            QCOMPARE(got.row.frameNumber, straight.rows[size_t(k)].row.frameNumber);
+            QVERIFY(got.samples == straight.rows[size_t(k)].samples);
+        }
     }
 };
 
