@@ -5,7 +5,10 @@
 // shared data. Writing: the antenna and its course in the ship fields, the sonar in
 // the sensor fields, with layback, cable, depth and altitude, read back by this
 // test's own reader of the published offsets (not the program's decoder).
+#include "DbFixture.h"
 #include "GeoTiffCommand.h"
+#include "geo/Geodesic.h"
+#include "processClass/DbToXtfConverter.h"
 #include "processClass/FrameReader.h"
 #include "survey/GeoTiffLine.h"
 #include "processClass/RowFromHeader.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -356,6 +360,79 @@ private slots:
         // The fix's own time of day: 21:13:15.60.
         QCOMPARE(QList<int>({b[148], b[149], b[150], b[151]}), QList<int>({21, 13, 15, 60}));
         QCOMPARE(get<uint16_t>(b, 4), uint16_t(3));   // NumChansToFollow
+    }
+
+    void convertedRecording()
+    {
+        // A towed survey line northwards at 2 m/s: 10 pings/s, a 1 Hz GPS whose
+        // last fix every packet carries. The XTF export places every ping.
+        constexpr int64_t t0 = 1709251200000000;   // 2024-03-01 00:00 UTC
+        const double lat0 = 30.5, lon0 = 114.3;
+        QByteArray db;
+        for (uint32_t j = 0; j < 100; ++j) {
+            DbFixture::Frame f;
+            f.number = j + 1;
+            f.rows = 400;
+            const int64_t ping = t0 + 50000 + int64_t(j) * 100000;
+            const int64_t fix = (ping - t0) / 1000000;   // the last whole-second fix
+            const Geodesic::Point at = Geodesic::offset(lat0, lon0, 0.0, 2.0 * double(fix));
+            for (int i = 0; i < DbFixture::packetsOf(f); ++i) {
+                QByteArray p = DbFixture::packet(f, i);
+                packageInfo h;
+                std::memcpy(&h, p.constData(), sizeof h);
+                h.latitude = at.latitude;
+                h.longitude = at.longitude;
+                h.direction = 0.0f;
+                h.yaw = 0.0f;
+                ZkSideScanSDK::setReceptionTimeUs(h, ping);
+                ZkSideScanSDK::FixRecord r;
+                r.fixUtcUs = t0 + fix * 1000000;
+                r.arrivalUs = r.fixUtcUs + 20000;
+                ZkSideScanSDK::setFixRecord(h, r);
+                std::memcpy(p.data(), &h, sizeof h);
+                db += p;
+            }
+        }
+        const QString in = m_dir.filePath("towed.DB"), out = m_dir.filePath("towed.xtf");
+        QVERIFY(DbFixture::writeFile(in, db));
+        DbToXtfConverter::Tuning tuning;
+        tuning.navigation.towed = true;
+        tuning.navigation.cableOut = 30.0;
+        tuning.navigation.towfishDepth = 5.0;
+        std::atomic<bool> go{true};
+        const DbToXtfConverter::Report report = DbToXtfConverter::run(in, out, go, {}, tuning);
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(report.framesWritten, qint64(100));
+
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        const Bytes b(all.begin(), all.end());
+        const double layback = std::sqrt(30.0 * 30.0 - 5.0 * 5.0);
+        size_t at = 1024;
+        int j = 0;
+        double lastShip = -1.0;
+        for (; at + 256 <= b.size(); ++j) {
+            const Bytes ping(b.begin() + long(at), b.begin() + long(at) + 256);
+            at += get<uint32_t>(ping, 10);
+            // The antenna at the ping's own time: 2 m/s x (0.05 s + j x 0.1 s).
+            const double antennaNorth = 2.0 * (0.05 + 0.1 * j);
+            const double ship = Geodesic::distance(lat0, lon0, get<double>(ping, 128), get<double>(ping, 136));
+            QVERIFY2(std::abs(ship - antennaNorth) < 0.02, qPrintable(QString("%1: %2").arg(j).arg(ship)));
+            QVERIFY(ship > lastShip);
+            lastShip = ship;
+            // The towfish the layback behind it on the line, with the cable and depth.
+            const double sensorLat = get<double>(ping, 160), sensorLon = get<double>(ping, 168);
+            const double behind = Geodesic::distance(get<double>(ping, 128), get<double>(ping, 136), sensorLat, sensorLon);
+            QVERIFY2(std::abs(behind - layback) < 0.05, qPrintable(QString("%1: %2").arg(j).arg(behind)));
+            QVERIFY(sensorLat < get<double>(ping, 128));
+            const float heading = get<float>(ping, 212);
+            QVERIFY2(std::min(heading, 360.0f - heading) < 0.5f, qPrintable(QString::number(heading)));
+            QVERIFY(std::abs(get<float>(ping, 184) - float(layback)) < 1e-3f);
+            QCOMPARE(get<uint16_t>(ping, 182), uint16_t(30));
+            QCOMPARE(get<float>(ping, 192), 5.0f);
+        }
+        QCOMPARE(j, 100);
     }
 
     void commandLineZone_data()
