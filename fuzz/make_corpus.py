@@ -108,6 +108,28 @@ put("fuzz_nmea", "gga", b"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,
 put("fuzz_nmea", "rmc", b"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n")
 put("fuzz_cmdrequests", "requests", b"CMD\x06\x01CMD\x19CMD\x09\x00\x00\x48B")
 put("fuzz_poifile", "empty", b"\x00" * 16)
+
+
+poi_rng = random.Random(5)
+
+
+def poi_file(points):
+    """A POI file: (id, lat, lon, notes, thumbnail side) each, with its note record."""
+    body = b""
+    for pid, lat, lon, notes, side in points:
+        image = bytes(poi_rng.randrange(256) for _ in range(side * side))
+        rec = struct.pack("<iI7d", pid, 2, -3.5, 120.0, lon, lat, 0.0, 0.0, 1.0)
+        rec += struct.pack("<III", side, side, len(image))
+        body += struct.pack("<HHIH", 1, 10, 76 + len(image), 1) + rec + image
+        text = notes.encode("utf-8")
+        body += struct.pack("<HHIH", 3, 10, 16 + len(text), 1) + struct.pack("<iqI", pid, 1773123456789, len(text)) + text
+    header = b"POI\x00" + b"1.0.0".ljust(16, b"\x00") + struct.pack("<HIq", 34, 34 + len(body), 1773123456789)
+    return header + body
+
+
+put("fuzz_reports", "formulas-and-repeated-ids",
+    poi_file([(5, 60.1, 24.9, "=1+2", 4), (5, 0.0, 0.0, "@SUM(A1)\r\n, \"x\"", 0), (6, 95.0, 10.0, "-3", 2)]))
+put("fuzz_reports", "notes-in-chinese", poi_file([(1, 30.5, 114.25, "沉船，船头朝北", 3)]))
 put("fuzz_lineimage", "two-pings",
     bytes([2]) + struct.pack("<9d", 0.1, 0.05, 1.0, 0.0, 0.0, 30.0, 0.1, 0.17, 31.0) + bytes([40])
     + bytes(rng.randrange(256) for _ in range(3 * 200)))

@@ -580,6 +580,17 @@ QString thumbnailFolder(const QString& path)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral("_thumbnails"));
 }
 
+QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& thumbnailFolder, int palette)
+{
+    switch (format) {
+    case Format::Kml: return kml(pois, thumbnailNames(pois), thumbnailFolder, palette);
+    case Format::GeoJson: return geoJson(pois, thumbnailNames(pois), thumbnailFolder, palette);
+    case Format::Csv: return csv(pois);
+    case Format::Kmz: break;
+    }
+    return {};
+}
+
 bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int palette, QString* error)
 {
     if (!available(format))

@@ -37,6 +37,10 @@ QString timeText(const PoiRecord& poi);
 // "report.kml" -> "report_thumbnails".
 QString thumbnailFolder(const QString& path);
 
+// The KML, GeoJSON or CSV document of `pois` as it is written, its thumbnails
+// referred to in `thumbnailFolder` (relative to the document); empty for KMZ.
+QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& thumbnailFolder, int palette);
+
 // Writes the report of `pois` in `format` to `path`, thumbnails drawn in
 // `palette` (0-6). False with a one-line reason in `error` when it cannot; a
 // report that fails leaves no half-written file at `path`.

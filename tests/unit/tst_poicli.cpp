@@ -53,6 +53,38 @@ private slots:
         QVERIFY(r.out.contains("none"));
     }
 
+    // One rule for "no position", the target report's: NaN, the 0,0 of older
+    // files and points off the earth are listed without coordinates.
+    void positionRule_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("targets");   // what `targets` says of the same file
+        QTest::newRow("placed") << 30.5 << 114.25 << "1,30.5000000,114.2500000" << "0 without position";
+        QTest::newRow("no position") << qQNaN() << qQNaN() << "1,," << "1 without position";
+        QTest::newRow("0, 0") << 0.0 << 0.0 << "1,," << "1 without position";
+        QTest::newRow("latitude off the earth") << 95.0 << 10.0 << "1,," << "1 without position";
+        QTest::newRow("longitude off the earth") << 10.0 << 200.0 << "1,," << "1 without position";
+    }
+    void positionRule()
+    {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(QString, row);
+        QFETCH(QString, targets);
+        PoiRecord p = poi(1, 0, 0);
+        p.latitude = lat;
+        p.longitude = lon;
+        const QString file = m_tmp.filePath("rule.POI");
+        QVERIFY(PoiFile::write({p}, file));
+        const CliRun r = runCli({"poi", file, "--csv"});
+        QCOMPARE(r.rc, 0);
+        QVERIFY2(r.out.split('\n').value(1).startsWith(row + ","), qPrintable(r.out));
+        const CliRun t = runCli({"targets", file, "--csv", m_tmp.filePath("rule.csv")});
+        QVERIFY2(t.out.contains(targets), qPrintable(t.out));
+    }
+
     void damagedAndBadArguments()
     {
         const QString file = m_tmp.filePath("cut.POI");

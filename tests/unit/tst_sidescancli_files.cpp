@@ -111,8 +111,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("rc");
         QTest::addColumn<QString>("frames");
-        QTest::newRow("wreck") << "scotsman-iver2.xtf" << 0 << "461";
-        QTest::newRow("multibeam") << "R2Testing-0001.xtf" << 1 << "0";
+        QTest::addColumn<QString>("duration");   // "" when not shown
+        QTest::addColumn<QString>("period");
+        // Its pings say 0.040 s per ping (18.4 s in all); their times span 52.2 s,
+        // 0.110 s apart.
+        QTest::newRow("wreck") << "scotsman-iver2.xtf" << 0 << "461" << "52.2 (first to last ping time)"
+                               << "0.110 (median gap between ping times)";
+        QTest::newRow("multibeam") << "R2Testing-0001.xtf" << 1 << "0" << "" << "";
     }
     void realFiles()
     {
@@ -125,6 +130,10 @@ private slots:
         const CliRun r = runCli({"info", path});
         QCOMPARE(r.rc, rc);
         QCOMPARE(lineOf(r.out, "frames"), frames);
+        QFETCH(QString, duration);
+        QFETCH(QString, period);
+        QCOMPARE(lineOf(r.out, "duration (s)"), duration);
+        QCOMPARE(lineOf(r.out, "ping period (s)"), period);
         if (rc)
             QVERIFY(r.err.contains("nothing to show"));
     }

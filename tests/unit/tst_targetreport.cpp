@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -153,6 +154,57 @@ private slots:
                                 "7,59.12345679,-10.98765432,2026-03-10T06:17:36.789Z,\"wreck, \"\"large\"\"\nbow north\"\r\n"
                                 "8,,,2026-03-10T06:17:40.000Z,rock\r\n"
                                 "9,,,,\r\n"));
+    }
+
+    // Notes a spreadsheet would run as a formula are kept as text: a leading
+    // apostrophe inside the quotes. The file starts with a UTF-8 byte order mark
+    // so the notes read right in any locale.
+    void csvIsSafeToOpen_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+        QTest::newRow("plus") << "+1+2" << "\"'+1+2\"";
+        QTest::newRow("minus") << "-2+3" << "\"'-2+3\"";
+        QTest::newRow("at") << "@SUM(A1)" << "\"'@SUM(A1)\"";
+        QTest::newRow("tab") << "\t=1" << "\"'\t=1\"";
+        QTest::newRow("carriage return") << "\r=1" << "\"'\r=1\"";
+        QTest::newRow("formula sign later") << "depth = 12 m" << "depth = 12 m";
+        QTest::newRow("chinese") << "沉船，船头朝北" << "沉船，船头朝北";
+    }
+    void csvIsSafeToOpen()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QString, field);
+        QTemporaryDir dir;
+        const QString poi = dir.filePath("n.POI");
+        QVERIFY(PoiFile::write({target(3, 60.5, -1.25, 0, notes, 0, 0)}, poi));
+        const QString out = dir.filePath("n.csv");
+        QCOMPARE(runCli({"targets", poi, "--csv", out}).rc, 0);
+        const QByteArray bytes = fileBytes(out);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(bytes.mid(3)),
+                 "id,latitude,longitude,time,notes\r\n3,60.50000000,-1.25000000,," + field + "\r\n");
+    }
+
+    // Ids repeated in a POI file (another tool, or an append): the KML is still a
+    // valid document, every placemark with an id of its own.
+    void repeatedIdsInKml()
+    {
+        QTemporaryDir dir;
+        const QString poi = dir.filePath("same.POI");
+        QVERIFY(PoiFile::write({target(4, 60.0, 5.0, 0, "a", 2, 2), target(4, 60.1, 5.1, 0, "b", 2, 2),
+                                target(4, kNaN, kNaN, 0, "c", 0, 0)},
+                               poi));
+        const QString out = dir.filePath("same.kml");
+        QCOMPARE(runCli({"targets", poi, "--kml", out}).rc, 0);
+        const QList<Placemark> marks = placemarks(fileBytes(out));
+        QCOMPARE(marks.size(), 3);
+        QSet<QString> ids;
+        for (const Placemark& m : marks)
+            ids.insert(m.id);
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(ids.contains("poi-4"));
     }
 
     void kmlPlacemarks_data()

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 using ZkSideScanSDK::packageInfo;
@@ -45,6 +46,7 @@ void addFrame(InfoCommand::Summary& s, const packageInfo& h)
         if (s.firstTimeUs == 0)
             s.firstTimeUs = time;
         s.lastTimeUs = time;
+        s.timesUs.push_back(time);
     } else {
         ++s.withoutTime;
     }
@@ -101,6 +103,24 @@ bool InfoCommand::scan(const QString& path, Summary& s, QString& error, const st
         error = reader.error();
         return false;
     }
+    // A ping's period field is what the sonar was set to (XTF writers fill it
+    // in many ways); the ping times say how the survey really went: the span from
+    // the first to the last, and the median gap, which a pause does not move.
+    if (s.timesUs.size() >= 2) {
+        const auto [lo, hi] = std::minmax_element(s.timesUs.begin(), s.timesUs.end());
+        std::vector<qint64> gaps;
+        gaps.reserve(s.timesUs.size());
+        for (size_t i = 1; i < s.timesUs.size(); ++i)
+            if (s.timesUs[i] > s.timesUs[i - 1])
+                gaps.push_back(s.timesUs[i] - s.timesUs[i - 1]);
+        if (!gaps.empty()) {
+            std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+            s.period = double(gaps[gaps.size() / 2]) / 1e6;
+            s.duration = double(*hi - *lo) / 1e6;
+            s.timed = true;
+        }
+    }
+    s.timesUs = {};
     const FrameReader::Counts& c = reader.counts();
     s.badPackets = c.badRecords;
     s.incompleteFrames = c.incompleteFrames + (c.cutAt >= 0 ? 1 : 0);
@@ -138,8 +158,12 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
         out << "channels: " << span(s.minChannels, s.maxChannels) << '\n'
             << "samples per channel: " << span(double(s.minSamples), double(s.maxSamples)) << '\n'
             << "range (m): " << span(s.minRange, s.maxRange) << '\n'
-            << "ping period (s): " << span(s.minPeriod, s.maxPeriod) << '\n'
-            << "duration (s): " << QString::number(s.duration, 'f', 1) << '\n'
+            << "ping period (s): "
+            << (s.timed ? QString::number(s.period, 'f', 3) + QStringLiteral(" (median gap between ping times)")
+                        : span(s.minPeriod, s.maxPeriod) + QStringLiteral(" (the pings' period fields)"))
+            << '\n'
+            << "duration (s): " << QString::number(s.duration, 'f', 1)
+            << (s.timed ? " (first to last ping time)" : " (sum of the ping periods)") << '\n'
             << "track length (m): " << QString::number(s.trackLength, 'f', 1) << '\n';
         if (s.hasPosition)
             out << "first position: " << QString::number(s.firstLat, 'f', 7) << ", "

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <vector>
 
 class InfoCommand
 {
@@ -17,8 +18,11 @@ public:
         int minChannels = 0, maxChannels = 0;
         qint64 minSamples = 0, maxSamples = 0;
         double minRange = 0, maxRange = 0;
-        double minPeriod = 0, maxPeriod = 0;
-        double duration = 0;         // s, sum of ping periods
+        double minPeriod = 0, maxPeriod = 0;   // the pings' own period fields
+        double duration = 0;         // s: from the first ping time to the last, else the sum of the periods
+        double period = 0;           // s: the median gap between ping times, else 0 (see min/maxPeriod)
+        bool timed = false;          // duration and period come from ping times
+        std::vector<qint64> timesUs; // ping times in file order, for the above
         double trackLength = 0;      // m, along the recorded positions
         bool hasPosition = false;
         double firstLat = 0, firstLon = 0, lastLat = 0, lastLon = 0;
