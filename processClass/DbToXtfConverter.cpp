@@ -1,5 +1,6 @@
 #include "processClass/DbToXtfConverter.h"
 
+#include "processClass/SafeFile.h"
 #include "processClass/ByteBlock.h"
 #include "processClass/FileLogging.h"
 #include "processClass/FrameAssembler.h"
@@ -550,7 +551,8 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
 
     // An input named *.xtf would be exported onto itself.
     if (QFileInfo(inputPath).absoluteFilePath().compare(QFileInfo(outputPath).absoluteFilePath(),
-                                                        Qt::CaseInsensitive) == 0) {
+                                                        Qt::CaseInsensitive) == 0
+        || SafeFile::sameFile(inputPath, outputPath)) {
         report.error = tr("输出文件与输入文件相同：%1").arg(outputPath);
         return report;
     }

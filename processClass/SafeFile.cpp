@@ -73,9 +73,27 @@ bool Replacement::failWith(QString* error, const QString& why)
 bool Replacement::open(QString* error)
 {
     discard();
-    const QFileInfo info(m_target);
+    m_direct = false;
+    QFileInfo info(m_target);
     if (info.exists() && info.isDir())
         return failWith(error, reason(EISDIR));
+    if (info.isSymLink() && info.exists()) {
+        // The file the link names is replaced; the link stays a link.
+        m_written = info.canonicalFilePath();
+        info = QFileInfo(m_written);
+    } else {
+        m_written = m_target;
+    }
+    if (info.exists() && !info.isFile()) {
+        // A device or a pipe (/dev/stdout, a test's /dev/full): nothing to keep,
+        // and never to be renamed over.
+        m_file.setFileName(m_written);
+        errno = 0;
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return failWith(error, reason(m_file, errno));
+        m_direct = true;
+        return true;
+    }
     const QString folder = info.absolutePath();
     // A hidden name of its own in the same folder, so the rename stays on one
     // file system and never lands on a file somebody else is writing.
@@ -111,6 +129,16 @@ bool Replacement::write(const QByteArray& bytes, QString* error)
 
 bool Replacement::commit(QString* error)
 {
+    if (m_direct) {
+        m_direct = false;
+        if (!m_file.isOpen())
+            return true;
+        errno = 0;
+        const bool flushed = m_file.flush();
+        const int e = errno;
+        m_file.close();
+        return flushed && m_file.error() == QFileDevice::NoError ? true : failWith(error, reason(m_file, e));
+    }
     if (!m_created)
         return failWith(error, reason(0));
     const QString temporary = m_file.fileName();
@@ -136,11 +164,11 @@ bool Replacement::commit(QString* error)
         return failWith(error, reason(m_file, 0));
 #ifdef Q_OS_WIN
     if (!::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temporary).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(m_target).utf16()),
+                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(m_written).utf16()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return failWith(error, qt_error_string(int(::GetLastError())));
 #else
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_written).constData()) != 0)
         return failWith(error, reason(errno));
 #endif
     m_created = false;
@@ -151,6 +179,7 @@ void Replacement::discard()
 {
     if (m_file.isOpen())
         m_file.close();
+    m_direct = false;
     if (m_created)
         QFile::remove(m_file.fileName());
     m_created = false;

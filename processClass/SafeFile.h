@@ -30,6 +30,8 @@ QString reason(const QFileDevice& file, int errnum);
 // system's reason in `why`.
 bool canCreateIn(const QString& folder, QString* why);
 
+// A target that is a device or a pipe is written as it is (there is nothing to
+// keep); a symbolic link keeps pointing at the replaced file.
 class Replacement
 {
 public:
@@ -60,8 +62,10 @@ private:
     bool failWith(QString* error, const QString& why);
 
     QString m_target;
+    QString m_written;     // the target, or the file a symbolic link names
     QFile m_file;
     bool m_created = false;
+    bool m_direct = false; // a device or pipe, written as it is
 };
 
 // Writes `bytes` to `target` through a Replacement.

@@ -205,6 +205,22 @@ private slots:
         QCOMPARE(SafeFile::sameFile(dir.filePath("a.bin"), dir.filePath(other)), same);
     }
 
+    // A product written through a symbolic link replaces the file it names (the
+    // link stays); a device is written as it is, never renamed over.
+    void linksAndDevices()
+    {
+        QTemporaryDir dir;
+        put(dir.filePath("real.csv"), "old");
+        QVERIFY(QFile::link(dir.filePath("real.csv"), dir.filePath("link.csv")));
+        QString why;
+        QVERIFY2(SafeFile::write(dir.filePath("link.csv"), "new", &why), qPrintable(why));
+        QVERIFY(QFileInfo(dir.filePath("link.csv")).isSymLink());
+        QCOMPARE(bytesOf(dir.filePath("real.csv")), QByteArray("new"));
+        QVERIFY2(SafeFile::write("/dev/null", "nothing", &why), qPrintable(why));
+        QVERIFY(!QFileInfo("/dev/null").isFile() && QFileInfo("/dev/null").exists());
+        QVERIFY(leftovers(dir.path()).isEmpty());
+    }
+
     // sidescan-cli targets: every report format through the same hostile cases.
     void report_data()
     {
