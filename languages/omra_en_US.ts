@@ -1340,7 +1340,70 @@
     </message>
 </context>
 <context>
+    <name>GeoTiffResolutionDialog</name>
+    <message>
+        <source>GeoTIFF分辨率</source>
+        <translation>GeoTIFF resolution</translation>
+    </message>
+    <message>
+        <source>分辨率（米/像素）</source>
+        <translation>Resolution (m per pixel)</translation>
+    </message>
+    <message>
+        <source>正在读取记录的位置…</source>
+        <translation>Reading the recording's positions…</translation>
+    </message>
+    <message>
+        <source>请输入大于0的分辨率</source>
+        <translation>Enter a resolution greater than 0</translation>
+    </message>
+    <message>
+        <source>图像 %1 × %2 像素（%3 百万像素）</source>
+        <translation>Image %1 × %2 pixels (%3 megapixels)</translation>
+    </message>
+    <message>
+        <source>超过 %1 百万像素，请选择更粗的分辨率</source>
+        <translation>More than %1 megapixels: choose a coarser resolution</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>GeoTiffImage</name>
+    <message>
+        <source>TIFF图像的扫描行大小无效</source>
+        <translation>The TIFF image has an invalid scanline size</translation>
+    </message>
+    <message>
+        <source>无法读取TIFF图像数据（第%1行）</source>
+        <translation>Cannot read the TIFF image data (row %1)</translation>
+    </message>
+    <message>
+        <source>TIFF图像的图块大小无效</source>
+        <translation>The TIFF image has an invalid tile size</translation>
+    </message>
+    <message>
+        <source>无法读取TIFF图像数据（图块 %1, %2）</source>
+        <translation>Cannot read the TIFF image data (tile %1, %2)</translation>
+    </message>
+    <message>
+        <source>不支持的TIFF像素格式（%1）</source>
+        <translation>Unsupported TIFF pixel format (%1)</translation>
+    </message>
+    <message>
+        <source>内存不足，无法显示图像</source>
+        <translation>Not enough memory to show the image</translation>
+    </message>
+    <message>
+        <source>TIFF图像的条带或图块过大</source>
+        <translation>The TIFF image's strips or tiles are too large</translation>
+    </message>
     <message>
         <source>此版本不支持GeoTIFF文件</source>
         <translation>This build cannot open GeoTIFF files</translation>

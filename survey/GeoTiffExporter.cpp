@@ -5,13 +5,79 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 GeoTiffExporter::GeoTiffExporter(QObject* parent) : QObject(parent) {}
 
 GeoTiffExporter::~GeoTiffExporter()
 {
     m_busy.store(false);
+    m_measuring.store(false);
     if (m_thread.joinable())
         m_thread.join();
+    if (m_measureThread.joinable())
+        m_measureThread.join();
+}
+
+void GeoTiffExporter::setResolution(double metres)
+{
+    if (!std::isfinite(metres) || metres < 0.0 || metres == m_resolution)
+        return;
+    m_resolution = metres;
+    emit resolutionChanged();
+}
+
+double GeoTiffExporter::maxPixels() const
+{
+    return GeoTiffLine::kMaxPixels;
+}
+
+GeoTiffLine::Options GeoTiffExporter::optionsFor(int palette) const
+{
+    GeoTiffLine::Options options;
+    options.slantCorrect = m_slantCorrect;
+    options.palette = palette;
+    options.resolution = m_resolution;
+    return options;
+}
+
+bool GeoTiffExporter::fmeasure(QString inFile)
+{
+    m_measuring.store(false);
+    if (m_measureThread.joinable())
+        m_measureThread.join();
+    const QString in = localFilePathFromUrl(inFile);
+    GeoTiffLine::Options options = optionsFor(-1);
+    options.resolution = 0.0;
+    options.measureOnly = true;
+    m_measuring.store(true);
+    m_measureThread = std::thread([this, in, options] {
+        const GeoTiffLine::Report r = GeoTiffLine::run(in, QString(), options, m_measuring);
+        if (r.stopped || !m_measuring.load())
+            return;
+        m_measuring.store(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this, r] {
+                m_measured = r;
+                emit sigmeasured(r.ok, r.defaultResolution,
+                                 r.ok ? QString() : tr("GeoTIFF导出失败：%1").arg(r.error));
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+QVariantMap GeoTiffExporter::fsizeAt(double metres)
+{
+    QVariantMap out;
+    double width = 0, height = 0;
+    const bool ok = m_measured.ok && GeoTiffLine::imageSize(m_measured, metres, width, height);
+    out[QStringLiteral("width")] = ok ? width : 0.0;
+    out[QStringLiteral("height")] = ok ? height : 0.0;
+    out[QStringLiteral("megapixels")] = ok ? width * height / 1e6 : 0.0;
+    out[QStringLiteral("fits")] = ok && width * height <= GeoTiffLine::kMaxPixels;
+    return out;
 }
 
 void GeoTiffExporter::setSlantCorrect(bool on)
@@ -54,9 +120,7 @@ bool GeoTiffExporter::fexport(QString inFile, QString outFile, int palette)
     QString out = localFilePathFromUrl(outFile);
     if (QFileInfo(out).suffix().isEmpty())
         out += QStringLiteral(".tif");
-    GeoTiffLine::Options options;
-    options.slantCorrect = m_slantCorrect;
-    options.palette = palette;
+    const GeoTiffLine::Options options = optionsFor(palette);
     m_busy.store(true);
     m_thread = std::thread([this, in, out, options] {
         const GeoTiffLine::Report r =

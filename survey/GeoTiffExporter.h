@@ -4,8 +4,11 @@
 // for a tip. At most one export runs; a new request stops the running one, whose
 // output is then not written.
 
+#include "survey/GeoTiffLine.h"
+
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <atomic>
 #include <thread>
 
@@ -14,6 +17,11 @@ class GeoTiffExporter : public QObject
     Q_OBJECT
     // Exports started from now on remove the water column (slant to ground range).
     Q_PROPERTY(bool slantCorrect READ slantCorrect WRITE setSlantCorrect NOTIFY slantCorrectChanged)
+    // Metres per pixel of the exports started from now on; 0: the recording's own
+    // range resolution.
+    Q_PROPERTY(double resolution READ resolution WRITE setResolution NOTIFY resolutionChanged)
+    // The largest image written, in pixels (a line needing more is refused).
+    Q_PROPERTY(double maxPixels READ maxPixels CONSTANT)
 
 public:
     explicit GeoTiffExporter(QObject* parent = nullptr);
@@ -21,6 +29,9 @@ public:
 
     bool slantCorrect() const { return m_slantCorrect; }
     void setSlantCorrect(bool on);
+    double resolution() const { return m_resolution; }
+    void setResolution(double metres);
+    double maxPixels() const;
 
     // Waits for the running export to end by itself (tests).
     void waitForFinished();
@@ -34,6 +45,12 @@ public slots:
     QString fsuggestedName(QString inFile);
     // Whether this build can write GeoTIFF files (the button is hidden otherwise).
     bool favailable();
+    // Reads the recording's positions on a thread of its own to learn the ground
+    // its line covers; sigmeasured follows. A measurement under way is stopped.
+    bool fmeasure(QString inFile);
+    // The size the last measured line gives at `metres` per pixel: width and
+    // height (pixels), megapixels, and whether it can be written ("fits").
+    QVariantMap fsizeAt(double metres);
 
 signals:
     // Fraction done, emitted on the export thread; exactly 1.0 at the end of a
@@ -43,9 +60,19 @@ signals:
     // text the operator is shown (counts or the reason).
     void sigexportFinished(bool ok, QString inmsg);
     void slantCorrectChanged();
+    void resolutionChanged();
+    // A measurement ended (queued to the UI thread): the recording's own range
+    // resolution, or the reason it cannot be exported.
+    void sigmeasured(bool ok, double defaultResolution, QString inmsg);
 
 private:
+    GeoTiffLine::Options optionsFor(int palette) const;
+
     bool m_slantCorrect = false;
+    double m_resolution = 0.0;
     std::atomic<bool> m_busy{false};
     std::thread m_thread;
+    std::atomic<bool> m_measuring{false};
+    std::thread m_measureThread;
+    GeoTiffLine::Report m_measured;   // UI thread only
 };

@@ -40,6 +40,20 @@ Q_LOGGING_CATEGORY(lcGeoTiff, "oq.geotiff")
 
 } // namespace
 
+// The image on a grid of whole pixels, so neighbouring lines at one resolution
+// line up pixel for pixel.
+bool GeoTiffLine::imageSize(const Report& extent, double pixel, double& width, double& height)
+{
+    width = height = 0.0;
+    if (!(pixel > 0.0) || !std::isfinite(pixel))
+        return false;
+    const double west = std::floor(extent.minEast / pixel) * pixel;
+    const double north = std::ceil(extent.maxNorth / pixel) * pixel;
+    width = std::floor((extent.maxEast - west) / pixel) + 1.0;
+    height = std::floor((north - extent.minNorth) / pixel) + 1.0;
+    return std::isfinite(width) && std::isfinite(height);
+}
+
 int GeoTiffLine::utmZone(double longitude)
 {
     return Utm::zoneFor(longitude);
@@ -212,7 +226,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         report.error = tr("the resolution must be a positive number of metres");
         return report;
     }
-    if (SafeFile::sameFile(inputPath, outputPath)) {
+    if (!options.measureOnly && SafeFile::sameFile(inputPath, outputPath)) {
         report.error = tr("the output %1 is the input file: choose another name").arg(outputPath);
         report.outputFailed = true;
         return report;
@@ -258,6 +272,8 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
                 const double a = firstReturn(frame, info, firstSmoother);
                 p.altitude = a > 0.0 ? a : RawNavigation::kNone;
             }
+            if (report.defaultResolution <= 0.0)
+                report.defaultResolution = info.resolution;
             if (pixel <= 0.0)
                 pixel = info.resolution;
             pings.push_back(p);
@@ -347,12 +363,24 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         return report;
     }
 
-    // The image on a grid of whole pixels, so neighbouring lines at one resolution
-    // line up pixel for pixel.
+    report.minEast = minE;
+    report.maxEast = maxE;
+    report.minNorth = minN;
+    report.maxNorth = maxN;
+    report.epsg = Utm::epsgFor(zone, south);
+    double width = 0, height = 0;
+    imageSize(report, pixel, width, height);
     const double west = std::floor(minE / pixel) * pixel;
     const double north = std::ceil(maxN / pixel) * pixel;
-    const double width = std::floor((maxE - west) / pixel) + 1.0;
-    const double height = std::floor((north - minN) / pixel) + 1.0;
+    if (options.measureOnly) {
+        report.ok = true;
+        report.width = int(std::min(width, 2e9));
+        report.height = int(std::min(height, 2e9));
+        report.resolution = pixel;
+        report.west = west;
+        report.north = north;
+        return report;
+    }
     if (width * height > kMaxPixels) {
         report.error = tr("the image would be %1 x %2 pixels at %3 m; choose a coarser resolution")
                            .arg(width, 0, 'f', 0)

@@ -26,6 +26,7 @@ public:
         bool slantCorrect = false; // remove the water column, slant to ground range
         int palette = -1;          // 0..6: colour table (RGBA); -1: grey + alpha
         NavigationSettings navigation; // offsets, towfish, fix rejection, gaps
+        bool measureOnly = false;  // read the positions only: the report gives the extent, nothing is written
     };
     struct Report {
         bool ok = false;
@@ -48,12 +49,22 @@ public:
         double resolution = 0.0;
         double west = 0.0;               // easting of the image's left edge, m
         double north = 0.0;              // northing of its top edge, m
+        // The ground the swaths cover on the grid, m, and the resolution used when
+        // none is asked for (the first used ping's range resolution): enough to
+        // size the image at any resolution (imageSize).
+        double minEast = 0.0, maxEast = 0.0, minNorth = 0.0, maxNorth = 0.0;
+        double defaultResolution = 0.0;
     };
     using Progress = std::function<void(double)>;
 
     // The largest image written, in pixels; a line needing more is refused with
     // a hint to choose a coarser resolution.
     static constexpr double kMaxPixels = 400e6;
+
+    // The image's size in pixels for a measured extent at `pixel` metres per
+    // pixel, on the grid of whole pixels run() uses; false for a resolution that
+    // is not a positive number.
+    static bool imageSize(const Report& extent, double pixel, double& width, double& height);
 
     // Whether this build can write GeoTIFF files at all.
     static bool available();

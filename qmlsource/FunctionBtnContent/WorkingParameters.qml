@@ -574,8 +574,15 @@ Flickable {
         function onSigReadFile(inFileName) { page.m_loadedFile = inFileName; }
     }
 
+    // First the resolution (with the size it gives), then where to save.
     function fAskGeoTiffOutput(file) {
         page.m_geoTiffInput = file;
+        geoTiffResolutionDialog.fOpen(file, function(resolution) {
+            cCppGeoTiffExporter.resolution = resolution;
+            page.fAskGeoTiffFile(file);
+        });
+    }
+    function fAskGeoTiffFile(file) {
         // The image goes next to its recording unless the operator picks another folder.
         var slash = file.lastIndexOf("/");
         if (file.indexOf("file:") === 0 && slash > 0)
@@ -624,6 +631,10 @@ Flickable {
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("DB文件 (*.DB *.xtf *.XTF)")]
         onAccepted: page.fAskGeoTiffOutput(selectedFile.toString())
+    }
+    GeoTiffResolutionDialog {
+        id: geoTiffResolutionDialog
+        m_exporter: cCppGeoTiffExporter
     }
     FileDialog {
         id: geoTiffSaveDialog
