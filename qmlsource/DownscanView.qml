@@ -60,7 +60,7 @@ Item {
             text: qsTr("色板")
             uiScale: view.uiScale
             onClicked: palettePopup.fToggle()
-            MyColorTableStyle { id: palettePopup; uiScale: view.uiScale; target: image }
+            MyColorTableStyle { id: palettePopup; settingsKey: "downPalette"; objectName: "downPalettePopup"; uiScale: view.uiScale; target: image }
         }
         WorkAreaButton {
             text: qsTr("显示高度")

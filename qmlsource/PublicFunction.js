@@ -143,3 +143,15 @@ function fFootprintCorners(inArea) {
             fOffsetCoordinate(bottom.latitude, bottom.longitude, w / 2, dir + 90),
             fOffsetCoordinate(bottom.latitude, bottom.longitude, w / 2, dir - 90)];
 }
+
+// The window's size for a screen area of availWidth x availHeight: the stored size,
+// no smaller than the minimum and no larger than the area (0: no area known).
+function fFitWindowSize(inWidth, inHeight, inMinWidth, inMinHeight, inAvailWidth, inAvailHeight) {
+    var w = Math.max(inMinWidth, inWidth);
+    var h = Math.max(inMinHeight, inHeight);
+    if (inAvailWidth > 0)
+        w = Math.max(inMinWidth, Math.min(w, inAvailWidth));
+    if (inAvailHeight > 0)
+        h = Math.max(inMinHeight, Math.min(h, inAvailHeight));
+    return { "width": w, "height": h };
+}

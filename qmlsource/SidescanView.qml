@@ -94,7 +94,7 @@ Item {
             text: qsTr("色板")
             uiScale: view.uiScale
             onClicked: palettePopup.fToggle()
-            MyColorTableStyle { id: palettePopup; objectName: "sidePalettePopup"; uiScale: view.uiScale; target: image }
+            MyColorTableStyle { id: palettePopup; settingsKey: "sidePalette"; objectName: "sidePalettePopup"; uiScale: view.uiScale; target: image }
         }
         // Ground range instead of slant range: the water column goes and the
         // seabed starts at the track line. Applies to the rows already shown too.

@@ -54,6 +54,9 @@ ApplicationWindow {
         category: "display"
         property bool nightMode: settingsSchema.defaultValue("display/nightMode")
         property bool slantCorrection: settingsSchema.defaultValue("display/slantCorrection")
+        // The palette the operator chose in each sonar view (-1: none yet).
+        property int sidePalette: settingsSchema.defaultValue("display/sidePalette")
+        property int downPalette: settingsSchema.defaultValue("display/downPalette")
     }
     Connections {
         target: c_cppInformationCenter
@@ -64,12 +67,23 @@ ApplicationWindow {
         function onSlantCorrectionChanged() { displaySettings.slantCorrection = cCppScanDisplayManager.slantCorrection; }
     }
 
+    // Room kept for the title bar the window system adds above the window's own area.
+    readonly property int m_titleBarAllowance: Qt.platform.pluginName === "offscreen"
+                                               || Qt.platform.pluginName === "minimal" ? 0 : 32
+
     function fApplyStoredGeometry() {
-        var w = Math.max(root.minimumWidth, windowSettings.width);
-        var h = Math.max(root.minimumHeight, windowSettings.height);
+        var screens = Qt.application.screens;
+        // Never larger than the first screen's free area (panels and title bar left
+        // out): on a small laptop the footer stays on the screen.
+        var fitted = PF.fFitWindowSize(windowSettings.width, windowSettings.height, root.minimumWidth,
+                                       root.minimumHeight,
+                                       screens.length > 0 ? Math.min(screens[0].width, screens[0].desktopAvailableWidth) : 0,
+                                       screens.length > 0 ? Math.min(screens[0].height, screens[0].desktopAvailableHeight)
+                                                            - m_titleBarAllowance : 0);
+        var w = fitted.width;
+        var h = fitted.height;
         var px = windowSettings.x;
         var py = windowSettings.y;
-        var screens = Qt.application.screens;
         var left = Number.POSITIVE_INFINITY, top = Number.POSITIVE_INFINITY;
         var right = Number.NEGATIVE_INFINITY, bottom = Number.NEGATIVE_INFINITY;
         for (var i = 0; i < screens.length; ++i) {
@@ -91,6 +105,11 @@ ApplicationWindow {
                 px = first.virtualX + Math.max(0, Math.floor((first.width - w) / 2));
                 py = first.virtualY + Math.max(0, Math.floor((first.height - h) / 2));
             }
+        } else {
+            // A stored place that would put part of the (reduced) window off the
+            // desktop moves it back onto it.
+            px = Math.max(left, Math.min(px, right - w));
+            py = Math.max(top, Math.min(py, bottom - h - m_titleBarAllowance));
         }
         root.width = w;
         root.height = h;
@@ -104,7 +123,8 @@ ApplicationWindow {
             root.showMaximized();
         else
             root.show();
-        console.log("窗口初始化完成:", px, py, w, h);
+        console.log("窗口初始化完成:", px, py, w, h, "screen", screens.length > 0 ? screens[0].width + "x" + screens[0].height
+                    + " free " + screens[0].desktopAvailableWidth + "x" + screens[0].desktopAvailableHeight : "none");
     }
 
     function fSaveGeometry() {

@@ -92,6 +92,17 @@ QList<ColorTable::Rgb> blackRedGreen()
     return t;
 }
 
+// Night: a dim red ramp from black. Red keeps the eyes used to the dark, and the
+// brightest echo stays well below full brightness on the bridge at night.
+QList<ColorTable::Rgb> night()
+{
+    QList<ColorTable::Rgb> t(256);
+    for (int i = 0; i < 256; ++i)
+        t[i] = opaque(int(std::lround(i * 150 / 255.0)), int(std::lround(i * 30 / 255.0)),
+                      int(std::lround(i * 12 / 255.0)));
+    return t;
+}
+
 } // namespace
 
 const QList<QList<ColorTable::Rgb>>& ColorTable::tables()
@@ -104,6 +115,7 @@ const QList<QList<ColorTable::Rgb>>& ColorTable::tables()
         interpolated(kBlue),
         interpolated(kBlueYellow),
         blackRedGreen(),
+        night(),
     };
     return all;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The seven palettes through which 8-bit sonar intensities are painted.
+// The eight palettes through which 8-bit sonar intensities are painted.
 
 #include <QList>
 #include <QMetaType>
@@ -19,17 +19,18 @@ public:
         Green = 3,
         Blue = 4,
         BlueYellow = 5,
-        BlackRedGreen = 6
+        BlackRedGreen = 6,
+        Night = 7   // dim red, the sonar views' palette in night mode
     };
     Q_ENUM(colorName)
 
-    static constexpr int kCount = 7;
+    static constexpr int kCount = 8;
 
     static bool isValid(int index) { return index >= 0 && index < kCount; }
     // The 256 opaque colours of a palette, ready for QImage::setColorTable.
-    // An index outside 0..6 yields the default palette (Orange).
+    // An index outside 0..7 yields the default palette (Orange).
     static const QList<Rgb>& table(int index);
-    // All seven, index = enumerator value. Built once, read-only afterwards.
+    // All eight, index = enumerator value. Built once, read-only afterwards.
     static const QList<QList<Rgb>>& tables();
 };
 

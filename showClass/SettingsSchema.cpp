@@ -50,6 +50,9 @@ std::vector<Key> makeKeys()
         {"display", "nightMode", Type::Bool, false},
         {"display", "slantCorrection", Type::Bool, false},
         {"display", "speedInKnots", Type::Bool, false},
+        // The palette the operator chose for each sonar view; -1 until first chosen.
+        {"display", "sidePalette", Type::Int, -1, -1, 7},
+        {"display", "downPalette", Type::Int, -1, -1, 7},
     };
 }
 

@@ -42,6 +42,9 @@ private slots:
         QTest::newRow("brg 241") << 6 << 241 << QColor(238, 240, 48);
         QTest::newRow("brg 254") << 6 << 254 << QColor(253, 253, 48);
         QTest::newRow("brg 255") << 6 << 255 << QColor(255, 0, 0);
+        // Night: dim red, its brightest echo far below white.
+        QTest::newRow("night 0") << 7 << 0 << QColor(0, 0, 0);
+        QTest::newRow("night 255") << 7 << 255 << QColor(150, 30, 12);
     }
     void anchors()
     {
@@ -55,8 +58,8 @@ private slots:
 
     void shapes()
     {
-        QCOMPARE(ColorTable::tables().size(), 7);
-        for (int t = 0; t < 7; ++t) {
+        QCOMPARE(ColorTable::tables().size(), 8);
+        for (int t = 0; t < 8; ++t) {
             const QList<QRgb>& tab = ColorTable::table(t);
             QCOMPARE(tab.size(), 256);
             // Entry 0 is the darkest colour of its palette.

@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("far below") << true << QRect(50, 9000, 700, 500) << false << QSize(700, 500);
         QTest::newRow("title bar above the desktop") << true << QRect(50, -20, 700, 500) << false << QSize(700, 500);
         QTest::newRow("smaller than the minimum") << true << QRect(50, 60, 100, 100) << true << QSize(640, 480);
+        QTest::newRow("larger than the screen") << true << QRect(0, 10, 5000, 4000) << false << QSize(5000, 4000);
     }
     void opensWhereStored()
     {
@@ -105,6 +106,9 @@ private slots:
         Window w(dir.path());
         QVERIFY(w.window);
         QVERIFY(w.window->isVisible());
+        // No larger than the screen's free area (the minimum size aside).
+        const QSize area = QGuiApplication::screens().first()->availableSize();
+        size = QSize(std::max(640, std::min(size.width(), area.width())), std::max(480, std::min(size.height(), area.height())));
         QCOMPARE(w.window->size(), size);
         const QPoint expected = keepsPosition ? stored.topLeft() : centred(size.width(), size.height());
         // A platform may keep the frame, not the client area, at a screen corner.
