@@ -16,6 +16,7 @@
 #include "map/TileMapItem.h"
 #include "showClass/AutoSession.h"
 #include "showClass/MainWindow.h"
+#include "showClass/ProgramStore.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/QmlModuleCheck.h"
 #include "showClass/ScanDisplayManager.h"
@@ -40,6 +41,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcApp, "oq.app")
@@ -270,7 +272,11 @@ int run(int argc, char** argv, const QUrl& mainDocument)
     // 3.-5. Style, icon, organisation.
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     app.setWindowIcon(QIcon(QStringLiteral(":/qmlsource/image/icon.png")));
-    app.setOrganizationName(QStringLiteral("nothing"));
+    app.setOrganizationName(QString::fromLatin1(ProgramStore::kOrganization));
+    app.setApplicationName(QString::fromLatin1(ProgramStore::kApplication));
+    // The map tiles' cache, from where earlier versions kept it, once.
+    ProgramStore::moveOldCache(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                               QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     // 6. Back-end types for the UI.
     registerQmlTypes();

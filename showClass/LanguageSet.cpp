@@ -7,17 +7,10 @@
 #include <QQmlEngine>
 #include <QSettings>
 
+#include "showClass/ProgramStore.h"
+
 Q_LOGGING_CATEGORY(lcLanguage, "oq.language")
 
-namespace {
-QSettings languageStore()
-{
-    // The native store (registry on Windows, a config file elsewhere), not the
-    // UI's ini file: the language must be known before any document is loaded.
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(LanguageSet::kOrganization),
-                     QString::fromLatin1(LanguageSet::kApplication));
-}
-} // namespace
 
 LanguageSet::LanguageSet(QCoreApplication* application, QQmlEngine* engine, QObject* parent)
     : QObject(parent),
@@ -90,13 +83,17 @@ QString LanguageSet::getLanguageName(int idx) const
 
 void LanguageSet::saveLanguageSetting()
 {
-    QSettings store = languageStore();
-    store.setValue(QString::fromLatin1(kSettingKey), m_currentLanguage);
-    store.sync();
+    const auto store = ProgramStore::open();
+    store->setValue(QString::fromLatin1(kSettingKey), m_currentLanguage);
+    store->sync();
 }
 
 void LanguageSet::loadLanguageSetting()
 {
-    QSettings store = languageStore();
-    setLanguage(store.value(QString::fromLatin1(kSettingKey), QStringLiteral("zh_CN")).toString());
+    // The choice is read from the program's own store (not the UI's ini file: the
+    // language must be known before any document loads), after moving it there
+    // from the place earlier versions used.
+    ProgramStore::moveOldValues();
+    const auto store = ProgramStore::open();
+    setLanguage(store->value(QString::fromLatin1(kSettingKey), QStringLiteral("zh_CN")).toString());
 }

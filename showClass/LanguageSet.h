@@ -16,8 +16,6 @@ class LanguageSet : public QObject
     Q_PROPERTY(bool isChinese READ isChinese WRITE setIsChinese NOTIFY isChineseChanged)
 public:
     static constexpr const char* kSettingKey = "Language";
-    static constexpr const char* kOrganization = "YourCompany";
-    static constexpr const char* kApplication = "YourApp";
 
     // Reads the stored choice and applies it before returning, so a document
     // loaded afterwards comes up in that language. Neither pointer is owned;

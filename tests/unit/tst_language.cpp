@@ -3,6 +3,7 @@
 
 #include "showClass/EntryPoint.h"
 #include "showClass/LanguageSet.h"
+#include "showClass/ProgramStore.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -17,6 +19,14 @@
 namespace {
 
 QSettings store()
+{
+    // The program's own store: inside OQ_SETTINGS_DIR, as the test runner sets it.
+    return QSettings(qEnvironmentVariable("OQ_SETTINGS_DIR") + QStringLiteral("/Orlenquister/OrlenquisterSideScan.conf"),
+                     QSettings::IniFormat);
+}
+
+// Where earlier versions kept the choice: the native store of a placeholder name.
+QSettings oldStore()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("YourCompany"),
                      QStringLiteral("YourApp"));
@@ -101,6 +111,66 @@ private slots:
         QCOMPARE(l.getCurrentLanguage(), QStringLiteral("zh_CN"));
         QVERIFY(l.isChinese());
         QCOMPARE(storedLanguage(), QStringLiteral("zh_CN"));
+    }
+
+    // The choice lives under the program's own names inside OQ_SETTINGS_DIR; one
+    // kept where earlier versions put it is moved there once, never over a newer one.
+    void choiceMovesFromTheOldPlaceOnce_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("only the old place") << "en_US" << QString() << "en_US";
+        QTest::newRow("both: the new one wins") << "en_US" << "zh_CN" << "zh_CN";
+        QTest::newRow("only the new place") << QString() << "en_US" << "en_US";
+    }
+    void choiceMovesFromTheOldPlaceOnce()
+    {
+        QFETCH(QString, old);
+        QFETCH(QString, now);
+        QFETCH(QString, expected);
+        QVERIFY(!qEnvironmentVariable("OQ_SETTINGS_DIR").isEmpty());
+        {
+            QSettings o = oldStore();
+            o.clear();
+            if (!old.isEmpty())
+                o.setValue(QStringLiteral("Language"), old);
+            o.sync();
+            QSettings s = store();
+            s.clear();
+            if (!now.isEmpty())
+                s.setValue(QStringLiteral("Language"), now);
+            s.sync();
+        }
+        const QString oldFile = oldStore().fileName();
+        QVERIFY2(oldFile.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")), qPrintable(oldFile));
+        {
+            LanguageSet l(qApp, nullptr);
+            QCOMPARE(l.getCurrentLanguage(), expected);
+        }
+        QCOMPARE(storedLanguage(), expected);
+        QVERIFY(!QFile::exists(oldFile));
+        QVERIFY(oldStore().allKeys().isEmpty());
+        QCOMPARE(ProgramStore::moveOldValues(), 0);   // done once
+        storeLanguage(QStringLiteral("zh_CN"));
+    }
+
+    // The cache folder moves from the old organisation's folder once.
+    void cacheMovesFromTheOldPlaceOnce()
+    {
+        QTemporaryDir cache;
+        const QString oldDir = cache.filePath(QStringLiteral("nothing/OrlenquisterSideScan/maptiles"));
+        QVERIFY(QDir().mkpath(oldDir));
+        QFile tile(oldDir + QStringLiteral("/1.png"));
+        QVERIFY(tile.open(QIODevice::WriteOnly));
+        tile.write("x");
+        tile.close();
+        QDir(ProgramStore::cacheDirectory()).removeRecursively();
+        QVERIFY(ProgramStore::moveOldCache(cache.path(), QStringLiteral("OrlenquisterSideScan")));
+        QVERIFY(QFile::exists(ProgramStore::cacheDirectory() + QStringLiteral("/maptiles/1.png")));
+        QVERIFY(ProgramStore::cacheDirectory().contains(QStringLiteral("Orlenquister/OrlenquisterSideScan")));
+        QVERIFY(!QFileInfo::exists(cache.filePath(QStringLiteral("nothing"))));
+        QVERIFY(!ProgramStore::moveOldCache(cache.path(), QStringLiteral("OrlenquisterSideScan")));
     }
 
     void isChineseNotifiesOnlyOnChange()
