@@ -597,6 +597,18 @@
         <source>导出</source>
         <translation>Export</translation>
     </message>
+    <message>
+        <source>POI文件已保存：</source>
+        <translation>POI file saved: </translation>
+    </message>
+    <message>
+        <source>文件已存在，是否替换？</source>
+        <translation>The file exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>GpsMap</name>
@@ -916,6 +928,22 @@
         <source>备注：</source>
         <translation>Notes: </translation>
     </message>
+    <message>
+        <source>id：%1</source>
+        <translation>id: %1</translation>
+    </message>
+    <message>
+        <source>时间：</source>
+        <translation>Time: </translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>图像：%1 × %2</source>
+        <translation>Picture: %1 × %2</translation>
+    </message>
 </context>
 <context>
     <name>PoiSetting</name>
@@ -1039,7 +1067,7 @@
     </message>
     <message>
         <source>动态改善：</source>
-        <translation>Improve:</translation>
+        <translation>Dynamic enhancement:</translation>
     </message>
     <message>
         <source>扫测宽度(m):</source>
@@ -1200,6 +1228,26 @@
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>文件已存在，是否替换？</source>
+        <translation>The file exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>On</translation>
     </message>
 </context>
 <context>
@@ -1482,6 +1530,28 @@
     <message>
         <source>正在建立索引…</source>
         <translation>indexing…</translation>
+    </message>
+</context>
+<context>
+    <name>MyMessageDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CppFileConverter</name>
+    <message>
+        <source>已转换为XTF：</source>
+        <translation>Converted to XTF: </translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
     </message>
 </context>
 </TS>

@@ -573,6 +573,18 @@
         <source>导出</source>
         <translation>导出</translation>
     </message>
+    <message>
+        <source>POI文件已保存：</source>
+        <translation>POI文件已保存：</translation>
+    </message>
+    <message>
+        <source>文件已存在，是否替换？</source>
+        <translation>文件已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -894,6 +906,74 @@
     <message>
         <source>正在建立索引…</source>
         <translation>正在建立索引…</translation>
+    </message>
+</context>
+<context>
+    <name>MyMessageDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingParameters</name>
+    <message>
+        <source>文件已存在，是否替换？</source>
+        <translation>文件已存在，是否替换？</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>动态改善：</source>
+        <translation>动态改善：</translation>
+    </message>
+</context>
+<context>
+    <name>CppFileConverter</name>
+    <message>
+        <source>已转换为XTF：</source>
+        <translation>已转换为XTF：</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>POIView</name>
+    <message>
+        <source>id：%1</source>
+        <translation>id：%1</translation>
+    </message>
+    <message>
+        <source>时间：</source>
+        <translation>时间：</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>图像：%1 × %2</source>
+        <translation>图像：%1 × %2</translation>
     </message>
 </context>
 </TS>

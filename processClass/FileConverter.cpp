@@ -34,6 +34,16 @@ void FileConverter::setSidescanOnly(bool on)
     emit sidescanOnlyChanged();
 }
 
+QString FileConverter::foutputPath(QString infileName) const
+{
+    return DbToXtfConverter::outputPathFor(localFilePathFromUrl(infileName));
+}
+
+bool FileConverter::foutputExists(QString infileName) const
+{
+    return QFileInfo::exists(foutputPath(infileName));
+}
+
 bool FileConverter::fdbToXtf(QString infileName)
 {
     m_busy.store(false);
@@ -53,11 +63,14 @@ bool FileConverter::fdbToXtf(QString infileName)
     DbToXtfConverter::Tuning tuning;
     tuning.sidescanOnly = m_sidescanOnly;
     m_thread = std::thread([this, path, tuning] {
-        const auto report = DbToXtfConverter::run(path, DbToXtfConverter::outputPathFor(path), m_busy,
+        const QString out = DbToXtfConverter::outputPathFor(path);
+        const auto report = DbToXtfConverter::run(path, out, m_busy,
                                                   [this](double p) { emit sigconversionProgress(p); }, tuning);
         m_busy.store(false);
         if (!report.ok && !report.stopped)
             emit sigmessageDialog(report.error, tr("提示"));
+        else if (report.ok)
+            emit sigconversionDone(out);
     });
     return true;
 }

@@ -28,6 +28,10 @@ public slots:
     // infileName is a file URL (or a local path). True when a conversion started.
     bool fdbToXtf(QString infileName);
     bool fisBusy();
+    // The XTF file a conversion of infileName (URL or local path) writes.
+    QString foutputPath(QString infileName) const;
+    // True when that file exists already (the operator is asked before it is replaced).
+    bool foutputExists(QString infileName) const;
 
 signals:
     // Fraction of the input read, after every frame; exactly 1.0 at the end of a
@@ -35,6 +39,8 @@ signals:
     void sigconversionProgress(double inprogress);
     // A conversion that was refused or failed, for a message dialog.
     void sigmessageDialog(QString inmsg, QString intitle);
+    // A complete conversion, with the file it wrote. Emitted on the conversion thread.
+    void sigconversionDone(QString outPath);
     void sidescanOnlyChanged();
 
 private:

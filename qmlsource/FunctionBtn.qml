@@ -327,7 +327,24 @@ Row {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "POI"
         nameFilters: [qsTr("POI文件 (*.POI)")]
-        onAccepted: cPOIImageProvider.fSavePoiToBinaryFile(selectedFile)
+        onAccepted: bar.fAskAndSavePoiFile(selectedFile)
+    }
+    // Writing over an existing POI file asks first; the footer tells where the
+    // points went.
+    function fAskAndSavePoiFile(url) {
+        var save = function() {
+            var path = PF.fUrlToLocalPath(url.toString());
+            // A failure is told by the store, with its reason.
+            if (cPOIImageProvider.fSavePoiToBinaryFile(url))
+                cMainWindowFooter.f_addTipsText(qsTr("POI文件已保存：") + path);
+        };
+        if (poiSaveAssist.fileExists(url)) {
+            cMyMessageDialog.fOKFun = save;
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("文件已存在，是否替换？") + "\n" + PF.fUrlToLocalPath(url.toString()),
+                                   qsTr("取消"), qsTr("替换"));
+        } else {
+            save();
+        }
     }
     FileDialogAssist {
         id: poiSaveAssist

@@ -40,6 +40,12 @@ Rectangle {
     function fShowDetails(id, lat, lon) {
         fActivate(id);
         poiWindow.fFill(id, lat, lon);
+        // Over the middle of the main window, never at the desktop's corner.
+        var main = typeof g_rootWindow !== "undefined" ? g_rootWindow : null;
+        if (main && !poiWindow.visible) {
+            poiWindow.x = main.x + Math.max(0, Math.round((main.width - poiWindow.width) / 2));
+            poiWindow.y = main.y + Math.max(0, Math.round((main.height - poiWindow.height) / 2));
+        }
         poiWindow.show();
         poiWindow.raise();
     }
@@ -172,13 +178,15 @@ Rectangle {
     Window {
         id: poiWindow
         objectName: "poiDetailWindow"
-        title: "POI"
+        title: "POI " + m_poiId
+        transientParent: typeof g_rootWindow !== "undefined" ? g_rootWindow : null
         width: Math.max(1, poiView.m.showPoiViewWidth)
         height: Math.max(1, poiView.m.showPoiViewHeight)
         color: "black"
         property int m_poiId: -1
         property real m_lat: 0
         property real m_lon: 0
+        property var m_info: ({})
         readonly property real poiWindowScale: Math.min(Math.max(0.3, width / 640), 2.0)
         readonly property alias image: poiImage
 
@@ -193,6 +201,7 @@ Rectangle {
             m_lat = lat;
             m_lon = lon;
             notesField.text = cPOIImageProvider.fGetPoiNotes(id);
+            m_info = cPOIImageProvider.fGetPoiInfo(id);
             fReload();
         }
         // The notes go to the point when typing ends, another point is shown or the
@@ -247,6 +256,27 @@ Rectangle {
             Column {
                 id: detailText
                 padding: 6
+                Text {
+                    objectName: "poiDetailId"
+                    text: qsTr("id：%1").arg(poiWindow.m_poiId)
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
+                Text {
+                    objectName: "poiDetailTime"
+                    // Marking time in UTC, as the navigation pane shows times.
+                    text: qsTr("时间：") + (poiWindow.m_info.markedMs > 0
+                                            ? new Date(poiWindow.m_info.markedMs).toISOString().substring(0, 19).replace("T", " ") + " UTC"
+                                            : qsTr("未知"))
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
+                Text {
+                    objectName: "poiDetailSize"
+                    text: qsTr("图像：%1 × %2").arg(poiWindow.m_info.width || 0).arg(poiWindow.m_info.height || 0)
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
                 Text {
                     objectName: "poiDetailLongitude"
                     text: qsTr("经度：") + (isFinite(poiWindow.m_lon)

@@ -1,8 +1,10 @@
 #include "showClass/FileDialogAssist.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTimer>
 #include <QUrl>
@@ -66,7 +68,12 @@ void FileDialogAssist::onDialogVisibleChanged()
     disconnect(m_nameConnection);
     disconnect(m_folderConnection);
     disconnect(m_textConnection);
+    disconnect(m_filterConnection);
+    disconnect(m_filterObjectConnection);
+    disconnect(m_selectionConnection);
+    disconnect(m_editConnection);
     m_acceptButton = nullptr;
+    m_typedPath.clear();
     m_nameField = nullptr;
     m_impl = nullptr;
     if (!m_dialog || !m_dialog->property("visible").toBool())
@@ -109,15 +116,27 @@ bool FileDialogAssist::apply()
         disconnect(m_nameConnection);
         disconnect(m_folderConnection);
         m_lastName.clear();
+        m_typedPath.clear();
+        m_folder = impl->property("currentFolder").toUrl().toLocalFile();
+        // The field shows what this object puts in it: the dialog's own binding
+        // would write the name of every folder clicked, and cut a typed path down
+        // to its last part while it is being typed. A file clicked in the list
+        // still lands in the field (onSelectionChanged).
+        showName(m_nameField->property("text").toString());
+        disconnect(m_selectionConnection);
+        disconnect(m_editConnection);
+        const QMetaObject* implMo = impl->metaObject();
+        m_selectionConnection = connect(impl, implMo->property(implMo->indexOfProperty("selectedFile")).notifySignal(), this,
+                                        metaObject()->method(metaObject()->indexOfSlot("onSelectionChanged()")));
+        m_editConnection = connect(m_nameField, SIGNAL(editingFinished()), this, SLOT(onEditingFinished()));
         m_nameConnection = connectChange(m_nameField, "text");
         // A name typed before going to another folder is meant for that folder.
         const QMetaObject* mo = impl->metaObject();
         m_folderConnection = connect(impl, mo->property(mo->indexOfProperty("currentFolder")).notifySignal(), this,
                                      metaObject()->method(metaObject()->indexOfSlot("onFolderChanged()")));
-        if (!m_fileName.isEmpty()) {
-            m_nameField->setProperty("text", m_fileName);
-            onNameEdited();
-        }
+        if (!m_fileName.isEmpty())
+            showName(m_fileName);   // calls onNameEdited()
+        watchFilter();
     }
     if (m_acceptText.isEmpty())
         return true;
@@ -142,32 +161,154 @@ void FileDialogAssist::onAcceptTextChanged()
         m_acceptButton->setProperty("text", m_acceptText);
 }
 
+bool FileDialogAssist::fileExists(const QVariant& file) const
+{
+    const QUrl url = file.toUrl();
+    const QString path = url.isLocalFile() ? url.toLocalFile() : file.toString();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool FileDialogAssist::namesFolder(const QString& folder, const QString& name)
+{
+    return !name.isEmpty() && !folder.isEmpty() && QFileInfo(QDir(folder).filePath(name)).isDir();
+}
+
 void FileDialogAssist::onNameEdited()
 {
     if (!m_impl || !m_nameField)
         return;
     const QString name = m_nameField->property("text").toString().trimmed();
-    if (!name.isEmpty())
+    const QString folderPath = m_impl->property("currentFolder").toUrl().toLocalFile();
+    QString target;
+    if (QDir::isAbsolutePath(name) || name.startsWith(QLatin1String("~/"))) {
+        // A path typed whole goes where it says, not into the dialog's folder.
+        m_typedPath = QDir::cleanPath(name.startsWith(QLatin1Char('~')) ? QDir::homePath() + name.mid(1) : name);
+        target = m_typedPath;
+    } else if (!m_typedPath.isEmpty() && name == QFileInfo(m_typedPath).fileName()) {
+        // The dialog cuts a typed path down to its file name when the field loses
+        // the focus; the file still goes where the operator said.
+        target = m_typedPath;
+    } else {
+        m_typedPath.clear();
+        if (!name.isEmpty())
+            target = QDir(folderPath).filePath(name);
+    }
+    // A folder's name the dialog wrote into the field (a click on the folder) is
+    // not the file's name: the offered or typed name stays for coming back to.
+    if (!name.isEmpty() && !namesFolder(folderPath, name))
         m_lastName = name;
-    const QUrl folder = m_impl->property("currentFolder").toUrl();
     // An empty name selects nothing, which greys the accept button out.
-    const QUrl file = name.isEmpty() ? QUrl() : QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
-    if (m_impl->property("selectedFile").toUrl() != file)
+    const QUrl file = target.isEmpty() ? QUrl() : QUrl::fromLocalFile(target);
+    if (m_impl->property("selectedFile").toUrl() != file) {
+        m_selecting = true;
         m_impl->setProperty("selectedFile", file);
+        m_selecting = false;
+    }
+}
+
+void FileDialogAssist::onEditingFinished()
+{
+    if (!m_impl || !m_nameField || m_typedPath.isEmpty())
+        return;
+    // A typed path: the dialog goes to its folder and keeps the file's name, so
+    // what it accepts is the file the operator named.
+    const QString path = m_typedPath;
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists() || info.fileName().isEmpty())
+        return;
+    m_impl->setProperty("currentFolder", QUrl::fromLocalFile(info.absolutePath()));
+    m_folder = info.absolutePath();
+    showName(info.fileName());
+    m_typedPath = path;
+    onNameEdited();
+}
+
+void FileDialogAssist::showName(const QString& name)
+{
+    if (!m_nameField)
+        return;
+    // Written as QML writes it, which ends the dialog's binding of the field.
+    QQmlProperty(m_nameField, QStringLiteral("text")).write(name);
+}
+
+void FileDialogAssist::onSelectionChanged()
+{
+    if (m_selecting || !m_impl || !m_nameField)
+        return;
+    // The dialog selected something itself: a file clicked in the list gives the
+    // field its name; a folder leaves the name as it is.
+    const QFileInfo picked(m_impl->property("selectedFile").toUrl().toLocalFile());
+    if (picked.fileName().isEmpty() || picked.isDir())
+        return;
+    const QString shown = m_nameField->property("text").toString().trimmed();
+    if (shown == picked.fileName() || shown == picked.absoluteFilePath())
+        return;
+    // Its own reading of a typed path (the folder shown plus the text) is not a choice.
+    if (!m_typedPath.isEmpty() && picked.fileName() == QFileInfo(m_typedPath).fileName())
+        return;
+    showName(picked.fileName());
 }
 
 void FileDialogAssist::onFolderChanged()
 {
     // Qt's dialog empties the name field when it goes to another folder (through
-    // the folder bar, its location field or the list); the name the operator typed
-    // or was offered is meant for the new folder, so it comes back once the dialog
-    // has done so.
-    QTimer::singleShot(0, this, [this] {
+    // the folder bar, its location field or the list), or leaves the name of the
+    // folder double-clicked in it; the name the operator typed or was offered is
+    // meant for the new folder, so it comes back once the dialog has done so.
+    const QString previous = m_folder;
+    m_typedPath.clear();
+    QTimer::singleShot(0, this, [this, previous] {
         if (!m_impl || !m_nameField)
             return;
-        if (m_nameField->property("text").toString().trimmed().isEmpty() && !m_lastName.isEmpty())
-            m_nameField->setProperty("text", m_lastName);   // calls onNameEdited()
+        m_folder = m_impl->property("currentFolder").toUrl().toLocalFile();
+        const QString shown = m_nameField->property("text").toString().trimmed();
+        const bool folderName = namesFolder(previous, shown) || namesFolder(m_folder, shown)
+                                || (!shown.isEmpty() && shown == QFileInfo(m_folder).fileName());
+        if ((shown.isEmpty() || folderName) && !m_lastName.isEmpty() && shown != m_lastName)
+            showName(m_lastName);   // calls onNameEdited()
         else
             onNameEdited();
     });
+}
+
+void FileDialogAssist::watchFilter()
+{
+    disconnect(m_filterConnection);
+    disconnect(m_filterObjectConnection);
+    if (!m_impl)
+        return;
+    const QMetaObject* mo = m_impl->metaObject();
+    const int filterProperty = mo->indexOfProperty("selectedNameFilter");
+    if (filterProperty < 0)
+        return;
+    // The filter object itself may be replaced; its index changes when the
+    // operator chooses another filter.
+    const QMetaMethod objectChanged = mo->property(filterProperty).notifySignal();
+    if (objectChanged.isValid())
+        m_filterObjectConnection = connect(m_impl, objectChanged, this,
+                                           metaObject()->method(metaObject()->indexOfSlot("onFilterChanged()")));
+    if (QObject* filter = m_impl->property("selectedNameFilter").value<QObject*>())
+        m_filterConnection = connect(filter, SIGNAL(indexChanged(int)), this, SLOT(onFilterChanged()));
+}
+
+void FileDialogAssist::onFilterChanged()
+{
+    if (!m_impl || !m_nameField)
+        return;
+    QObject* filter = m_impl->property("selectedNameFilter").value<QObject*>();
+    if (!filter)
+        return;
+    if (sender() == m_impl.data())
+        watchFilter();
+    // The name's suffix follows the chosen filter ("*.csv" makes x.kml x.csv).
+    const QStringList extensions = filter->property("extensions").toStringList();
+    const QString name = m_nameField->property("text").toString().trimmed();
+    if (extensions.isEmpty() || name.isEmpty() || extensions.first().contains(QLatin1Char('*')))
+        return;
+    const QString wanted = extensions.first();
+    const QFileInfo info(name);
+    if (info.suffix().compare(wanted, Qt::CaseInsensitive) == 0)
+        return;
+    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    showName(base + QLatin1Char('.') + wanted);   // calls onNameEdited()
 }

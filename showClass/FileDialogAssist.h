@@ -7,6 +7,9 @@
 //
 // QML: FileDialogAssist { dialog: someFileDialog; fileName: "x.DB"; acceptText: qsTr("保存") }
 // Each time the dialog opens, the name and the button text are applied.
+// The proposed name stays while the operator walks through folders (a folder's
+// name clicked in the list never becomes the file's name); a typed absolute path
+// goes where it says; and the name's suffix follows the chosen name filter.
 
 #include <QMetaObject>
 #include <QObject>
@@ -32,6 +35,10 @@ public:
     QString acceptText() const { return m_acceptText; }
     void setAcceptText(const QString& text);
 
+    // True when the file (a URL or a local path) exists: the caller asks before
+    // writing over it.
+    Q_INVOKABLE bool fileExists(const QVariant& file) const;
+
 signals:
     void dialogChanged();
     void fileNameChanged();
@@ -42,6 +49,9 @@ private slots:
     void onNameEdited();
     void onFolderChanged();
     void onAcceptTextChanged();
+    void onFilterChanged();
+    void onSelectionChanged();
+    void onEditingFinished();
 
 private:
     // The dialog's implementation popup while it is open (a child of its window).
@@ -51,6 +61,13 @@ private:
     void retryApply(int attemptsLeft);
     // Calls onNameEdited() whenever `property` of `sender` changes.
     QMetaObject::Connection connectChange(QObject* sender, const char* property);
+    // Shows `name` in the name field.
+    void showName(const QString& name);
+    // Follows the dialog's chosen name filter object (it may be replaced).
+    void watchFilter();
+    // True when `name` is a folder in `folder` (what the dialog writes into the
+    // name field when a folder is clicked).
+    static bool namesFolder(const QString& folder, const QString& name);
 
     QPointer<QObject> m_dialog;
     QPointer<QObject> m_impl;
@@ -59,6 +76,16 @@ private:
     QMetaObject::Connection m_nameConnection;
     QMetaObject::Connection m_folderConnection;
     QMetaObject::Connection m_textConnection;
+    QMetaObject::Connection m_filterConnection;
+    QMetaObject::Connection m_filterObjectConnection;
+    QMetaObject::Connection m_selectionConnection;
+    QMetaObject::Connection m_editConnection;
+    // True while this object sets the dialog's selection itself.
+    bool m_selecting = false;
+    // The folder the dialog showed before it went to another one.
+    QString m_folder;
+    // A typed absolute path, kept while the field shows it or its file name.
+    QString m_typedPath;
     // The name last shown in the field, put back when going to another folder empties it.
     QString m_lastName;
     QPointer<QObject> m_acceptButton;

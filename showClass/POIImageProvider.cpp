@@ -105,7 +105,7 @@ QImage POIImageProvider::requestImage(const QString& id, QSize* size, const QSiz
     return thumbnailImage(id.toInt());
 }
 
-void POIImageProvider::fSavePoiToBinaryFile(QUrl inUrl)
+bool POIImageProvider::fSavePoiToBinaryFile(QUrl inUrl)
 {
     const QString path = inUrl.toLocalFile();
     QString why;
@@ -113,6 +113,7 @@ void POIImageProvider::fSavePoiToBinaryFile(QUrl inUrl)
     qCDebug(lcPoi) << "保存poi 文件：" << path << (ok ? "成功" : "失败");
     if (!ok)
         emit sigTipsCMD(tr("POI 文件保存失败：%1").arg(why));
+    return ok;
 }
 
 void POIImageProvider::fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace)
@@ -217,6 +218,17 @@ QString POIImageProvider::fGetPoiNotes(int inId) const
 {
     const PoiRecord* p = findPoi(inId);
     return p ? p->notes : QString();
+}
+
+QVariantMap POIImageProvider::fGetPoiInfo(int inId) const
+{
+    QMutexLocker guard(&m_lock);
+    for (const PoiRecord& p : m_pois)
+        if (p.id == inId)
+            return {{QStringLiteral("markedMs"), double(p.markedMs)},
+                    {QStringLiteral("width"), p.thumbWidth()},
+                    {QStringLiteral("height"), p.thumbHeight()}};
+    return {};
 }
 
 void POIImageProvider::fSetPoiNotes(int inId, const QString& inNotes)

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QQuickImageProvider>
 #include <QUrl>
+#include <QVariantMap>
 
 class POIImageProvider : public QQuickImageProvider
 {
@@ -48,7 +49,8 @@ public:
     // Folder PNG exports go to; "./POI" unless changed (tests use a temporary one).
     void setPngFolder(const QString& folder) { m_pngFolder = folder; }
 
-    Q_INVOKABLE void fSavePoiToBinaryFile(QUrl inUrl);
+    // True when the file was written whole.
+    Q_INVOKABLE bool fSavePoiToBinaryFile(QUrl inUrl);
     Q_INVOKABLE void fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace);
     Q_INVOKABLE int fGetPoiCount() const { return int(m_pois.size()); }
     Q_INVOKABLE void fSetColorTable(ColorTable::colorName inColorTable);
@@ -58,6 +60,9 @@ public:
     Q_INVOKABLE QGeoCoordinate fGetCoord(int inId) const;
     // The operator's notes on the first point with that id (empty when none).
     Q_INVOKABLE QString fGetPoiNotes(int inId) const;
+    // The point's marking time (UTC ms since 1970, 0 unknown) and picture size,
+    // as {"markedMs", "width", "height"}; empty for an unknown id.
+    Q_INVOKABLE QVariantMap fGetPoiInfo(int inId) const;
     Q_INVOKABLE void fSetPoiNotes(int inId, const QString& inNotes);
     // Writes the target report of the list as it is now to the URL's file, on a
     // worker thread; the file's suffix names the format (kml, kmz, geojson, csv),

@@ -121,7 +121,7 @@ Flickable {
                 objectName: "dynImproveBox"
                 width: page.m_comboWidth
                 height: page.m_rowHeight
-                model: ["false", "true"]
+                model: [qsTr("关"), qsTr("开")]
                 onActivated: function(index) { cCppCmdDialog.dynImproveSetting(index); }
                 Binding on currentIndex {
                     when: !dynBox.activeFocus
@@ -487,7 +487,9 @@ Flickable {
             width: page.m_rowWidth
             height: page.m_rowHeight
             spacing: 6
-            readonly property real m_neededWidth: geoTiffButton.implicitWidth + spacing + slantCheckBox.implicitWidth
+            // The button is at least as wide as the tool row's: the box's whole text fits beside it.
+            readonly property real m_neededWidth: Math.max(geoTiffButton.implicitWidth, toolRow.m_widestButton) + spacing
+                                                  + slantCheckBox.implicitWidth
             ProgressButton {
                 id: geoTiffButton
                 objectName: "geoTiffButton"
@@ -614,14 +616,23 @@ Flickable {
         objectName: "dbToXtfFileDialog"
         title: qsTr("选择要转换为XTF的DB文件")
         nameFilters: [qsTr("DB文件 (*.DB)")]
-        onAccepted: {
-            var file = selectedFile.toString();
-            if (cCppFileConverter.fisBusy()) {
-                cMyMessageDialog.fOKFun = function() { cCppFileConverter.fdbToXtf(file); };
-                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("正在转换文件，是否停止并开始新的文件转换"));
-            } else {
-                cCppFileConverter.fdbToXtf(file);
-            }
+        onAccepted: page.fConvertToXtf(selectedFile.toString())
+    }
+    // A conversion that would replace an XTF file, or stop a running one, asks first.
+    function fConvertToXtf(file) {
+        var convert = function() { cCppFileConverter.fdbToXtf(file); };
+        var replace = function() {
+            if (!cCppFileConverter.foutputExists(file))
+                return convert();
+            cMyMessageDialog.fOKFun = convert;
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("文件已存在，是否替换？") + "\n" + cCppFileConverter.foutputPath(file),
+                                   qsTr("取消"), qsTr("替换"));
+        };
+        if (cCppFileConverter.fisBusy()) {
+            cMyMessageDialog.fOKFun = function() { Qt.callLater(replace); };
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("正在转换文件，是否停止并开始新的文件转换"));
+        } else {
+            replace();
         }
     }
     FileDialog {

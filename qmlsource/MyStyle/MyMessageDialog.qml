@@ -1,19 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 
-// Modal question with OK and Cancel. Callers set fOKFun / fCancelFun right
-// before fOpen; both are dropped whenever the dialog closes, so a callback
-// never fires for a later, unrelated question.
+// Modal question with OK and Cancel, or a notice with OK alone. Callers set
+// fOKFun / fCancelFun right before fOpen; both are dropped whenever the dialog
+// closes, so a callback never fires for a later, unrelated question. fOpen
+// without callbacks or button texts, and fNotice, show a notice.
 Popup {
     id: dialog
     property string title: ""
     property string m_text: ""
-    property string m_cancelText: "Cancel"
-    property string m_okText: "OK"
+    property string m_cancelText: qsTr("取消")
+    property string m_okText: qsTr("确定")
+    property bool m_notice: false
     property var fOKFun: null
     property var fCancelFun: null
 
-    width: 300
+    // Wide enough for both buttons' texts in either language.
+    width: Math.max(300, okButton.implicitWidth + (cancelButton.visible ? cancelButton.implicitWidth + 10 : 0) + 20)
     // 200 pixels high, taller when the message needs more lines, so a long
     // result (paths, counts) is never cut off under the buttons.
     height: Math.max(200, 40 + message.implicitHeight + 24 + 32 + 8)
@@ -25,9 +28,16 @@ Popup {
     function fOpen(inTitle, inMsg, inCancelText, inOkText) {
         title = inTitle;
         m_text = inMsg;
-        m_cancelText = inCancelText !== undefined ? inCancelText : "Cancel";
-        m_okText = inOkText !== undefined ? inOkText : "OK";
+        m_cancelText = inCancelText !== undefined ? inCancelText : qsTr("取消");
+        m_okText = inOkText !== undefined ? inOkText : qsTr("确定");
+        // Nothing to decide: a notice, closed with OK alone.
+        m_notice = !fOKFun && !fCancelFun && inCancelText === undefined;
         open();
+    }
+    function fNotice(inTitle, inMsg) {
+        fOKFun = null;
+        fCancelFun = null;
+        fOpen(inTitle, inMsg);
     }
 
     onClosed: {
@@ -95,14 +105,16 @@ Popup {
                 spacing: 10
                 layoutDirection: Qt.RightToLeft
                 OnlyTextBtnStyle {
+                    id: cancelButton
                     objectName: "cancelButton"
+                    visible: !dialog.m_notice
                     height: buttons.height
-                    width: height * 2
+                    width: Math.max(height * 2, implicitWidth)
+                    leftPadding: 8
+                    rightPadding: 8
                     text: dialog.m_cancelText
                     m_fontSize: 18
                     padding: 0
-                    leftPadding: 0
-                    rightPadding: 0
                     onClicked: {
                         var f = dialog.fCancelFun;
                         if (f)
@@ -111,14 +123,15 @@ Popup {
                     }
                 }
                 OnlyTextBtnStyle {
+                    id: okButton
                     objectName: "okButton"
                     height: buttons.height
-                    width: height * 2
+                    width: Math.max(height * 2, implicitWidth)
+                    leftPadding: 8
+                    rightPadding: 8
                     text: dialog.m_okText
                     m_fontSize: 18
                     padding: 0
-                    leftPadding: 0
-                    rightPadding: 0
                     onClicked: {
                         var f = dialog.fOKFun;
                         if (f)

@@ -240,32 +240,47 @@ bool UiDriver::chooseFile(const QString& path)
             return false;
     } else {
         // An open dialog: click the file in the list once the folder is read.
-        QQuickItem* entry = nullptr;
-        const QUrl wanted = QUrl::fromLocalFile(info.absoluteFilePath());
-        (void)QTest::qWaitFor(
-            [&] {
-                QQuickItem* list = fileDialogChild(dialog, "fileDialogListView");
-                if (!list)
-                    return false;
-                QList<QQuickItem*> delegates;
-                std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-                    if (i->objectName().startsWith(QLatin1String("fileDialogDelegate")))
-                        delegates.append(i);
-                    for (QQuickItem* c : i->childItems())
-                        walk(c);
-                };
-                walk(list);
-                for (QQuickItem* d : delegates)
-                    if (d->property("file").toUrl() == wanted)
-                        entry = d;
-                return entry != nullptr;
-            },
-            5000);
+        QQuickItem* entry = fileDialogEntry(dialog, QUrl::fromLocalFile(info.absoluteFilePath()));
         if (!entry)
             return fail(QStringLiteral("\"%1\" is not listed in the file dialog").arg(info.fileName()));
         if (!click(entry))
             return false;
     }
+    (void)impl;
+    return acceptFileDialog();
+}
+
+QQuickItem* UiDriver::fileDialogEntry(QQuickItem* dialog, const QUrl& wanted)
+{
+    QQuickItem* entry = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            QQuickItem* list = fileDialogChild(dialog, "fileDialogListView");
+            if (!list)
+                return false;
+            QList<QQuickItem*> delegates;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+                if (i->objectName().startsWith(QLatin1String("fileDialogDelegate")))
+                    delegates.append(i);
+                for (QQuickItem* c : i->childItems())
+                    walk(c);
+            };
+            walk(list);
+            for (QQuickItem* d : delegates)
+                if (d->property("file").toUrl() == wanted)
+                    entry = d;
+            return entry != nullptr;
+        },
+        5000);
+    return entry;
+}
+
+bool UiDriver::acceptFileDialog()
+{
+    QQuickItem* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    QObject* impl = dialogImpl(dialog);
     QQuickItem* accept = dialogButton(dialog, kAcceptRole);
     if (!accept)
         return fail(QStringLiteral("the file dialog has no accept button"));
@@ -274,6 +289,52 @@ bool UiDriver::chooseFile(const QString& path)
     if (!QTest::qWaitFor([&] { return !impl->property("visible").toBool(); }, 5000))
         return fail(QStringLiteral("the file dialog stayed open after its accept button was clicked"));
     return true;
+}
+
+bool UiDriver::doubleClickInFileDialog(const QString& name)
+{
+    QQuickItem* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    const QString folder = fileDialogFolder();
+    QQuickItem* entry = fileDialogEntry(dialog, QUrl::fromLocalFile(QDir(folder).filePath(name)));
+    if (!entry)
+        return fail(QStringLiteral("\"%1\" is not listed in the file dialog's folder %2").arg(name, folder));
+    if (!reallyVisible(entry))
+        return fail(QStringLiteral("\"%1\" is not visible in the file dialog").arg(name));
+    const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+    // A person's double click: a first click, then the second one soon after.
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool UiDriver::chooseFileDialogFilter(const QString& text)
+{
+    QQuickItem* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    QQuickItem* combo = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (!combo && i->inherits("QQuickComboBox") && reallyVisible(i))
+            combo = i;
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(dialog);
+    if (!combo)
+        return fail(QStringLiteral("the file dialog shows no filter box"));
+    const QString before = combo->objectName();
+    combo->setObjectName(QStringLiteral("fileDialogFilterBox"));
+    const bool ok = chooseInCombo(QStringLiteral("fileDialogFilterBox"), text);
+    combo->setObjectName(before);
+    return ok;
+}
+
+QString UiDriver::fileDialogFolder()
+{
+    QObject* impl = dialogImpl(waitForFileDialog());
+    return impl ? impl->property("currentFolder").toUrl().toLocalFile() : QString();
 }
 
 bool UiDriver::cancelFileDialog()

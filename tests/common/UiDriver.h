@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QUrl>
 
 class UiDriver
 {
@@ -41,6 +42,14 @@ public:
     bool goToFolder(const QString& folder);
     // Clicks the open file dialog's cancel button. True once the dialog closed.
     bool cancelFileDialog();
+    // Double-clicks the entry `name` (a file or folder) in the open file dialog's list.
+    bool doubleClickInFileDialog(const QString& name);
+    // Chooses the name filter showing `text` in the open file dialog's filter box.
+    bool chooseFileDialogFilter(const QString& text);
+    // Clicks the open file dialog's accept button. True once the dialog closed.
+    bool acceptFileDialog();
+    // The folder the open file dialog shows.
+    QString fileDialogFolder();
     // The text in the open save dialog's file-name field.
     QString fileDialogName();
     // The open file dialog's title and the text of its accept button.
@@ -65,6 +74,7 @@ private:
     QQuickItem* dialogButton(QQuickItem* dialog, int role) const;
     QObject* dialogImpl(QQuickItem* dialog) const;
     QQuickItem* buttonShowing(QQuickItem* under, const QString& text) const;
+    QQuickItem* fileDialogEntry(QQuickItem* dialog, const QUrl& file);
 
     QPointer<QQuickWindow> m_window;
     QString m_error;

@@ -296,7 +296,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
         const QString xtfPath = m_dir.filePath(QStringLiteral("line.xtf"));
         QTRY_VERIFY(QFileInfo::exists(xtfPath));
-        QVERIFY(m_w.messageDialogText().isEmpty());
+        // The result names the file written.
+        QTRY_VERIFY(m_w.messageDialogText().contains(QStringLiteral("已转换为XTF：\n") + xtfPath));
+        m_w.acceptMessageDialog();
         // The XTF holds the recorded frames' samples, frame for frame.
         const RecordingCheck::Db db = RecordingCheck::readDb(dbPath);
         const QMap<uint32_t, QByteArray> xtf = RecordingCheck::readXtf(xtfPath);
@@ -322,8 +324,13 @@ private slots:
         item("dbToXtfButton")->setProperty("m_process", 0.0);
         press("dbToXtfButton");
         chooseInFileDialog(m_w.window, dbPath);
+        // The XTF of the first conversion is there: replaced when the operator says so.
+        QTRY_VERIFY(m_w.messageDialogText().contains(xtfPath));
+        m_w.acceptMessageDialog();
         QTRY_COMPARE_WITH_TIMEOUT(item("dbToXtfButton")->property("m_process").toDouble(), 1.0, 15000);
         QTRY_COMPARE(layout(), QList<int>({0, 2}));
+        QTRY_VERIFY(m_w.messageDialogText().contains(QStringLiteral("已转换为XTF：")));
+        m_w.acceptMessageDialog();
     }
 
     void dbToXtfFailureShowsDialog()
