@@ -286,9 +286,13 @@ private slots:
         QVERIFY(detail);
         QTRY_VERIFY(detail->isVisible());
         QCOMPARE(detail->transientParent(), w.window);
-        const QRect over = w.window->geometry();
-        QVERIFY2(over.contains(detail->geometry().center()),
-                 qPrintable(QStringLiteral("detail at %1,%2").arg(detail->x()).arg(detail->y())));
+        // Centred over the main window (when it fits), not at the desktop's corner.
+        const QPoint off = detail->geometry().center() - w.window->geometry().center();
+        QVERIFY2(detail->width() >= w.window->width() || detail->height() >= w.window->height()
+                     || (std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2),
+                 qPrintable(QStringLiteral("detail %1x%2 at %3,%4 over %5x%6 at %7,%8")
+                                .arg(detail->width()).arg(detail->height()).arg(detail->x()).arg(detail->y())
+                                .arg(w.window->width()).arg(w.window->height()).arg(w.window->x()).arg(w.window->y())));
         UiDriver detailUi(detail);
         const auto text = [&](const char* name) {
             QQuickItem* o = detailUi.find(QString::fromLatin1(name));
