@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("button");       // opens the dialog
         QTest::addColumn<QString>("written");      // the file the dialog's choice writes, relative
-        QTest::addColumn<QByteArray>("startsWith"); // what it holds first
+        QTest::addColumn<QByteArray>("holds");      // what it holds
         QTest::newRow("double-clicked folder keeps the POI name")
             << int(Step::DoubleClickFolder) << "poiSaveButton" << "cfg2/<proposed>" << QByteArray();
         QTest::newRow("double-clicked folder keeps the report name")
@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("typed absolute path")
             << int(Step::TypeAbsolutePath) << "poiSaveButton" << "elsewhere/typed.POI" << QByteArray();
         QTest::newRow("CSV filter with the proposed kml name")
-            << int(Step::ChooseCsvFilter) << "poiExportButton" << "<proposed>.csv" << QByteArray("id,");
+            << int(Step::ChooseCsvFilter) << "poiExportButton" << "<proposed>.csv" << QByteArray("id,latitude,longitude");
         QTest::newRow("existing POI file kept") << int(Step::ExistingFileKeep) << "poiSaveButton"
                                                 << "old.POI" << QByteArray("old");
         QTest::newRow("existing POI file replaced")
@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, step);
         QFETCH(QString, button);
         QFETCH(QString, written);
-        QFETCH(QByteArray, startsWith);
+        QFETCH(QByteArray, holds);
 
         QTemporaryDir base;
         QVERIFY(QDir(base.path()).mkpath(QStringLiteral("cfg2")));
@@ -169,8 +169,8 @@ private slots:
         }
         QTRY_VERIFY2(QFileInfo::exists(expected), qPrintable(expected + QStringLiteral(" missing; in the folder: ")
                                                               + QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ')));
-        QTRY_VERIFY(contents(expected).startsWith(startsWith));
-        if (!startsWith.isEmpty() || button == QLatin1String("poiSaveButton"))
+        QTRY_VERIFY2(contents(expected).contains(holds), contents(expected).left(80).constData());
+        if (!holds.isEmpty() || button == QLatin1String("poiSaveButton"))
             QVERIFY(contents(expected).size() > 3);
         // Nothing landed where the dialog happened to be.
         const QStringList strays = QDir(base.path()).entryList(QDir::Files);

@@ -182,7 +182,7 @@ private slots:
         OQ_UI(ui, chooseInCombo(QStringLiteral("sigModeBox"), QStringLiteral("CHIRP 3.2ms")));
         QTRY_COMPARE(int(m_sonar->state().settings().sigMode), 3);
         QTRY_VERIFY(m_w.anyTipContains(QStringLiteral("信号模式：CHIRP 3.2ms--命令发送成功")));
-        OQ_UI(ui, chooseInCombo(QStringLiteral("dynImproveBox"), QStringLiteral("true")));
+        OQ_UI(ui, chooseInCombo(QStringLiteral("dynImproveBox"), QStringLiteral("开")));
         QTRY_COMPARE(int(m_sonar->state().settings().dynImprove), 1);
         QTRY_VERIFY(m_w.anyTipContains(QStringLiteral("动态改善：1--命令发送成功")));
     }
