@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,16 @@ struct SimOptions
     double packetLoss = 0.0;        // 0..1 of the data packets never sent (1: a blocked data port)
     int restartAfterMs = 0;         // > 0: drop everything once after this long...
     int restartPauseMs = 3000;      // ...and come back after this pause
-    // A GPS feed started with the sonar (see SimFixture::startGps).
+    // A GPS feed started with the sonar (see SimFixture::startGps). With one, the
+    // sonar's frames follow the same vessel from the same epoch: a towfish on
+    // `towfishCable` m of cable (0: the sonar at the antenna) at `towfishDepth`,
+    // its compass in yaw with `compass`, and the truth of up to `keepTruth` frames
+    // in sonar().frames().truthRecord().
     std::optional<sim::SimGpsFeed::Config> gps;
+    double towfishCable = 0.0;
+    double towfishDepth = 5.0;
+    bool compass = false;
+    size_t keepTruth = 0;
 
     // What a test of the window wants: the window's broadcast probe is answered.
     static SimOptions forWindow()
@@ -97,13 +106,27 @@ public:
     {
         m_sonar.reset();
         m_options = options;
-        m_sonar = std::make_unique<sim::SonarSimulator>(sonarOptions(options));
+        sim::SonarSimOptions sonar = sonarOptions(options);
+        if (m_options.gps) {
+            sim::SimGpsFeed::Config& g = *m_options.gps;
+            if (g.epoch == std::chrono::system_clock::time_point{})
+                g.epoch = std::chrono::system_clock::now()
+                    + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::duration<double>(g.warmUpSeconds));
+            sonar.frames.track = g.track;
+            sonar.frames.epoch = g.epoch;
+            sonar.frames.towfish.cableOut = options.towfishCable;
+            sonar.frames.towfish.depth = options.towfishDepth;
+            sonar.frames.compass = options.compass;
+            sonar.frames.keepTruth = options.keepTruth;
+        }
+        m_sonar = std::make_unique<sim::SonarSimulator>(sonar);
         std::string why;
         if (!m_sonar->start(&why)) {
             m_error = "sonar simulator: " + why;
             return false;
         }
-        return !options.gps || startGps(*options.gps);
+        return !m_options.gps || startGps(*m_options.gps);
     }
 
     // A GPS feed like the vessel's: RMC at rateHz from the given origin at 3 m/s.
