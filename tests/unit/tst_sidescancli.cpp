@@ -77,22 +77,45 @@ void TstSidescanCli::gpsFile()
     QCOMPARE(lines[3], QStringLiteral("2,,,,"));
 }
 
+// One exit-code table for every subcommand: 1 an input that cannot be used, 2 bad
+// arguments (refused before anything is read), 3 an output that cannot be written.
 void TstSidescanCli::badInvocations_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("no subcommand") << QStringList{};
-    QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("frobnicate")};
-    QTest::newRow("gps without file") << QStringList{QStringLiteral("gps")};
-    QTest::newRow("gps two files") << QStringList{QStringLiteral("gps"), QStringLiteral("a"), QStringLiteral("b")};
-    QTest::newRow("gps missing file") << QStringList{QStringLiteral("gps"), QStringLiteral("/no/such/file.nmea")};
-    QTest::newRow("gps on a directory") << QStringList{QStringLiteral("gps"), QDir::tempPath()};
+    QTest::addColumn<int>("rc");
+    const QString missing = QStringLiteral("/no/such/file");
+    const QString out = QDir::temp().filePath(QStringLiteral("tst_sidescancli_out"));
+    QTest::newRow("no subcommand") << QStringList{} << 2;
+    QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("frobnicate")} << 2;
+    QTest::newRow("gps without file") << QStringList{QStringLiteral("gps")} << 2;
+    QTest::newRow("gps two files") << QStringList{QStringLiteral("gps"), QStringLiteral("a"), QStringLiteral("b")} << 2;
+    QTest::newRow("gps missing file") << QStringList{QStringLiteral("gps"), missing + ".nmea"} << 1;
+    QTest::newRow("gps on a directory") << QStringList{QStringLiteral("gps"), QDir::tempPath()} << 1;
+    QTest::newRow("info missing file") << QStringList{QStringLiteral("info"), missing + ".DB"} << 1;
+    QTest::newRow("convert without file") << QStringList{QStringLiteral("convert")} << 2;
+    QTest::newRow("convert missing file") << QStringList{QStringLiteral("convert"), missing + ".DB"} << 1;
+    QTest::newRow("render without out") << QStringList{QStringLiteral("render"), missing + ".DB"} << 2;
+    QTest::newRow("poi bad palette") << QStringList{QStringLiteral("poi"), missing + ".POI", "--palette", "9"} << 2;
+    QTest::newRow("poi missing file") << QStringList{QStringLiteral("poi"), missing + ".POI"} << 1;
+    QTest::newRow("targets missing file") << QStringList{QStringLiteral("targets"), missing + ".POI", "--csv", out + ".csv"}
+                                          << 1;
+    QTest::newRow("targets output twice")
+        << QStringList{QStringLiteral("targets"), missing + ".POI", "--csv", out + ".csv", "--kml", out + ".csv"} << 2;
+    QTest::newRow("geotiff without out") << QStringList{QStringLiteral("geotiff"), missing + ".DB"} << 2;
+    QTest::newRow("geotiff bad resolution")
+        << QStringList{QStringLiteral("geotiff"), missing + ".DB", "--out", out + ".tif", "--resolution", "nan"} << 2;
+    QTest::newRow("geotiff missing file") << QStringList{QStringLiteral("geotiff"), missing + ".DB", "--out", out + ".tif"}
+                                          << 1;
+    QTest::newRow("record bad number")
+        << QStringList{QStringLiteral("record"), "--out", out + ".DB", "--sonar", "127.0.0.1", "--range", "inf"} << 2;
 }
 
 void TstSidescanCli::badInvocations()
 {
     QFETCH(QStringList, args);
+    QFETCH(int, rc);
     const CliRun r = runCli(args);
-    QVERIFY(r.rc != 0);
+    QVERIFY2(r.rc == rc, qPrintable(QString::number(r.rc) + QLatin1Char(' ') + r.err));
     QVERIFY(r.out.isEmpty());
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);   // one line saying why
 }
@@ -101,6 +124,10 @@ void TstSidescanCli::helpListsSubcommands()
 {
     const CliRun r = runCli({QStringLiteral("--help")});
     QCOMPARE(r.rc, 0);
+    // The exit codes, one line each.
+    QVERIFY(r.out.contains(QLatin1String("exit codes (every subcommand):")));
+    for (int code = 0; code <= 6; ++code)
+        QVERIFY2(r.out.contains(QStringLiteral("\n  %1  ").arg(code)), qPrintable(r.out));
     for (const Subcommand& s : subcommands()) {
         QVERIFY(r.out.contains(QLatin1String(s.name)));
         // Each subcommand explains itself instead of taking --help for an option.
