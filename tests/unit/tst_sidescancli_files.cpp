@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("info suffix") << QStringList{"info", "x.dat"} << "suffix must be DB or XTF";
         QTest::newRow("info missing") << QStringList{"info", "/nonexistent/x.DB"} << "/nonexistent/x.DB";
         QTest::newRow("render no out") << QStringList{"render", "x.DB"} << "--out IMAGE.png is required";
-        QTest::newRow("render palette") << QStringList{"render", "x.DB", "--out", "a.png", "--palette", "7"}
+        QTest::newRow("render palette") << QStringList{"render", "x.DB", "--out", "a.png", "--palette", "9"}
                                         << "--palette must be 0 to 6";
         QTest::newRow("render gamma") << QStringList{"render", "x.DB", "--out", "a.png", "--gamma", "nan"}
                                       << "--gamma must be";

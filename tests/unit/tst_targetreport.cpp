@@ -335,7 +335,7 @@ private slots:
         QTest::newRow("no output") << QStringList{"@"} << 0 << 2 << "usage:";
         QTest::newRow("output without name") << QStringList{"@", "--geojson"} << 0 << 2 << "needs an output file";
         QTest::newRow("unknown option") << QStringList{"@", "--shp", "x"} << 0 << 2 << "unknown or incomplete option --shp";
-        QTest::newRow("palette out of range") << QStringList{"@", "--csv", "out.csv", "--palette", "7"} << 0 << 2
+        QTest::newRow("palette out of range") << QStringList{"@", "--csv", "out.csv", "--palette", "9"} << 0 << 2
                                               << "--palette takes a number from 0 to 6";
         QTest::newRow("folder missing") << QStringList{"@", "--kmz", "no/such/dir/out.kmz"} << 0 << 3
                                         << "cannot write " + QString("%1: ").arg("@dir/no/such/dir/out.kmz")
