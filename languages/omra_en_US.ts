@@ -1206,6 +1206,38 @@
         <translation>Slant-range correction (no water column)</translation>
     </message>
     <message>
+        <source>声纳相对GPS天线的位置(m):</source>
+        <translation>Sonar from the GPS antenna (m):</translation>
+    </message>
+    <message>
+        <source>向前</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>向右舷</source>
+        <translation>Starboard</translation>
+    </message>
+    <message>
+        <source>向下</source>
+        <translation>Below</translation>
+    </message>
+    <message>
+        <source>拖曳(缆长0为固定安装):</source>
+        <translation>Towed (cable out 0: fixed mount):</translation>
+    </message>
+    <message>
+        <source>缆长</source>
+        <translation>Cable out</translation>
+    </message>
+    <message>
+        <source>拖鱼深度</source>
+        <translation>Towfish depth</translation>
+    </message>
+    <message>
+        <source>水深</source>
+        <translation>Water depth</translation>
+    </message>
+    <message>
         <source>正在导出GeoTIFF，是否停止并开始新的导出</source>
         <translation>A GeoTIFF export is running. Stop it and start the new one?</translation>
     </message>

@@ -61,6 +61,7 @@ bool FileConverter::fdbToXtf(QString infileName)
 
     m_busy.store(true);
     DbToXtfConverter::Tuning tuning;
+    tuning.navigation = m_navigation;
     tuning.sidescanOnly = m_sidescanOnly;
     m_thread = std::thread([this, path, tuning] {
         const QString out = DbToXtfConverter::outputPathFor(path);

@@ -3,6 +3,8 @@
 // thread of its own, reporting progress to the UI. At most one conversion runs:
 // a new request stops the previous one, whose output keeps what was written.
 
+#include "geo/NavigationModel.h"
+
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -23,6 +25,8 @@ public:
 
     bool sidescanOnly() const { return m_sidescanOnly; }
     void setSidescanOnly(bool on);
+    // Where conversions started from now on place the sonar (offsets, towfish).
+    void setNavigation(const NavigationSettings& settings) { m_navigation = settings; }
 
 public slots:
     // infileName is a file URL (or a local path). True when a conversion started.
@@ -45,6 +49,7 @@ signals:
 
 private:
     bool m_sidescanOnly = false;
+    NavigationSettings m_navigation;
     std::atomic<bool> m_busy{false};
     std::thread m_thread;
 };

@@ -176,6 +176,10 @@ ApplicationWindow {
         id: cCppGeoTiffExporter
         objectName: "cCppGeoTiffExporter"
     }
+    CppNavigationSetup {
+        id: cCppNavigationSetup
+        objectName: "cCppNavigationSetup"
+    }
 
     WorkspaceArea {
         id: cWorkspaceArea

@@ -4,6 +4,7 @@
 #include "netClass/GpsDeviceBase.h"
 #include "processClass/FileConverter.h"
 #include "survey/GeoTiffExporter.h"
+#include "survey/NavigationSetup.h"
 #include "processClass/GpsTrackPipeline.h"
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
@@ -75,6 +76,7 @@ void registerQmlTypes()
     qmlRegisterType<GpsTrackPipeline>("GpsTrackCompressor.module", 1, 0, "GpsTrackCompressor");
     qmlRegisterType<FileConverter>("FileConverter.module", 1, 0, "FileConverter");
     qmlRegisterType<GeoTiffExporter>("GeoTiffExporter.module", 1, 0, "GeoTiffExporter");
+    qmlRegisterType<NavigationSetup>("NavigationSetup.module", 1, 0, "NavigationSetup");
     qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
     qmlRegisterType<MapImageItem>("TileMap.module", 1, 0, "MapImage");

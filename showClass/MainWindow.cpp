@@ -23,6 +23,9 @@
 #include "showClass/ShowImage.h"
 #include "showClass/StatusMonitor.h"
 #include "processClass/LocalFilePath.h"
+#include "processClass/FileConverter.h"
+#include "survey/GeoTiffExporter.h"
+#include "survey/NavigationSetup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -117,6 +120,7 @@ MainWindow::MainWindow(QObject* rootObject)
     m_replayControl = findChild<ReplayControl>("cReplayControl");
     if (m_replayControl)
         m_replayControl->setLoader(m_fileLoader);
+    wireNavigation();
     connect(m_fileLoader, &FileLoader::sigreplaySought, this, &MainWindow::onReplaySought);
 
     // 12. Headers and extents of live and played-back frames.
@@ -180,6 +184,43 @@ MainWindow::~MainWindow()
     m_session.reset();
 }
 
+// The advanced panel's navigation settings go to everything that places pings:
+// live and played-back rows, the GeoTIFF export, the XTF conversion; they are
+// saved next to each recording made, and to the played-back recording's own file
+// when changed while it is open.
+void MainWindow::wireNavigation()
+{
+    m_navigationSetup = findChild<NavigationSetup>("cCppNavigationSetup");
+    if (!m_navigationSetup)
+        return;
+    auto* exporter = findChild<GeoTiffExporter>("cCppGeoTiffExporter");
+    auto* converter = findChild<FileConverter>("cCppFileConverter");
+    auto apply = [this, exporter, converter] {
+        const NavigationSettings s = m_navigationSetup->settings();
+        m_session->processing()->navigation().setSettings(s);
+        m_fileLoader->navigation().setSettings(s);
+        if (exporter)
+            exporter->setNavigation(s);
+        if (converter)
+            converter->setNavigation(s);
+    };
+    connect(m_navigationSetup, &NavigationSetup::settingsChanged, this, apply);
+    apply();
+    connect(m_navigationSetup, &NavigationSetup::settingsChanged, this, [this] {
+        if (!m_playbackPath.isEmpty())
+            m_navigationSetup->fsaveFor(m_playbackPath);
+    });
+    if (m_informationCenter) {
+        connect(m_informationCenter, &InformationCenter::connectStatusChanged, this, [this] {
+            if (m_informationCenter->connectStatus() == InformationCenter::ConnectStatus::Connected)
+                m_playbackPath.clear();
+        });
+        connect(m_informationCenter, &InformationCenter::sigSaveFile, this, [this](const QString& name) {
+            m_navigationSetup->fsaveFor(localFilePathFromUrl(name));
+        });
+    }
+}
+
 template <typename T>
 T* MainWindow::findChild(const char* objectName) const
 {
@@ -226,6 +267,11 @@ void MainWindow::onReadFile(const QString& fileName)
     resetDisplay();
     if (m_replayControl)
         m_replayControl->setActive(false);
+    // A recording saved with its own navigation settings shows them in the panel
+    // (and its rows and products use them); the panel's stay otherwise.
+    m_playbackPath = localFilePathFromUrl(fileName);
+    if (m_navigationSetup)
+        m_navigationSetup->floadFrom(m_playbackPath);
     if (!m_fileLoader->startLoad(fileName))
         return;
     if (m_replayControl)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CmdDialog;
+class NavigationSetup;
 class DevInfo;
 class DrawingEngine;
 class FileLoader;
@@ -78,6 +79,7 @@ private:
 
     // R5: a file chosen for playback.
     void onReadFile(const QString& fileName);
+    void wireNavigation();
     // R6 / R8: a frame header from live processing (track only with a GPS) or
     // from playback (always).
     void onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps);
@@ -105,4 +107,6 @@ private:
     ReplayControl* m_replayControl = nullptr;
     QTimer* m_statusTimer = nullptr;
     QString m_recordingPath;   // first part of the recording running or last run
+    QString m_playbackPath;    // the recording opened for playback last
+    NavigationSetup* m_navigationSetup = nullptr;
 };

@@ -38,6 +38,7 @@ GeoTiffLine::Options GeoTiffExporter::optionsFor(int palette) const
     options.slantCorrect = m_slantCorrect;
     options.palette = palette;
     options.resolution = m_resolution;
+    options.navigation = m_navigation;
     return options;
 }
 

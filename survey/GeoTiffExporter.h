@@ -5,6 +5,7 @@
 // output is then not written.
 
 #include "survey/GeoTiffLine.h"
+#include "geo/NavigationModel.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     double resolution() const { return m_resolution; }
     void setResolution(double metres);
     double maxPixels() const;
+
+    // Where exports started from now on place the sonar (offsets, towfish).
+    void setNavigation(const NavigationSettings& settings) { m_navigation = settings; }
 
     // Waits for the running export to end by itself (tests).
     void waitForFinished();
@@ -70,6 +74,7 @@ private:
 
     bool m_slantCorrect = false;
     double m_resolution = 0.0;
+    NavigationSettings m_navigation;
     std::atomic<bool> m_busy{false};
     std::thread m_thread;
     std::atomic<bool> m_measuring{false};

@@ -124,7 +124,11 @@ bool load(const QString& recording, NavigationSettings& s, QString* warning)
 
 bool save(const QString& recording, const NavigationSettings& s, QString* error)
 {
-    const QString path = pathFor(recording);
+    return saveFile(pathFor(recording), s, error);
+}
+
+bool saveFile(const QString& path, const NavigationSettings& s, QString* error)
+{
     QByteArray text = "[navigation]\n";
     for (const QString& key : keys())
         text += key.toUtf8() + '=' + get(s, key).toUtf8() + '\n';

@@ -31,5 +31,7 @@ bool load(const QString& recording, NavigationSettings& s, QString* warning = nu
 bool loadFile(const QString& iniFile, NavigationSettings& s, QString* warning = nullptr);
 // Writes the settings next to the recording; false (with `error`) when it cannot.
 bool save(const QString& recording, const NavigationSettings& s, QString* error = nullptr);
+// Writes the settings as the [navigation] section of `iniFile` (replacing it whole).
+bool saveFile(const QString& iniFile, const NavigationSettings& s, QString* error = nullptr);
 
 } // namespace NavigationSettingsFile

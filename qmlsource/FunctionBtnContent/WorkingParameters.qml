@@ -88,6 +88,35 @@ Flickable {
         }
     }
 
+    // One navigation setting: metres, taken when the field loses focus or Enter is
+    // pressed; a refused value is told and the field shows the kept one again.
+    component NavField: Row {
+        id: nf
+        property string m_key
+        property alias m_label: nfLabel.text
+        height: page.m_rowHeight
+        spacing: 4
+        RowLabel { id: nfLabel }
+        MyTextInputStyle {
+            id: nfField
+            objectName: "nav_" + nf.m_key
+            maximumLength: 7
+            function fShow() { text = cCppNavigationSetup.fvalue(nf.m_key); }
+            Component.onCompleted: fShow()
+            Connections {
+                target: cCppNavigationSetup
+                function onSettingsChanged() { nfField.fShow(); }
+            }
+            onEditingFinished: {
+                var why = cCppNavigationSetup.fset(nf.m_key, text);
+                if (why !== "") {
+                    cMyMessageDialog.fOpen(qsTr("提示"), why);
+                    fShow();
+                }
+            }
+        }
+    }
+
     Column {
         id: column
         leftPadding: 10
@@ -516,6 +545,24 @@ Flickable {
                 checked: cCppGeoTiffExporter.slantCorrect
                 onToggled: cCppGeoTiffExporter.slantCorrect = checked
             }
+        }
+
+        // 16 where the sonar is, from the GPS antenna (metres; see README). Used by
+        // the waterfall's positions, the GeoTIFF export and the XTF conversion, and
+        // saved with every recording.
+        RowLabel { text: qsTr("声纳相对GPS天线的位置(m):") }
+        Row {
+            spacing: 12
+            NavField { m_key: "forward"; m_label: qsTr("向前") }
+            NavField { m_key: "starboard"; m_label: qsTr("向右舷") }
+            NavField { m_key: "below"; m_label: qsTr("向下") }
+        }
+        RowLabel { text: qsTr("拖曳(缆长0为固定安装):") }
+        Row {
+            spacing: 12
+            NavField { m_key: "cable-out"; m_label: qsTr("缆长") }
+            NavField { m_key: "towfish-depth"; m_label: qsTr("拖鱼深度") }
+            NavField { m_key: "water-depth"; m_label: qsTr("水深") }
         }
     }
 
