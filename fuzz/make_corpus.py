@@ -136,3 +136,162 @@ put("fuzz_lineimage", "two-pings",
 put("fuzz_lineimage", "turn-16bit",
     bytes([5]) + struct.pack("<9d", 0.05, 0.02, 0.0, -1.0, 0.5, 350.0, -0.9, 0.6, 20.0) + bytes([8])
     + bytes(rng.randrange(256) for _ in range(4 * 2 * 150)))
+
+
+# GeoTIFF images for the map's reader: each layout the export writes and the
+# ones a GIS adds (16 bits with a no-data value, tiles with an overview, a
+# palette, planes apart, a transformation matrix, the 180th meridian). Small,
+# little-endian classic TIFF; strips deflated where the export deflates.
+import zlib
+
+TIFF_SIZES = {2: 1, 3: 2, 4: 4, 12: 8}
+TIFF_CODES = {2: "s", 3: "H", 4: "I", 12: "d"}
+
+
+def tiff_value(kind, values):
+    if kind == 2:
+        return values
+    return struct.pack("<%d%s" % (len(values), TIFF_CODES[kind]), *values)
+
+
+def tiff_file(directories):
+    """directories: (tags {tag: (type, values)}, chunks [bytes]) per image."""
+    out = bytearray(b"II*\x00\x00\x00\x00\x00")
+    previous_next = 4
+    for tags, chunks in directories:
+        tags = dict(tags)
+        offsets, counts = [], []
+        for c in chunks:
+            if len(out) % 2:
+                out.append(0)
+            offsets.append(len(out))
+            counts.append(len(c))
+            out += c
+        tiled = 322 in tags
+        tags[324 if tiled else 273] = (4, offsets)
+        tags[325 if tiled else 279] = (4, counts)
+        entries = []
+        for tag in sorted(tags):
+            kind, values = tags[tag]
+            data = tiff_value(kind, values)
+            count = len(values)
+            if len(data) > 4:
+                if len(out) % 2:
+                    out.append(0)
+                where = len(out)
+                out += data
+                field = struct.pack("<I", where)
+            else:
+                field = data.ljust(4, b"\x00")
+            entries.append(struct.pack("<HHI", tag, kind, count) + field)
+        if len(out) % 2:
+            out.append(0)
+        struct.pack_into("<I", out, previous_next, len(out))
+        out += struct.pack("<H", len(entries)) + b"".join(entries)
+        previous_next = len(out)
+        out += b"\x00\x00\x00\x00"
+    return bytes(out)
+
+
+def geo_tags(epsg=32733, west=500000.0, north=10000000.0, pixel=1.0, matrix=False):
+    geographic = epsg == 4326
+    keys = [1, 1, 0, 3, 1024, 0, 1, 2 if geographic else 1, 1025, 0, 1, 1,
+            2048 if geographic else 3072, 0, 1, epsg]
+    tags = {34735: (3, keys)}
+    if matrix:
+        tags[34264] = (12, [pixel, 0, 0, west, 0, -pixel, 0, north, 0, 0, 0, 0, 0, 0, 0, 1])
+    else:
+        tags[33550] = (12, [pixel, pixel, 0.0])
+        tags[33922] = (12, [0.0, 0.0, 0.0, west, north, 0.0])
+    return tags
+
+
+def image_tags(width, height, bits, samples, photometric, extra=None, planar=1, compression=1,
+               rows_per_strip=None, tile=None, reduced=False):
+    tags = {256: (4, [width]), 257: (4, [height]), 258: (3, [bits] * samples), 259: (3, [compression]),
+            262: (3, [photometric]), 277: (3, [samples]), 284: (3, [planar]), 339: (3, [1] * samples)}
+    if extra is not None:
+        tags[338] = (3, [extra])
+    if tile:
+        tags[322] = (3, [tile])
+        tags[323] = (3, [tile])
+    else:
+        tags[278] = (4, [rows_per_strip or height])
+    if reduced:
+        tags[254] = (4, [1])
+    return tags
+
+
+def pixel_rows(width, height, samples, bits, value, alpha=None):
+    """Left half no data (0, alpha 0), right half `value` with a ramp."""
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            data = x >= width // 2
+            v = (value + x + y) if data else 0
+            colours = samples - (1 if alpha else 0)
+            for _ in range(colours):
+                row += struct.pack("<H", v & 0xFFFF) if bits == 16 else bytes([v & 0xFF])
+            if alpha:
+                row += struct.pack("<H", 65535 if data else 0) if bits == 16 else bytes([255 if data else 0])
+        rows.append(bytes(row))
+    return rows
+
+
+def strips(rows, per_strip, deflate=False):
+    out = []
+    for i in range(0, len(rows), per_strip):
+        chunk = b"".join(rows[i:i + per_strip])
+        out.append(zlib.compress(chunk, 1) if deflate else chunk)
+    return out
+
+
+def tiles(rows, width, pixel_bytes, tile):
+    out = []
+    height = len(rows)
+    for ty in range(0, height, tile):
+        for tx in range(0, width, tile):
+            t = bytearray()
+            for y in range(ty, ty + tile):
+                line = rows[y] if y < height else b""
+                part = line[tx * pixel_bytes:(tx + tile) * pixel_bytes]
+                t += part.ljust(tile * pixel_bytes, b"\x00")
+            out.append(bytes(t))
+    return out
+
+
+def geotiff(tags_image, chunks, geo, nodata=None, more=()):
+    tags = dict(tags_image)
+    tags.update(geo)
+    if nodata is not None:
+        tags[42113] = (2, nodata.encode() + b"\x00")
+    return tiff_file([(tags, chunks)] + list(more))
+
+
+W, H = 48, 20
+put("fuzz_geotiffimage", "export-grey-alpha",
+    geotiff(image_tags(W, H, 8, 2, 1, extra=2, compression=8, rows_per_strip=8),
+            strips(pixel_rows(W, H, 2, 8, 150, alpha=True), 8, deflate=True), geo_tags()))
+put("fuzz_geotiffimage", "export-rgba",
+    geotiff(image_tags(W, H, 8, 4, 2, extra=2, compression=8, rows_per_strip=5),
+            strips(pixel_rows(W, H, 4, 8, 90, alpha=True), 5, deflate=True), geo_tags(pixel=0.25)))
+put("fuzz_geotiffimage", "grey16-nodata",
+    geotiff(image_tags(W, H, 16, 1, 1, rows_per_strip=10),
+            strips(pixel_rows(W, H, 1, 16, 1000), 10), geo_tags(), nodata="0"))
+overview_rows = pixel_rows(32, 32, 1, 8, 60)
+put("fuzz_geotiffimage", "tiled-with-overview",
+    geotiff(image_tags(64, 64, 8, 1, 1, tile=32), tiles(pixel_rows(64, 64, 1, 8, 120), 64, 1, 32), geo_tags(),
+            more=[(image_tags(32, 32, 8, 1, 1, tile=16, reduced=True), tiles(overview_rows, 32, 1, 16))]))
+palette = [(i * 257) for i in range(256)] + [((255 - i) * 257) for i in range(256)] + [32768] * 256
+palette_tags = image_tags(W, H, 8, 1, 3, rows_per_strip=H)
+palette_tags[320] = (3, palette)
+put("fuzz_geotiffimage", "palette-degrees",
+    geotiff(palette_tags, strips(pixel_rows(W, H, 1, 8, 30), H),
+            geo_tags(epsg=4326, west=10.0, north=55.0, pixel=0.001)))
+planar_rows = pixel_rows(W, H, 1, 8, 70)
+put("fuzz_geotiffimage", "rgb-planes-apart",
+    geotiff(image_tags(W, H, 8, 3, 2, planar=2, rows_per_strip=H), [b"".join(planar_rows)] * 3, geo_tags()))
+put("fuzz_geotiffimage", "matrix-antimeridian",
+    geotiff(image_tags(W, H, 8, 1, 1, rows_per_strip=4), strips(pixel_rows(W, H, 1, 8, 200), 4),
+            geo_tags(epsg=32601, west=160000.0, north=100000.0, pixel=500.0, matrix=True)))

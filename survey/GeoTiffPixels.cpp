@@ -466,7 +466,9 @@ GeoTiffPixels::Result GeoTiffPixels::read(TIFF* tif, const QRect& region, const 
     }
     const double step = std::min(double(region.width()) / ow, double(region.height()) / oh);
     result.directory = chooseDirectory(tif, full, step);
-    const Layout l = result.directory == 0 ? full : layoutOf(tif);
+    // Read again even for directory 0: walking the directories freed the
+    // tables (the palette) `full` points into.
+    const Layout l = layoutOf(tif);
     const std::vector<uint32_t> rows = sampleMap(region.top(), region.height(), oh, full.height, l.height);
     const std::vector<uint32_t> cols = sampleMap(region.left(), region.width(), ow, full.width, l.width);
     const int noData = noDataValue(noDataText, l);
