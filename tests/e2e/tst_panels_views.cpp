@@ -435,7 +435,7 @@ private slots:
             Window w;
             QVERIFY(w.open());
             QVERIFY(w.mw->scanDisplayManager()->slantCorrection());
-            QVERIFY(w.mw->drawingEngine()->slantCorrection());
+            QTRY_VERIFY(w.mw->drawingEngine()->slantCorrection());   // switched off the UI thread
             click(w.window, w.find("sideSlantButton"));
             QTRY_VERIFY(!w.mw->drawingEngine()->slantCorrection());
             w.close();
