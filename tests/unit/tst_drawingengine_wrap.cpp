@@ -84,6 +84,10 @@ private slots:
         params.downscanBuffer = down.data();
         params.downscanDisplayDistance = 10.0f;   // 100 samples deep: every row is drawn
 
+        // Renderings count only once the store holds rows: a writer thread that
+        // starts late must not find the renderings already done.
+        while (engine.rowCount() < 60)
+            std::this_thread::yield();
         int drawnColumns = 0, mixed = 0;
         while (!done.load()) {
             if (positioned) {
