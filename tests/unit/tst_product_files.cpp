@@ -449,6 +449,57 @@ private slots:
             QVERIFY2(r.err.contains("interrupted") && r.err.contains("nothing written"), qPrintable(r.err));
     }
 
+    // A medium that is really full (the small file system scripts/test.sh mounts):
+    // the system says "No space left on device", and the older files are whole.
+    void mediumFull_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::newRow("GeoTIFF") << "geotiff";
+        QTest::newRow("KMZ report") << "kmz";
+        QTest::newRow("POI file") << "poi";
+    }
+    void mediumFull()
+    {
+        const QString small = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+        if (small.isEmpty())
+            QSKIP("OQ_SMALL_FS_DIR not set (mount a small tmpfs, see scripts/test.sh)");
+        QFETCH(QString, product);
+        const QString folder = small + "/products-" + product;
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString out = folder + "/old." + (product == "geotiff" ? "tif" : product == "kmz" ? "kmz" : "POI");
+        put(out, "an older product");
+        const auto before = snapshot(folder);
+        // Whatever room is left is taken, so the product cannot fit.
+        {
+            QFile filler(folder + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        QString message;
+        if (product == "geotiff") {
+            const CliRun r = runCli({"geotiff", m_line, "--out", out, "--resolution", "0.05"});
+            QCOMPARE(r.rc, 3);
+            message = r.err;
+        } else if (product == "kmz") {
+            const QString poi = m_shared.filePath("full.POI");
+            QVERIFY(PoiFile::write(targets(), poi));
+            const CliRun r = runCli({"targets", poi, "--kmz", out});
+            QCOMPARE(r.rc, 3);
+            message = r.err;
+        } else {
+            QVERIFY(!PoiFile::write(targets(), out, &message));
+        }
+        QFile::remove(folder + "/filler");
+        QVERIFY2(message.contains(reasonOf(ENOSPC)), qPrintable(message));
+        QVERIFY(leftovers(folder).isEmpty());
+        auto after = snapshot(folder);
+        QCOMPARE(after, before);
+        QDir(folder).removeRecursively();
+    }
+
     // The window's export goes through the same writer: a line exported over its
     // own recording is refused there too.
     void exportOverItsInput()
