@@ -415,6 +415,10 @@
 <context>
     <name>FileSave</name>
     <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
         <source>保存数据失败：%1（%2）</source>
         <translation>Saving data failed: %1 (%2)</translation>
     </message>
@@ -861,6 +865,10 @@
 </context>
 <context>
     <name>POIImageProvider</name>
+    <message>
+        <source>POI 文件保存失败：%1</source>
+        <translation>Saving the POI file failed: %1</translation>
+    </message>
     <message>
         <source>POI 图片保存失败，无法创建文件夹：</source>
         <translation>Saving the POI image failed, cannot create the folder: </translation>

@@ -407,6 +407,10 @@
 <context>
     <name>FileSave</name>
     <message>
+        <source>文件已存在</source>
+        <translation>文件已存在</translation>
+    </message>
+    <message>
         <source>保存数据失败：%1（%2）</source>
         <translation>保存数据失败：%1（%2）</translation>
     </message>
@@ -621,6 +625,10 @@
 </context>
 <context>
     <name>POIImageProvider</name>
+    <message>
+        <source>POI 文件保存失败：%1</source>
+        <translation>POI 文件保存失败：%1</translation>
+    </message>
     <message>
         <source>POI 图片保存失败，无法创建文件夹：</source>
         <translation>POI 图片保存失败，无法创建文件夹：</translation>
