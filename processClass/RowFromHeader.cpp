@@ -47,7 +47,7 @@ RawNavigation rawNavigationOf(const ZkSideScanSDK::packageInfo& h)
             // A file without arrival times (XTF) gives the fix's time in the
             // ping's clock; a fix some seconds after its ping is another clock.
             if (arrival != 0
-                || (utc <= n.pingTimeUs + 2 * kFixClockAgreementUs && utc >= n.pingTimeUs - ZkSideScanSDK::kMaxFixAgeUs)) {
+                || (utc - n.pingTimeUs <= 2 * kFixClockAgreementUs && n.pingTimeUs - utc <= ZkSideScanSDK::kMaxFixAgeUs)) {
                 n.fixTimeUs = utc;
                 n.fixTime = RawNavigation::FixTime::Utc;
             }

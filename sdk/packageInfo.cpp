@@ -101,7 +101,10 @@ int64_t fixUtcUs(const packageInfo& info)
 {
     const int64_t ping = receptionTimeUs(info);
     const int64_t fix = fixRecordOf(info).fixUtcUs;
-    if (fix <= 0 || ping <= 0 || fix > ping + kDayUs || fix < ping - kDayUs)
+    if (fix <= 0 || ping <= 0)
+        return 0;
+    const int64_t apart = fix - ping;   // both positive: no overflow
+    if (apart > kDayUs || apart < -kDayUs)
         return 0;
     return fix;
 }

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using ZkSideScanSDK::packageInfo;
@@ -106,6 +107,25 @@ private slots:
         QCOMPARE(qint64(n.fixTimeUs), fixTime);
         QCOMPARE(n.hasPosition(), position);
         QCOMPARE(n.source, position ? RawNavigation::Source::Antenna : RawNavigation::Source::None);
+    }
+
+    void garbageTimes()
+    {
+        // Bytes of some other writer at the ends of the range: unknown, and no
+        // arithmetic that overflows on the way (the sanitized build checks).
+        packageInfo h = positioned();
+        ZkSideScanSDK::setReceptionTimeUs(h, INT64_MAX);
+        ZkSideScanSDK::FixRecord f;
+        f.arrivalUs = 1;
+        f.fixUtcUs = 1;
+        ZkSideScanSDK::setFixRecord(h, f);
+        QCOMPARE(ZkSideScanSDK::fixUtcUs(h), int64_t(0));
+        QCOMPARE(ZkSideScanSDK::fixArrivalUs(h), int64_t(0));
+        f.arrivalUs = f.fixUtcUs = INT64_MAX - 1;
+        ZkSideScanSDK::setFixRecord(h, f);
+        const RawNavigation n = rawNavigationOf(h);
+        QCOMPARE(n.fixTime, RawNavigation::FixTime::Utc);
+        QCOMPARE(qint64(n.fixTimeUs), qint64(INT64_MAX - 1));
     }
 
     void sourceHeadingAndDepth()
