@@ -1326,6 +1326,10 @@
 <context>
     <name>FrameReader</name>
     <message>
+        <source>the XTF file&apos;s positions are metres on a projected grid (NavUnits 0), not degrees; give their UTM zone (sidescan-cli --utm-zone, e.g. 33N) to place them</source>
+        <translation>the XTF file&apos;s positions are metres on a projected grid (NavUnits 0), not degrees; give their UTM zone (sidescan-cli --utm-zone, e.g. 33N) to place them</translation>
+    </message>
+    <message>
         <source>%1: not a DB or XTF file</source>
         <translation>%1: not a DB or XTF file</translation>
     </message>

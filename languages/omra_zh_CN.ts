@@ -732,6 +732,10 @@
 <context>
     <name>FrameReader</name>
     <message>
+        <source>the XTF file&apos;s positions are metres on a projected grid (NavUnits 0), not degrees; give their UTM zone (sidescan-cli --utm-zone, e.g. 33N) to place them</source>
+        <translation>XTF文件的坐标是投影网格上的米（NavUnits 0），不是经纬度；请给出其UTM带号（sidescan-cli --utm-zone，例如 33N）才能定位</translation>
+    </message>
+    <message>
         <source>%1: not a DB or XTF file</source>
         <translation>%1：不是DB或XTF文件</translation>
     </message>

@@ -474,6 +474,8 @@ void FileLoader::tellProblems(const FrameReader& reader, const QString& path, in
             problem(tr("文件中没有可显示的声纳数据：%1").arg(path));
         return;
     }
+    if (!reader.navigationError().isEmpty())
+        problem(reader.navigationError() + QStringLiteral(": ") + path);
     if (c.damagedHeaders > 0)
         problem(tr("XTF文件中有 %1 个损坏的记录头（不是以0xFACE开头或长度无效），已跳过，第一个在第 %2 字节处：%3")
                     .arg(c.damagedHeaders)

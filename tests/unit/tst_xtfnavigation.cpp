@@ -9,6 +9,8 @@
 #include "GeoTiffCommand.h"
 #include "geo/Geodesic.h"
 #include "processClass/DbToXtfConverter.h"
+#include "processClass/DrawingEngine.h"
+#include "processClass/FileLoader.h"
 #include "processClass/FrameReader.h"
 #include "survey/GeoTiffLine.h"
 #include "processClass/RowFromHeader.h"
@@ -18,6 +20,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -240,6 +243,27 @@ private slots:
             QCOMPARE(nav.altitude, 9.25);
         }
         QCOMPARE(frames, 2);
+    }
+
+    void playbackSaysWhy()
+    {
+        // A projected file without its zone plays back, and the operator is told
+        // why it has no positions.
+        PingNav n;
+        n.shipX = 432000.0;
+        n.shipY = 3374000.0;
+        const QString path = m_dir.filePath("projected-playback.xtf");
+        QVERIFY(writeFile(path, xtfFileHeader(0), {xtfPing(n, 1), xtfPing(n, 2, 10)}));
+        DrawingEngine engine{64u << 20};
+        FileLoader loader{&engine};
+        loader.setChunkPauseMs(0);
+        QSignalSpy headers{&loader, &FileLoader::sigpackageInfo};
+        QSignalSpy problems{&loader, &FileLoader::sigloadProblem};
+        QVERIFY(loader.startLoad(path));
+        loader.waitForFinished();
+        QCOMPARE(headers.size(), 2);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().first().toString().contains("NavUnits 0"), qPrintable(problems.first().first().toString()));
     }
 
     void realSurvey()
