@@ -23,11 +23,13 @@ TileMap {
     zoomLevel: 13
 
 
-    function fZoomIn() { zoomLevel = zoomLevel + 1; }
-    function fZoomOut() { zoomLevel = zoomLevel - 1; }
+    // A zoom the operator asks for ends following: the 3 s refit would undo it.
+    function fZoomIn() { m_isFitToView = false; zoomLevel = zoomLevel + 1; }
+    function fZoomOut() { m_isFitToView = false; zoomLevel = zoomLevel - 1; }
 
     // One level in the wheel's direction, keeping the point under the cursor.
     function fZoom(wheel) {
+        m_isFitToView = false;
         var at = Qt.point(wheel.x, wheel.y);
         var before = toCoordinate(at);
         zoomLevel = zoomLevel + (wheel.angleDelta.y > 0 ? 1 : -1);
@@ -103,7 +105,7 @@ TileMap {
         onMessage: function(msg) { if (map.m_isFitToView) map.fApplyFit(PF.fMapFitBounds(msg, msg.width, msg.height)); }
     }
 
-    // Vessel track, newest level on top.
+    // Vessel track, newest level on top; the swath's edges in blue beside it.
     // A GeoTIFF line image at its place, under the track.
     MapImage {
         id: mapImage
@@ -131,18 +133,18 @@ TileMap {
     MapPath { id: l2Line; lineWidth: 2; lineColor: "#444444"; z: 3 }
     MapPath { id: l3Line; lineWidth: 2; lineColor: "#666666"; z: 2 }
     MapPath { id: l4Line; lineWidth: 2; lineColor: "#888888"; z: 1 }
-    MapPath { id: leftRaw; lineWidth: 1; lineColor: "#cccccc"; z: 6 }
-    MapPath { id: leftJitter; lineWidth: 1; lineColor: "#cccccc"; z: 5 }
-    MapPath { id: leftL1; lineWidth: 1; lineColor: "#cccccc"; z: 4 }
-    MapPath { id: leftL2; lineWidth: 1; lineColor: "#cccccc"; z: 3 }
-    MapPath { id: leftL3; lineWidth: 1; lineColor: "#cccccc"; z: 2 }
-    MapPath { id: leftL4; lineWidth: 1; lineColor: "#cccccc"; z: 1 }
-    MapPath { id: rightRaw; lineWidth: 1; lineColor: "#cccccc"; z: 6 }
-    MapPath { id: rightJitter; lineWidth: 1; lineColor: "#cccccc"; z: 5 }
-    MapPath { id: rightL1; lineWidth: 1; lineColor: "#cccccc"; z: 4 }
-    MapPath { id: rightL2; lineWidth: 1; lineColor: "#cccccc"; z: 3 }
-    MapPath { id: rightL3; lineWidth: 1; lineColor: "#cccccc"; z: 2 }
-    MapPath { id: rightL4; lineWidth: 1; lineColor: "#cccccc"; z: 1 }
+    MapPath { id: leftRaw; lineWidth: 2; lineColor: "#1e6fd9"; z: 6 }
+    MapPath { id: leftJitter; lineWidth: 2; lineColor: "#1e6fd9"; z: 5 }
+    MapPath { id: leftL1; lineWidth: 2; lineColor: "#1e6fd9"; z: 4 }
+    MapPath { id: leftL2; lineWidth: 2; lineColor: "#1e6fd9"; z: 3 }
+    MapPath { id: leftL3; lineWidth: 2; lineColor: "#1e6fd9"; z: 2 }
+    MapPath { id: leftL4; lineWidth: 2; lineColor: "#1e6fd9"; z: 1 }
+    MapPath { id: rightRaw; lineWidth: 2; lineColor: "#1e6fd9"; z: 6 }
+    MapPath { id: rightJitter; lineWidth: 2; lineColor: "#1e6fd9"; z: 5 }
+    MapPath { id: rightL1; lineWidth: 2; lineColor: "#1e6fd9"; z: 4 }
+    MapPath { id: rightL2; lineWidth: 2; lineColor: "#1e6fd9"; z: 3 }
+    MapPath { id: rightL3; lineWidth: 2; lineColor: "#1e6fd9"; z: 2 }
+    MapPath { id: rightL4; lineWidth: 2; lineColor: "#1e6fd9"; z: 1 }
 
     Connections {
         target: map.trackPipeline
@@ -176,7 +178,8 @@ TileMap {
         id: footprint
         objectName: "mapFootprint"
         closed: true
-        fillColor: "#33ff0000"
+        // An outline only: a fill would tint the line image under it.
+        fillColor: "transparent"
         lineColor: "red"
         lineWidth: 2
         z: 7
@@ -241,17 +244,75 @@ TileMap {
         }
     }
 
-    // The notices at the top, wrapped to the pane, clear of the buttons at the bottom.
+    // The notices at the top, folded into one line: a click on it unfolds them,
+    // its cross hides them (a small mark brings them back). MapView keeps the choice.
     property real m_noticeTop: 4
-    Column {
+    readonly property var m_noticeTexts: [qsTr("仅用于数据可视化与参考"), qsTr("轨迹为处理后的历史数据，非实时"),
+                                          qsTr("本软件地图(OpenStreetMap)内容未在中国进行审图备案")]
+    property bool m_noticesHidden: false
+    property bool m_noticesOpen: false
+    signal noticesHiddenRequested(bool inHidden)
+    function fSetNoticesHidden(inHidden) {
+        noticesHiddenRequested(inHidden);
+        if (m_noticesHidden !== inHidden)
+            m_noticesHidden = inHidden;
+    }
+    Rectangle {
         objectName: "mapNotices"
         x: 4
         y: map.m_noticeTop
-        width: map.width - 8
-        opacity: 0.7
         z: 100
-        Text { width: parent.width; wrapMode: Text.Wrap; text: qsTr("仅用于数据可视化与参考"); color: "black"; font.pixelSize: 11 }
-        Text { width: parent.width; wrapMode: Text.Wrap; text: qsTr("轨迹为处理后的历史数据，非实时"); color: "black"; font.pixelSize: 11 }
-        Text { width: parent.width; wrapMode: Text.Wrap; text: qsTr("本软件地图(OpenStreetMap)内容未在中国进行审图备案"); color: "black"; font.pixelSize: 11 }
+        width: map.m_noticesHidden ? showMark.implicitWidth + 8 : map.width - 8
+        height: (map.m_noticesHidden ? showMark.implicitHeight : noticeText.implicitHeight) + 4
+        radius: 3
+        color: "#b3ffffff"
+        Text {
+            id: noticeText
+            objectName: "mapNoticeText"
+            visible: !map.m_noticesHidden
+            x: 4
+            y: 2
+            width: parent.width - 12 - hideMark.implicitWidth
+            text: map.m_noticeTexts.join(map.m_noticesOpen ? "\n" : " · ")
+            wrapMode: map.m_noticesOpen ? Text.Wrap : Text.NoWrap
+            elide: map.m_noticesOpen ? Text.ElideNone : Text.ElideRight
+            color: "black"
+            font.pixelSize: 11
+            MouseArea {
+                anchors.fill: parent
+                onClicked: map.m_noticesOpen = !map.m_noticesOpen
+            }
+        }
+        Text {
+            id: hideMark
+            objectName: "mapNoticesHideButton"
+            visible: !map.m_noticesHidden
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            y: 2
+            text: "✕"
+            color: "black"
+            font.pixelSize: 11
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4
+                onClicked: map.fSetNoticesHidden(true)
+            }
+        }
+        Text {
+            id: showMark
+            objectName: "mapNoticesShowButton"
+            visible: map.m_noticesHidden
+            x: 4
+            y: 2
+            text: "ⓘ"
+            color: "black"
+            font.pixelSize: 12
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4
+                onClicked: map.fSetNoticesHidden(false)
+            }
+        }
     }
 }

@@ -20,6 +20,12 @@ Item {
         displayManager: cCppScanDisplayManager
         poiStore: cPOIImageProvider
         m_noticeTop: gpsBadge.y + gpsBadge.height + 2
+        // Hidden notices stay hidden across starts.
+        m_noticesHidden: typeof displaySettings !== "undefined" && displaySettings.mapNoticesHidden
+        onNoticesHiddenRequested: function(inHidden) {
+            if (typeof displaySettings !== "undefined")
+                displaySettings.mapNoticesHidden = inHidden;
+        }
     }
 
     // Night: the light map is dimmed under the buttons.

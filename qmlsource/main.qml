@@ -57,6 +57,8 @@ ApplicationWindow {
         // The palette the operator chose in each sonar view (-1: none yet).
         property int sidePalette: settingsSchema.defaultValue("display/sidePalette")
         property int downPalette: settingsSchema.defaultValue("display/downPalette")
+        // The map's notices folded away by the operator.
+        property bool mapNoticesHidden: settingsSchema.defaultValue("display/mapNoticesHidden")
     }
     Connections {
         target: c_cppInformationCenter

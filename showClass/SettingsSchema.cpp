@@ -53,6 +53,7 @@ std::vector<Key> makeKeys()
         // The palette the operator chose for each sonar view; -1 until first chosen.
         {"display", "sidePalette", Type::Int, -1, -1, 7},
         {"display", "downPalette", Type::Int, -1, -1, 7},
+        {"display", "mapNoticesHidden", Type::Bool, false},
     };
 }
 

@@ -92,6 +92,40 @@ private slots:
         qputenv("OQ_MAP_TILES", m_tiles.path().toLocal8Bit());
     }
 
+    // The map's notices take one line at the top; a click unfolds them, the
+    // cross hides them, and hidden they stay at the next start.
+    void noticesFoldAndStayHidden()
+    {
+        for (const bool again : {false, true}) {
+            Window w;
+            QVERIFY(w.open());
+            w.mw->informationCenter()->setProperty("mapVisible", true);
+            auto* map = w.find<TileMapItem>("cDrawMap");
+            QTRY_VERIFY(map && map->isVisible());
+            UiDriver ui(w.window);
+            QQuickItem* text = ui.find(QStringLiteral("mapNoticeText"));
+            QVERIFY(text);
+            if (again) {
+                QVERIFY(!text->isVisible());
+                OQ_UI(ui, click(QStringLiteral("mapNoticesShowButton")));
+                QTRY_VERIFY(text->isVisible());
+                w.mw->informationCenter()->setProperty("mapVisible", false);   // as the other tests expect it
+                w.close();
+                break;
+            }
+            QVERIFY(text->isVisible());
+            QCOMPARE(text->property("lineCount").toInt(), 1);
+            QVERIFY(text->property("text").toString().contains(QStringLiteral("非实时")));
+            OQ_UI(ui, click(text));
+            QTRY_VERIFY(text->property("lineCount").toInt() >= 3);
+            OQ_UI(ui, click(text));
+            QTRY_COMPARE(text->property("lineCount").toInt(), 1);
+            OQ_UI(ui, click(QStringLiteral("mapNoticesHideButton")));
+            QTRY_VERIFY(!text->isVisible());
+            w.close();
+        }
+    }
+
     void trackFollowCentreFitAndMarkers()
     {
         // The sonar and its GPS feed; the window opens the feed's port only later.
@@ -124,8 +158,13 @@ private slots:
         QCOMPARE(map->zoomLevel(), 13.0);
         click(w.window, w.find("mapZoomInButton"));
         QCOMPARE(map->zoomLevel(), 14.0);
+        // A zoom asked for ends following (the periodic refit would undo it).
+        QVERIFY(!map->property("m_isFitToView").toBool());
+        QVERIFY(!w.find("mapFitButton")->property("checked").toBool());
         click(w.window, w.find("mapZoomOutButton"));
         QCOMPARE(map->zoomLevel(), 13.0);
+        click(w.window, w.find("mapFitButton"));
+        QVERIFY(map->property("m_isFitToView").toBool());
 
         // Sonar streaming, GPS open on the feed's port.
         QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort()));
@@ -175,6 +214,14 @@ private slots:
         const double fitted = fittedZoom(paths, map->width(), map->height());
         QVERIFY2(std::abs(fitted - map->zoomLevel()) < 0.05,
                  qPrintable(QString("fit %1, map %2").arg(fitted).arg(map->zoomLevel())));
+        // Zooming in while following keeps the zoom through the next refits.
+        const double zoomedIn = map->zoomLevel() + 1;
+        click(w.window, w.find("mapZoomInButton"));
+        QCOMPARE(map->zoomLevel(), zoomedIn);
+        QTest::qWait(3500);   // past one refit period
+        QCOMPARE(map->zoomLevel(), zoomedIn);
+        click(w.window, w.find("mapFitButton"));
+        QVERIFY(map->property("m_isFitToView").toBool());
 
         // A point of interest marked on the sidescan appears on the map at its
         // coordinate, its tip on the point.
@@ -223,6 +270,20 @@ private slots:
         QVERIFY(footprint);
         QTRY_COMPARE(footprint->pathLength(), 4);
         QVERIFY(std::abs(footprint->path().first().value<QGeoCoordinate>().latitude() - kGpsLatitude) < 0.01);
+        // It is an outline: what lies under its middle looks the same without it.
+        {
+            QVERIFY(QMetaObject::invokeMethod(map, "fFitToView", Q_ARG(QVariant, false)));
+            QPointF mid;
+            for (const QVariant& c : footprint->path())
+                mid += map->fromCoordinate(c.value<QGeoCoordinate>()) / 4.0;
+            const QPoint at = map->mapToScene(mid).toPoint();
+            QVERIFY(QRectF(0, 0, w.window->width(), w.window->height()).contains(at));
+            const QColor with = w.window->grabWindow().pixelColor(at);
+            footprint->setVisible(false);
+            const QColor without = w.window->grabWindow().pixelColor(at);
+            footprint->setVisible(true);
+            QCOMPARE(with, without);
+        }
 
         // "清除" empties the track.
         click(w.window, w.find("mapClearButton"));
