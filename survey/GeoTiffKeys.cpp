@@ -22,6 +22,12 @@ bool allFinite(std::initializer_list<double> values)
             return false;
     return true;
 }
+
+#ifdef OQ_HAVE_GEOTIFF
+// libgeotiff writes what it finds wrong in a file's keys to stderr; the reader
+// says what matters to the operator (no keys, no coordinate system) itself.
+void quietKeys(GTIF*, int, const char*, ...) {}
+#endif
 } // namespace
 
 GeoTiffKeys GeoTiffKeys::northUpUtm(int epsg, double west, double north, double pixel)
@@ -123,7 +129,7 @@ GeoTiffKeys::ReadResult GeoTiffKeys::read(TIFF* tif)
             return BadPlacement;
     }
 
-    GTIF* gtif = GTIFNew(tif);
+    GTIF* gtif = GTIFNewEx(tif, quietKeys, nullptr);
     if (!gtif)
         return NoKeys;
     unsigned short modelType = 0, rasterType = RasterPixelIsArea, pcs = 0, gcs = 0;
