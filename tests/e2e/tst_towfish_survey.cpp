@@ -1,0 +1,170 @@
+// ctest-labels: slow
+// ctest-timeout: 240
+// ctest-link: oq_sonar_sim oq_sidescan_cli
+//
+// A towed survey as the field records it: the simulated boat runs a short line
+// and turns on a 15 m circle with a 1 Hz GPS, its towfish 12 m behind on the
+// track already run; sidescan-cli record records it with the towfish's cable
+// and depth. Exported to XTF, every ping's sensor position lies within 1 m of
+// where the simulator really had the towfish, also through the first 90 degrees
+// of the turn, where the heading line behind the boat would be metres off. The
+// settings changed afterwards (a sonar at the antenna) move the export onto the
+// boat's own track without recording again.
+
+#include "SimFixture.h"
+#include "TestSupport.h"
+#include "XtfMiniReader.h"
+
+#include "processClass/DbToXtfConverter.h"
+#include "survey/NavigationSettingsFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <geodesic.h>
+#include <map>
+
+namespace {
+
+double metres(double lat1, double lon1, double lat2, double lon2)
+{
+    static const geod_geodesic g = [] {
+        geod_geodesic out;
+        geod_init(&out, 6378137.0, 1.0 / 298.257223563);
+        return out;
+    }();
+    double s = 0, a1 = 0, a2 = 0;
+    geod_inverse(&g, lat1, lon1, lat2, lon2, &s, &a1, &a2);
+    return s;
+}
+
+} // namespace
+
+class TstTowfishSurvey : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    static QString cli() { return TestSupport::binaryPath("tools/sidescan-cli/sidescan-cli"); }
+
+    // The XTF export of `db` with its own settings file, read by the test's reader.
+    static XtfMiniReader::File exportOf(const QString& db)
+    {
+        NavigationSettings s;
+        NavigationSettingsFile::load(db, s);
+        DbToXtfConverter::Tuning tuning;
+        tuning.navigation = s;
+        const QString out = DbToXtfConverter::outputPathFor(db);
+        std::atomic<bool> go{true};
+        if (!DbToXtfConverter::run(db, out, go, {}, tuning).ok)
+            return {};
+        QFile f(out);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray all = f.readAll();
+        return XtfMiniReader::read(reinterpret_cast<const uint8_t*>(all.constData()), size_t(all.size()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestSupport::onlyLoopbackNetwork())
+            QSKIP("record talks to the sonar over the network: run inside a private network namespace");
+        QVERIFY(QFileInfo(cli()).isExecutable());
+        QVERIFY(m_dir.isValid());
+    }
+
+    void towfishThroughATurn()
+    {
+        sim::SimGpsFeed::Config gps;
+        gps.rateHz = 1.0;
+        gps.latencySeconds = 0.05;
+        gps.track.lineLength = 16.0;
+        gps.track.lineSpacing = 30.0;   // the turn: a half circle of 15 m radius
+        gps.track.speed = 2.0;
+        SimOptions o;
+        o.rows = 400;
+        o.gps = gps;
+        o.towfishCable = 13.0;
+        o.towfishDepth = 5.0;           // layback sqrt(13^2 - 5^2) = 12 m
+        o.keepTruth = 2000;
+        SimFixture sim(o);
+        QVERIFY2(sim.start(o), sim.error());
+
+        const QString db = m_dir.filePath("towed.DB");
+        QProcess p;
+        p.start(cli(), QStringList{"record", "--out", db, "--sonar", "127.0.0.1"} + sim.portArguments()
+                           + QStringList{"--gps-udp", QStringLiteral("127.0.0.1:%1").arg(sim.gpsPort()), "--duration",
+                                         "30", "--cable-out", "13", "--towfish-depth", "5"});
+        QVERIFY(p.waitForStarted());
+        QVERIFY2(p.waitForFinished(90000) && p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        QVERIFY(QFile::exists(m_dir.filePath("towed.nav.ini")));
+
+        std::map<uint32_t, sim::SimFrameTruth> truth;
+        for (const sim::SimFrameTruth& t : sim.sonar().frames().truthRecord())
+            truth[t.frame] = t;
+        QVERIFY(truth.size() > 100);
+
+        const XtfMiniReader::File towed = exportOf(db);
+        QVERIFY2(towed.ok, towed.error.c_str());
+        // The boat sets off from rest as the simulator starts: pings before its
+        // first fixes are placed on the line the next fixes continue backwards, as
+        // a moving boat would have been. Compared from 2 s into the recording on.
+        int64_t firstUs = INT64_MAX;
+        for (const XtfMiniReader::Ping& ping : towed.pings) {
+            const auto t = truth.find(ping.pingNumber);
+            if (t != truth.end())
+                firstUs = std::min(firstUs, t->second.sentUs);
+        }
+        double worst = 0.0, worstLine = 0.0;
+        int inTurn = 0, compared = 0;
+        for (const XtfMiniReader::Ping& ping : towed.pings) {
+            const auto t = truth.find(ping.pingNumber);
+            if (t == truth.end() || (ping.sensorX == 0.0 && ping.sensorY == 0.0) || t->second.sentUs < firstUs + 2000000)
+                continue;
+            const double off = metres(ping.sensorY, ping.sensorX, t->second.sonarLatitude, t->second.sonarLongitude);
+            worst = std::max(worst, off);
+            ++compared;
+
+            // On the heading line behind the boat instead: what follow-the-dog avoids.
+            const double h = t->second.vesselHeading * M_PI / 180.0;
+            const double line = metres(t->second.vesselLatitude - 12.0 * std::cos(h) / 111000.0,
+                                       t->second.vesselLongitude - 12.0 * std::sin(h) / 96000.0,
+                                       t->second.sonarLatitude, t->second.sonarLongitude);
+            const double sonarTurned = std::fmod(t->second.sonarHeading + 360.0, 360.0);
+            if (sonarTurned > 10.0 && sonarTurned <= 90.0) {
+                ++inTurn;
+                worstLine = std::max(worstLine, line);
+            }
+        }
+        QVERIFY2(compared > 200, qPrintable(QString::number(compared)));
+        QVERIFY2(inTurn > 30, qPrintable(QString::number(inTurn)));
+        qInfo("towfish: %d pings compared, %d in the first 90 degrees of the turn, worst %.3f m off the truth "
+              "(on the heading line behind the boat: up to %.2f m)", compared, inTurn, worst, worstLine);
+        QVERIFY2(worst < 1.0, qPrintable(QStringLiteral("%1 m off the true towfish").arg(worst)));
+        QVERIFY2(worstLine > 3.0, qPrintable(QString::number(worstLine)));
+
+        // The same recording with the sonar at the antenna: the export moves onto
+        // the boat's own track, the recording untouched.
+        QVERIFY(NavigationSettingsFile::save(db, NavigationSettings{}));
+        const XtfMiniReader::File atAntenna = exportOf(db);
+        QVERIFY(atAntenna.ok);
+        double moved = 1e9, onBoat = 0.0;
+        for (const XtfMiniReader::Ping& ping : atAntenna.pings) {
+            const auto t = truth.find(ping.pingNumber);
+            if (t == truth.end() || (ping.sensorX == 0.0 && ping.sensorY == 0.0) || t->second.sentUs < firstUs + 2000000)
+                continue;
+            onBoat = std::max(onBoat, metres(ping.sensorY, ping.sensorX, t->second.vesselLatitude, t->second.vesselLongitude));
+            moved = std::min(moved, metres(ping.sensorY, ping.sensorX, t->second.sonarLatitude, t->second.sonarLongitude));
+        }
+        QVERIFY2(onBoat < 1.0, qPrintable(QString::number(onBoat)));
+        QVERIFY2(moved > 10.0, qPrintable(QString::number(moved)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTowfishSurvey)
+#include "tst_towfish_survey.moc"
