@@ -64,6 +64,7 @@ struct Ping {
     LatLon stamp;
     bool positioned = true;
     int64_t timeUs = 0;
+    int64_t fixArrivalUs = 0;   // when the stamped fix arrived, as the receiver records it; 0: not recorded
 };
 using Echo = std::function<uint8_t(int ping, int side, double ground)>;
 
@@ -82,6 +83,11 @@ bool writeDb(const QString& path, const std::vector<Ping>& pings, const Echo& ec
             h.longitude = pings[i].positioned ? pings[i].stamp.lon : std::nan("");
             h.direction = 0.0f;   // never the heading: the model takes the track's
             ZkSideScanSDK::setReceptionTimeUs(h, pings[i].timeUs);
+            if (pings[i].fixArrivalUs != 0 && pings[i].positioned) {
+                ZkSideScanSDK::FixRecord fix;
+                fix.arrivalUs = pings[i].fixArrivalUs;
+                ZkSideScanSDK::setFixRecord(h, fix);
+            }
             QByteArray packet(ZkSideScanSDK::packetSize, '\0');
             std::memcpy(packet.data(), &h, sizeof h);
             for (int r = p * f.rowsPerPacket; r < std::min(kRows, (p + 1) * f.rowsPerPacket); ++r)
@@ -94,10 +100,12 @@ bool writeDb(const QString& path, const std::vector<Ping>& pings, const Echo& ec
 }
 
 // A boat at `speed` (m/s) along the geodesic from `start` at true `heading`,
-// pinging at `pingRate`; each ping stamped with the latest fix of a GPS at `fixRate`.
+// pinging at `pingRate`; each ping stamped with the latest fix of a GPS at `fixRate`
+// and, with `arrivals`, the time that fix arrived (as today's receiver records it;
+// older recordings have none).
 std::vector<Ping> survey(LatLon start, double heading, int count, double pingRate, double fixRate,
                          const std::function<void(int, LatLon&)>& damage = {},
-                         const std::function<bool(double)>& noFix = {}, double speed = 2.0)
+                         const std::function<bool(double)>& noFix = {}, double speed = 2.0, bool arrivals = true)
 {
     std::vector<Ping> out;
     int fix = -1;
@@ -118,6 +126,8 @@ std::vector<Ping> survey(LatLon start, double heading, int count, double pingRat
         // As the receiver does: no position once the last fix is 5 s old.
         p.positioned = fix >= 0 && t - lastFixTime < 5.0;
         p.timeUs = kStartUs + int64_t(std::llround(t * 1e6));
+        if (arrivals && fix >= 0)
+            p.fixArrivalUs = kStartUs + int64_t(std::llround(lastFixTime * 1e6));
         out.push_back(p);
     }
     return out;
@@ -250,13 +260,13 @@ void TstGeoTiffNavigation::placement()
 }
 
 // 450 pings at 15 a second under a GPS giving a fix a second, every ping stamped
-// with the last fix (as the receiver records it, no fix times): the pings
+// with the last fix (as older recordings hold it, without fix times): the pings
 // alternate bright and dark, and the image along the track shows them all, one
 // after the other, not 30 smeared bands.
 void TstGeoTiffNavigation::oneHertzGps()
 {
     const LatLon start{30.5, 114.3};
-    const std::vector<Ping> pings = survey(start, 0.0, 450, 15.0, 1.0);
+    const std::vector<Ping> pings = survey(start, 0.0, 450, 15.0, 1.0, {}, {}, 2.0, false);
     const Echo alternate = [](int ping, int, double) -> uint8_t { return ping % 2 ? 40 : 220; };
     const QString db = m_dir.filePath("1hz.DB"), tif = m_dir.filePath("1hz.tif");
     QVERIFY(writeDb(db, pings, alternate));
