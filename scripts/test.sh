@@ -42,14 +42,17 @@ run_tree() {
   local tree=$1
   shift
   echo "=== tests in $tree"
-  # A fresh small file system for the disk-full tests of each tree, mounted in
-  # this private mount namespace only: OQ_SMALL_FS_DIR names a directory on it.
+  # Fresh small file systems for the disk-full tests of each tree, one per test
+  # (they run at once under ctest -j), mounted in this private mount namespace
+  # only: OQ_SMALL_FS_DIR names their parent, each test uses the one named after it.
   small="$tree/small-fs"
-  mkdir -p "$small"
-  umount "$small" 2>/dev/null || true
-  mount -t tmpfs -o size=64k,mode=0777 oq-small-fs "$small"
+  for t in tst_filesave tst_cli_record; do
+    mkdir -p "$small/$t"
+    umount "$small/$t" 2>/dev/null || true
+    mount -t tmpfs -o size=64k,mode=0777 oq-small-fs "$small/$t"
+  done
   OQ_SMALL_FS_DIR="$small" ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" "$@" $OQ_CTEST_ARGS
-  umount "$small"
+  for t in tst_filesave tst_cli_record; do umount "$small/$t"; done
 }
 run_fuzz() {
   echo "=== fuzz targets, $OQ_FUZZ_SECONDS s each"

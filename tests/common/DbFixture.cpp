@@ -33,7 +33,13 @@ ZkSideScanSDK::packageInfo headerOf(const Frame& f, int index)
 
 uint8_t sampleOf(uint32_t n, int r, int c)
 {
-    return uint8_t((r + c * 40 + n * 3) & 0xFF);
+    // A mix of frame, row and channel with no period: rows 256 apart, frames 256
+    // apart and swapped packets all differ, so a sample in the wrong place shows.
+    uint32_t x = n * 0x9E3779B1u ^ uint32_t(r) * 0x85EBCA77u ^ uint32_t(c) * 0xC2B2AE3Du;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return uint8_t(x >> 8);
 }
 
 QByteArray packet(const Frame& f, int index)

@@ -1,7 +1,7 @@
 #include "ScriptedPeer.h"
 
-ScriptedPeer::ScriptedPeer(QByteArray reply)
-    : m_reply(std::move(reply)), m_listener(net::Socket::Type::Tcp)
+ScriptedPeer::ScriptedPeer(QByteArray reply, QByteArray greeting)
+    : m_reply(std::move(reply)), m_greeting(std::move(greeting)), m_listener(net::Socket::Type::Tcp)
 {
     m_listener.setReuseAddress(true);
     m_listener.bind(net::SocketAddress::loopback(0));
@@ -30,8 +30,11 @@ void ScriptedPeer::loop()
     while (m_running) {
         if (!client.isOpen()) {
             client = m_listener.accept(nullptr, 20);
-            if (client.isOpen())
+            if (client.isOpen()) {
                 client.setReceiveTimeout(20);
+                if (!m_greeting.isEmpty())
+                    client.sendAll(m_greeting.constData(), static_cast<size_t>(m_greeting.size()));
+            }
             continue;
         }
         const long n = client.recv(buf, sizeof buf);

@@ -1,6 +1,7 @@
 #pragma once
 // A TCP peer on 127.0.0.1 that answers every chunk it receives with fixed bytes
-// (or nothing), for replies the simulator does not produce on purpose.
+// (or nothing), for replies the simulator does not produce on purpose. A greeting
+// (if given) is sent unasked as soon as a client connects.
 
 #include "netClass/Socket.h"
 
@@ -13,7 +14,7 @@
 class ScriptedPeer
 {
 public:
-    explicit ScriptedPeer(QByteArray reply);
+    explicit ScriptedPeer(QByteArray reply, QByteArray greeting = {});
     ~ScriptedPeer();
 
     quint16 port() const { return m_port; }
@@ -24,6 +25,7 @@ private:
     void loop();
 
     const QByteArray m_reply;
+    const QByteArray m_greeting;
     net::Socket m_listener;
     quint16 m_port = 0;
     std::atomic<bool> m_running{true};

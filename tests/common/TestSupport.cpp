@@ -2,7 +2,11 @@
 
 #include "netClass/Socket.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 #include <QNetworkInterface>
 
 namespace TestSupport {
@@ -37,6 +41,19 @@ quint16 freeUdpPort()
         return 0;
     const auto local = s.localAddress();
     return local ? local->port : 0;
+}
+
+QString smallFileSystem(QString* problem)
+{
+    const QString root = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+    if (root.isEmpty())
+        return {};
+    const QString dir = root + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    struct stat own {}, parent {};
+    if (::stat(QFile::encodeName(dir).constData(), &own) != 0
+        || ::stat(QFile::encodeName(root).constData(), &parent) != 0 || own.st_dev == parent.st_dev)
+        *problem = dir + QStringLiteral(" is not a file system of its own (scripts/test.sh mounts one per disk-full test)");
+    return dir;
 }
 
 } // namespace TestSupport

@@ -14,5 +14,11 @@ QString binaryPath(const QString& relative);
 bool onlyLoopbackNetwork();
 // A UDP port on 127.0.0.1 that was free a moment ago (0 if none could be had).
 quint16 freeUdpPort();
+// The small file system of this test program for the disk-full tests:
+// $OQ_SMALL_FS_DIR/<program name>, which must be a file system of its own (so two
+// disk-full tests running at once never fill each other's). Empty when
+// OQ_SMALL_FS_DIR is not set; *problem says what is wrong when the folder is not
+// its own file system.
+QString smallFileSystem(QString* problem);
 
 } // namespace TestSupport

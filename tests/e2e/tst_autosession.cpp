@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // ctest-timeout: 180
 // The application started with --connect and --start against the simulated sonar

@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow tsan
 // ctest-timeout: 300
 // ctest-link: oq_sonar_sim oq_sidescan_cli
 //
@@ -323,9 +323,11 @@ private slots:
     // A file system that fills up: exit code 3 with the reason.
     void diskFull()
     {
-        const QString small = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+        QString problem;
+        const QString small = TestSupport::smallFileSystem(&problem);
         if (small.isEmpty())
             QSKIP("OQ_SMALL_FS_DIR not set (mount a small tmpfs, see scripts/test.sh)");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(startSonar());
         const QString out = small + "/record-full.DB";
         QFile::remove(out);

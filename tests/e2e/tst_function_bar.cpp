@@ -1,4 +1,4 @@
-// ctest-labels: slow
+// ctest-labels: slow tsan
 // ctest-timeout: 240
 // ctest-link: oq_sonar_sim
 //

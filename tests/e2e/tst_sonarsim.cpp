@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // The simulator's frame stream as the product receives it: UDP receiver, packet
 // ring and frame assembler, with settings given over the command channel.

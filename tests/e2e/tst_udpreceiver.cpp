@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // Sonar data receiver on the product's port 5008 (hence e2e: one at a time):
 // port fallback, navigation and reception-time stamping (a fix, with its arrival
 // and its own UTC time, only while it is valid and younger than 5 s), short and

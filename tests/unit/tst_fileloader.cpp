@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // Playback loader: which files load, what reaches the drawing engine from DB and
 // XTF files (ours and other software's), and how bad files end.
 #include "DbFixture.h"

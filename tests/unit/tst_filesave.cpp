@@ -3,12 +3,15 @@
 // too slow for the sonar (the recording drops and counts, nothing waits), and existing
 // recordings never overwritten.
 // ctest-labels: tsan
+#include "TestSupport.h"
+
 #include "netClass/PacketRing.h"
 #include "processClass/FileSave.h"
 #include "sdk/packageInfo.h"
 #include "showClass/InformationCenter.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -420,14 +423,18 @@ private slots:
 
     // A file system that fills up in the middle of a recording: the tip says the
     // disk is full with the system's reason, and the part keeps the whole packets
-    // that reached it. Needs a small file system, e.g. as root:
-    //   mount -t tmpfs -o size=64k tmpfs DIR; OQ_SMALL_FS_DIR=DIR tst_filesave
+    // that reached it. Needs a small file system of its own, e.g. as root:
+    //   mount -t tmpfs -o size=64k tmpfs DIR/tst_filesave; OQ_SMALL_FS_DIR=DIR tst_filesave
     void fileSystemFillsUp()
     {
-        const QString dir = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+        QString problem;
+        const QString dir = TestSupport::smallFileSystem(&problem);
         if (dir.isEmpty())
             QSKIP("OQ_SMALL_FS_DIR not set");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QString path = dir + "/full.DB";
+        QFile::remove(path);
+        const auto cleanUp = qScopeGuard([&] { QFile::remove(path); });
         Recorder r;
         emit r.info.sigSaveFile(path);
         QVERIFY(r.save.isRunning());

@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sidescan_cli
 // The one frame reader behind playback, the GeoTIFF export and `sidescan-cli info`:
 // the same file gives the same frames and the same counts of what was skipped to

@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sidescan_cli
 // Georeferenced line images: a straight line of pings at a known heading, made in
 // code, becomes a GeoTIFF that is read back with libtiff/libgeotiff. Its corners

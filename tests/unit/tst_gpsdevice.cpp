@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // GPS receiver front end: serial line handling through a pseudo-terminal pair,
 // UDP datagrams on loopback, and the open/close/refresh state of GpsDeviceBase.
 #include "netClass/GpsDeviceBase.h"

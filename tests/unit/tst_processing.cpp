@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // Frame processing worker: packets pushed into the ring come out as engine rows and
 // signals; the speed rule, refused packets and the missing engine.
 #include "netClass/PacketRing.h"

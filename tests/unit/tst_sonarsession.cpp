@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // ctest-fixed-ports
 //

@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sidescan_cli
 // The target report through sidescan-cli targets: a small POI file (one target on a
 // known position, one without position, one with the 0, 0 older files hold for

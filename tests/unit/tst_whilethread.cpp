@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // Looping worker base: start/stop life cycle and joining on destruction.
 #include "processClass/WhileThread.h"
 

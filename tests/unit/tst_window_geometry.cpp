@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // Where the main window opens and what it stores when it closes.
 
 #include "showClass/EntryPoint.h"

@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // The command client against the simulator and scripted peers on 127.0.0.1.
 
@@ -279,6 +280,43 @@ private slots:
         QCOMPARE(got, (std::vector<uint8_t>{0xCA, 0xFE, 0xF0, 0x0D}));
         QCOMPARE(int(client.sendCMD(Cmd::Brightness, uint8_t{3})), 0);
         QVERIFY2(!log.isEmpty(), "the late acknowledgement is logged when it is thrown away");
+    }
+
+    // A register reply that comes after the time-out is not taken for the reply
+    // to the next register read: the line is left to fall quiet first.
+    void lateRegisterReplyIsNotTheNext()
+    {
+        SimOptions o = simOptions();
+        o.replyDelayMs = 400;   // 100 ms after the client's time-out below, within the quiet wait
+        SimFixture device(o);
+        QVERIFY2(device.start(), device.error());
+        device->state().writeRegister(0x20, 0x11111111);
+        device->state().writeRegister(0x24, 0x22222222);
+        Cmd client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        QVERIFY(client.setReceiveTimeout(300));
+        std::vector<uint8_t> got;
+        QCOMPARE(int(client.request(ZkSideScanSDK::CmdMessage::fpgaRead(0x20, 4), Cmd::ReplyForm::Registers, &got, -1, 4)), 6);
+        QVERIFY(client.isOutOfStep());
+        device->commandServer().setReplyDelay(0);
+        QVERIFY(client.setReceiveTimeout(2000));
+        QCOMPARE(int(client.request(ZkSideScanSDK::CmdMessage::fpgaRead(0x24, 4), Cmd::ReplyForm::Registers, &got, -1, 4)), 0);
+        QCOMPARE(got, (std::vector<uint8_t>{0x22, 0x22, 0x22, 0x22}));
+    }
+
+    // Bytes the device sent unasked before a request are thrown away (and logged),
+    // not read as its reply.
+    void staleBytesAreDrained()
+    {
+        ScriptedPeer peer(QByteArray("OK\n", 4), QByteArray("STALE"));
+        Cmd client("127.0.0.1", peer.port());
+        QCOMPARE(int(client.connectDevice("127.0.0.1")), 0);
+        QVERIFY(client.setReceiveTimeout(400));
+        QStringList log;
+        client.setLog([&log](const std::string& line) { log << QString::fromStdString(line); });
+        QTest::qWait(100);   // the greeting is in
+        QCOMPARE(int(client.sendCMD(Cmd::Brightness, uint8_t{3})), 0);
+        QVERIFY2(log.join('\n').contains("discarded 5 bytes"), qPrintable(log.join('\n')));
     }
 
     // A wait gives up when the stop check says so; the connection stays.
