@@ -161,6 +161,7 @@ bool ZkSideScanCMD::readFor(int ms, std::vector<uint8_t>& got, size_t room)
     // Returns false only when the link is lost.
     if (got.size() >= room)
         return true;
+    m_longestWaitMs = std::max(m_longestWaitMs, ms);
     if (!m_socket.waitReadable(ms)) {
         const net::SocketError e = m_socket.lastError();
         if (e == net::SocketError::TimedOut || e == net::SocketError::Interrupted)

@@ -110,6 +110,9 @@ public:
     bool isOutOfStep() const { return m_outOfStep; }
     // True when the last exchange ended by a receive time-out.
     bool lastTimedOut() const { return m_lastTimedOut; }
+    // The longest single wait for the device this client has made between two
+    // stop checks (ms), for tests: a stop is noticed within that time.
+    int longestWaitMs() const { return m_longestWaitMs; }
     // Drains what the device sent unasked; returns the byte count (the link may be
     // found lost meanwhile: isConnected() tells).
     size_t drain();
@@ -151,6 +154,7 @@ private:
     int m_receiveTimeoutMs = 0;
     bool m_outOfStep = false;
     bool m_lastTimedOut = false;
+    int m_longestWaitMs = 0;
     std::function<bool()> m_stopCheck;
     std::function<void(const std::string&)> m_log;
 };

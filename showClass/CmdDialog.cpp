@@ -199,6 +199,8 @@ CmdDialog::Ret CmdDialog::request(const std::vector<uint8_t>& bytes, Form form, 
                                   int timeoutMs, size_t expected)
 {
     const Ret r = m_cmdClient->request(bytes, form, reply, timeoutMs, expected);
+    if (m_cmdClient->longestWaitMs() > m_longestDeviceWait.load(std::memory_order_relaxed))
+        m_longestDeviceWait.store(m_cmdClient->longestWaitMs(), std::memory_order_relaxed);
     noteResult(r);
     return r;
 }

@@ -66,6 +66,9 @@ public:
     int disconnectTasksRun() const { return m_disconnectsRun.load(); }
     // Tasks dropped because their connection was replaced (diagnostics).
     int droppedTasks() const { return m_droppedTasks.load(); }
+    // The longest single wait for the device between two checks of the task's stop
+    // (ms), over every request so far, for tests: a stop is noticed within it.
+    int longestDeviceWaitMs() const { return m_longestDeviceWait.load(); }
 
     void stop() override;
 
@@ -171,6 +174,7 @@ private:
     std::atomic<bool> m_isConnected{false};
     std::atomic<int> m_disconnectsRun{0};
     std::atomic<int> m_droppedTasks{0};
+    std::atomic<int> m_longestDeviceWait{0};
     QString m_sonarIp = QStringLiteral("0.0.0.0");
     QString m_hostIp = QStringLiteral("0.0.0.0");
     std::atomic<quint16> m_commandPort{kCommandPort};

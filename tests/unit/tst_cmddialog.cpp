@@ -371,6 +371,10 @@ private slots:
             QCOMPARE(ev.progress.last(), 1.0);
             QVERIFY(ev.progress.size() < 400);
         }
+        // The operation looked at its stop at least every 50 ms while it waited for
+        // the device (the calibration waits a minute for its answer).
+        QVERIFY2(d.longestDeviceWaitMs() > 0 && d.longestDeviceWaitMs() <= 50,
+                 qPrintable(QStringLiteral("a wait of %1 ms between stop checks").arg(d.longestDeviceWaitMs())));
         device->commandServer().setCalibrationDelay(0);
         QVERIFY(connectTo(d, device.commandPort()));
     }
