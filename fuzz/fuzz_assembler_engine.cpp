@@ -2,6 +2,7 @@
 // then a few renderings: whatever the bytes claim, nothing may read or write outside
 // a buffer. The input is cut into 1016-byte packets; a short tail is zero-padded as
 // the receiver pads a short datagram.
+#include "FuzzDeep.h"
 #include "processClass/DrawingEngine.h"
 #include "processClass/FrameAssembler.h"
 #include "processClass/Processing.h"
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t bytes = assembler.takeFrame(&header, w.frame.data());
         const ScanRow row = Processing::rowFromHeader(header, hasGps, 1.0);
         w.engine.addRow(row, w.frame.data(), bytes);
+        fuzzdeep::reached();   // a whole frame into the engine
     }
     render(w.engine, w, size > 1 ? data[1] : 0);
     return 0;

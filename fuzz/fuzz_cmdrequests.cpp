@@ -3,6 +3,7 @@
 // framing and the handling of every request, with no socket. Also discovery
 // answers as the product sees them: acceptance, record and name.
 
+#include "FuzzDeep.h"
 #include "SimCommandParser.h"
 #include "SimCommandServer.h"
 #include "SimDeviceState.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (parser.next(r)) {
             bool drop = false;
             server.handle(r, &drop);
+            fuzzdeep::reached();   // a whole request parsed and answered
         }
     }
     state.clearRequests();

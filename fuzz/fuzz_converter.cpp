@@ -4,6 +4,7 @@
 // so nearly every packet is one the assembler takes or drops for a reason, and
 // frames start, repeat, break off and interleave in every order. Any difference
 // between the outputs, or in the counts, stops the run.
+#include "FuzzDeep.h"
 #include "processClass/DbToXtfConverter.h"
 #include "XtfStamps.h"
 #include "sdk/packageInfo.h"
@@ -77,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     onePass.threads = 1;
     const auto expected = DbToXtfConverter::run(in, out, go, {}, onePass);
     const QByteArray file = xtfWithoutTimes(out);
+    if (expected.ok && expected.framesWritten > 0)
+        fuzzdeep::reached();   // frames converted: the segment and thread comparison has something to compare
 
     for (int threads : {1, 2}) {
         DbToXtfConverter::Tuning cut;

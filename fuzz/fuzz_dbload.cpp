@@ -3,6 +3,7 @@
 // does not change), the playback loader reads it through the same reader into a
 // small drawing engine (packets -> assembler -> engine), and the engine renders
 // what it got.
+#include "FuzzDeep.h"
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLoader.h"
 #include "processClass/RenderParams.h"
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loader.startLoad(path))
         __builtin_trap();   // the file exists and opens: a DB load must start
     loader.waitForFinished();
+    if (engine.rowCount() > 0)
+        fuzzdeep::reached();   // frames loaded into the waterfall
 
     std::vector<uint8_t> side(64 * 48), down(32 * 24);
     RenderParams params;

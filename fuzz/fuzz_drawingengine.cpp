@@ -4,6 +4,7 @@
 // buffer, whatever the record claims. While every row and setting is sensible,
 // each rendering is also drawn by the plain renderer of the tests and must agree:
 // sidescan pixels identical, downscan pixels within one palette step.
+#include "FuzzDeep.h"
 #include "processClass/DrawingEngine.h"
 #include "ReferenceRenderer.h"
 
@@ -135,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (sensible)
                 history = reference::capture(engine);
             engine.renderWaterfall(p);
-            if (sensible)
+            if (sensible) {
                 compareWithPlain(history, p, side, down, nullptr);
+                fuzzdeep::reached();   // a rendering compared with the plain renderer's
+            }
         }
         if (op & 2) {
             double at[4];

@@ -5,6 +5,7 @@
 // Layout: byte 0 (bit 0: 16-bit values, bits 1-2: 2..5 channels), then nine
 // doubles (pixel, range resolution, altitude, east/north/heading of ping a and of
 // ping b), one byte for the gap limit, the rest the ping's samples.
+#include "FuzzDeep.h"
 #include "survey/LineImage.h"
 
 #include <cstring>
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double pixel = v[0] >= 0.01 && v[0] <= 10.0 ? v[0] : 0.1;
     LineImage::Profile profile;
     const double swath = LineImage::buildProfile(samples, bytes, stride, bytesPerValue, count, v[1], v[2], v[0], profile);
+    if (swath > 0.0)
+        fuzzdeep::reached();   // a profile built: the pings are drawn with it
     LineImage::Raster raster(-3.2, 2.4, 64, 48, pixel);
     LineImage::Pose a{v[3], v[4], v[5], swath};
     LineImage::Pose b{v[6], v[7], v[8], swath};

@@ -1,5 +1,6 @@
 // Both GPS sentence parsers on arbitrary bytes: no crash, no read outside the
 // input, and a fix is only reported with sane coordinates.
+#include "FuzzDeep.h"
 #include "netClass/GpsParser.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@ void check(int result, const GpsData& fix)
         std::abort();
     if (result != GpsParser::Parsed)
         return;
+    fuzzdeep::reached();   // a sentence parsed into a fix
     if (!(std::fabs(fix.latitude) <= 90.0) || !(std::fabs(fix.longitude) <= 180.0)
         || !std::isfinite(fix.speed) || !std::isfinite(fix.heading))
         std::abort();

@@ -1,6 +1,7 @@
 // POI file reader on arbitrary bytes, then every read thumbnail through the image
 // provider's conversion and the points through the target report (GeoJSON with
 // its PNG thumbnails, CSV): no crash, no read outside a record.
+#include "FuzzDeep.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
 #include "survey/TargetReport.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QList<PoiRecord> pois;
     PoiFile::read(buffer, QStringLiteral("fuzz"), pois);
     if (!pois.isEmpty()) {
+        fuzzdeep::reached();   // points read: thumbnails and the report
         POIImageProvider store;
         for (PoiRecord& p : pois)
             store.addPoi(p);

@@ -4,6 +4,7 @@
 // each from an exactly sized copy so any read past a record shows. First the same
 // bytes make one frame that is encoded and decoded again: every sample must come
 // back where it was.
+#include "FuzzDeep.h"
 #include "processClass/XtfDecoder.h"
 #include "processClass/XtfEncoder.h"
 #include "sdk/packageInfo.h"
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const XtfResult r = decoder.decodePing(record.get(), len);
         if (r.ok && r.data.size() < 256)
             __builtin_trap();
+        if (r.ok)
+            fuzzdeep::reached();   // a ping record decoded from a file that opened
         pos += len;
     }
     return 0;

@@ -130,6 +130,9 @@ def poi_file(points):
 put("fuzz_reports", "formulas-and-repeated-ids",
     poi_file([(5, 60.1, 24.9, "=1+2", 4), (5, 0.0, 0.0, "@SUM(A1)\r\n, \"x\"", 0), (6, 95.0, 10.0, "-3", 2)]))
 put("fuzz_reports", "notes-in-chinese", poi_file([(1, 30.5, 114.25, "沉船，船头朝北", 3)]))
+# A POI file as the program writes it, for the reader: two points, one with a
+# thumbnail, both with notes.
+put("fuzz_poifile", "two-points", poi_file([(1, 30.5, 114.3, "wreck, 2 m", 0), (2, 30.5001, 114.3002, "", 8)]))
 put("fuzz_lineimage", "two-pings",
     bytes([2]) + struct.pack("<9d", 0.1, 0.05, 1.0, 0.0, 0.0, 30.0, 0.1, 0.17, 31.0) + bytes([40])
     + bytes(rng.randrange(256) for _ in range(3 * 200)))

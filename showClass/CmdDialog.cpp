@@ -47,7 +47,14 @@ CmdDialog::CmdDialog(QObject* parent)
       m_cmdClient(makeClient(QStringLiteral("127.0.0.1")))
 {
     std::memset(&m_lastHeader, 0, sizeof m_lastHeader);
-    start();
+    // The worker starts with the first task, not here: the QML engine constructs
+    // this object inside a class of its own, whose constructor would still be
+    // setting up the object while a thread started here called run() on it.
+}
+
+void CmdDialog::startWorker()
+{
+    std::call_once(m_started, [this] { start(); });
 }
 
 CmdDialog::~CmdDialog()
@@ -120,6 +127,7 @@ void CmdDialog::fSetPackageInfo(ZkSideScanSDK::packageInfo inPackageInfo)
 
 void CmdDialog::postTask(std::function<void()> work)
 {
+    startWorker();
     {
         std::lock_guard<std::mutex> lock(m_taskLock);
         m_taskQueue.push_back({m_generation.load(), std::move(work)});
@@ -129,6 +137,7 @@ void CmdDialog::postTask(std::function<void()> work)
 
 void CmdDialog::replaceConnection(std::function<void()> work)
 {
+    startWorker();
     size_t dropped = 0;
     {
         std::lock_guard<std::mutex> lock(m_taskLock);

@@ -138,6 +138,8 @@ private:
         std::function<void()> work;
     };
 
+    // Starts the worker on first use (once).
+    void startWorker();
     void postTask(std::function<void()> work);
     // Starts a new connection generation: queued tasks are dropped, a running one
     // is asked to stop, and `work` (if any) runs next.
@@ -175,6 +177,7 @@ private:
     std::atomic<int> m_disconnectsRun{0};
     std::atomic<int> m_droppedTasks{0};
     std::atomic<int> m_longestDeviceWait{0};
+    std::once_flag m_started;
     QString m_sonarIp = QStringLiteral("0.0.0.0");
     QString m_hostIp = QStringLiteral("0.0.0.0");
     std::atomic<quint16> m_commandPort{kCommandPort};

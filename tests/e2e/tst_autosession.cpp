@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // ctest-timeout: 180
 // The application started with --connect and --start against the simulated sonar

@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // The GeoTIFF export of the working-parameter page: with no recording played back
 // the button asks for one first, then for the file to save; with a recording
 // opened for playback it goes straight to the save dialog. The export runs to

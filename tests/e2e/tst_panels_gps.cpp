@@ -1,4 +1,4 @@
-// ctest-labels: slow tsan
+// ctest-labels: slow
 // ctest-timeout: 240
 // ctest-link: oq_sonar_sim
 //

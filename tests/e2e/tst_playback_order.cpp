@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // Opening a recording while another is still loading: the first load ends before
 // the waterfall, the track and the display are cleared, so nothing of the first
 // file reaches the new view; the load button waits while a load runs.

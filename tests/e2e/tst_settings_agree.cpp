@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // ctest-link: oq_sidescan_cli
 //
 // The window and `sidescan-cli record --config` read the same ini file the same

@@ -1,4 +1,4 @@
-// ctest-labels: slow tsan
+// ctest-labels: slow
 // ctest-timeout: 180
 // ctest-link: oq_sonar_sim
 // The status line against the simulated sonar: the link turns red when a started

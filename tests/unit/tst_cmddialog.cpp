@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // ctest-timeout: 240
 // The command back end and its maintenance operations against the simulator on

@@ -129,13 +129,19 @@ void TstGpsDevice::serialLines()
 void TstGpsDevice::udpDatagramUnsplit()
 {
     UdpGpsDevice udp;
-    QSignalSpy received(&udp, &UdpGpsDevice::sigGpsDataReceived);
+    // The signal comes from the receiving thread: taken here through the event
+    // loop, as the program's own receivers take it (a spy would be filled on that
+    // thread while this one reads it).
+    QList<QByteArray> received;
+    QObject here;
+    connect(&udp, &UdpGpsDevice::sigGpsDataReceived, &here, [&received](const QByteArray& d) { received << d; },
+            Qt::QueuedConnection);
     QVERIFY(udp.open(QStringLiteral("127.0.0.1"), 0));
     QVERIFY(udp.localPort() != 0);
     const QByteArray two = kFixA + "\r\n" + kFixB + "\r\n";
     sendUdp(udp.localPort(), two);
     QTRY_COMPARE(received.size(), 1);
-    QCOMPARE(received.at(0).at(0).toByteArray(), two);
+    QCOMPARE(received.at(0), two);
     udp.close();
     QVERIFY(!udp.isOpen());
     QCOMPARE(udp.localPort(), quint16(0));

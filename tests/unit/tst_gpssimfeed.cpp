@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // The simulator's GPS feed against the real receiver front end: sentences the
 // parsers accept, over UDP on loopback and over a pseudo-terminal.

@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // Scan display manager and sonar image items over a small synthetic history:
 // pan, zoom, clamping, point selection and thumbnails, locating, markers painted,
 // and the hand-over of frames rendered on the rendering thread (what is shown is

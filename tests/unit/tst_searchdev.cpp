@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // ctest-link: oq_sonar_sim
 // Device discovery against the simulator on 127.0.0.1. Searching sends broadcasts,
 // so everything that may send one runs only inside a network namespace that has

@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // The map item: Mercator geometry, coordinate <-> pixel round trips, tiles from a
 // local folder without any network request, tiles from a loopback HTTP server
 // with the program's User-Agent, and paths placed where the map puts them.

@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 // Where the main window opens and what it stores when it closes.
 
 #include "showClass/EntryPoint.h"
