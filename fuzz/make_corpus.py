@@ -58,7 +58,9 @@ def xtf_file(channels=2, samples=64, pings=2):
     struct.pack_into("<HHH", head, 166, 2, 1 if channels == 3 else 0, 0)
     for c in range(channels):
         base = 256 + 128 * c
-        struct.pack_into("<BBHHI", head, base, 0 if c < 2 else 3, 1, 0, 1, samples)
+        # type (port, starboard, bathymetry), subchannel, correction flags, unipolar,
+        # bytes per sample, samples per channel
+        struct.pack_into("<BBHHHI", head, base, (1, 2, 3)[c], c, 0, 1, 1, samples)
     out = bytes(head)
     for n in range(pings):
         size = 256 + channels * (64 + samples)

@@ -57,8 +57,22 @@ run_tree() {
 run_fuzz() {
   echo "=== fuzz targets, $OQ_FUZZ_SECONDS s each"
   work=$(mktemp -d)
-  for corpus in "$OQ_ROOT"/fuzz/corpus/fuzz_*; do
-    target=$(basename "$corpus")
+  for src in "$OQ_ROOT"/fuzz/fuzz_*.cpp; do
+    target=$(basename "$src" .cpp)
+    corpus="$OQ_ROOT/fuzz/corpus/$target"
+    # Every target has a committed seed corpus, and its seeds reach the target's
+    # deep half (fuzz/FuzzDeep.h: the count of inputs that got there, over the
+    # corpus alone).
+    if [ -z "$(ls -A "$corpus" 2>/dev/null)" ]; then
+      echo "fuzz target $target has no seed corpus in fuzz/corpus/$target (fuzz/make_corpus.py)"
+      exit 1
+    fi
+    deep=$(OQ_FUZZ_DEEP=1 "$OQ_ROOT/build-fuzz/fuzz/$target" -runs=0 "$corpus" 2>&1 | sed -n 's/^deep inputs: //p' | tail -n 1)
+    if [ -z "$deep" ] || [ "$deep" = 0 ]; then
+      echo "the seeds of fuzz target $target never reach its deep half (deep inputs: ${deep:-none})"
+      exit 1
+    fi
+    echo "$target: its $(ls "$corpus" | wc -l) seeds reached the deep half $deep times"
     mkdir -p "$work/$target"
     # New inputs go to the scratch folder (first), the committed corpus stays as it is.
     if ! "$OQ_ROOT/build-fuzz/fuzz/$target" -max_total_time="$OQ_FUZZ_SECONDS" -timeout=20 \
