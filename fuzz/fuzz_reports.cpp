@@ -3,6 +3,7 @@
 // the CSV (after its byte order mark) has one row of five fields per point, no
 // notes field that a spreadsheet would run as a formula, and its image links are
 // URLs. Any breach aborts.
+#include "FuzzDeep.h"
 #include "showClass/PoiFile.h"
 #include "survey/TargetReport.h"
 
@@ -70,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer.open(QIODevice::ReadOnly);
     QList<PoiRecord> pois;
     PoiFile::read(buffer, QStringLiteral("fuzz"), pois);
+    if (!pois.isEmpty())
+        fuzzdeep::reached();   // points read: the documents have something in them
 
     const QString folder = QStringLiteral("survey #2 50%_thumbnails");
     QXmlStreamReader x(TargetReport::document(pois, TargetReport::Format::Kml, folder, 1));
