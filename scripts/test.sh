@@ -60,14 +60,14 @@ run_fuzz() {
   for src in "$OQ_ROOT"/fuzz/fuzz_*.cpp; do
     target=$(basename "$src" .cpp)
     corpus="$OQ_ROOT/fuzz/corpus/$target"
-    # Every target has a committed seed corpus, and its seeds reach the target's
-    # deep half (fuzz/FuzzDeep.h: the count of inputs that got there, over the
+    # Every target has a committed seed corpus, and its seeds reach the deep half
+    # of the target (fuzz/FuzzDeep.h: how often the seeds got there, over the
     # corpus alone).
     if [ -z "$(ls -A "$corpus" 2>/dev/null)" ]; then
       echo "fuzz target $target has no seed corpus in fuzz/corpus/$target (fuzz/make_corpus.py)"
       exit 1
     fi
-    deep=$(OQ_FUZZ_DEEP=1 "$OQ_ROOT/build-fuzz/fuzz/$target" -runs=0 "$corpus" 2>&1 | sed -n 's/^deep inputs: //p' | tail -n 1)
+    deep=$(OQ_FUZZ_DEEP=1 "$OQ_ROOT/build-fuzz/fuzz/$target" -runs=0 "$corpus" 2>&1 | sed -n "s/^deep inputs: //p" | tail -n 1)
     if [ -z "$deep" ] || [ "$deep" = 0 ]; then
       echo "the seeds of fuzz target $target never reach its deep half (deep inputs: ${deep:-none})"
       exit 1
