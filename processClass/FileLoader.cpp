@@ -108,8 +108,17 @@ void FileLoader::stop()
 
 void FileLoader::waitForFinished()
 {
-    while (!(m_indexDone.load() && m_playerIdle.load()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::unique_lock<std::mutex> lock(m_idleLock);
+    m_idleChanged.wait(lock, [this] { return m_indexDone.load() && m_playerIdle.load(); });
+}
+
+void FileLoader::setIdle(std::atomic<bool>& flag, bool on)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_idleLock);
+        flag.store(on);
+    }
+    m_idleChanged.notify_all();
 }
 
 void FileLoader::problem(const QString& msg)
@@ -211,7 +220,7 @@ bool FileLoader::startLoad(QString filePath)
     if (indexOpen)
         m_indexer = std::thread(&FileLoader::runIndexer, this, std::move(indexReader), path);
     else
-        m_indexDone.store(true);
+        setIdle(m_indexDone, true);
     m_thread = std::thread(&FileLoader::runPlayer, this, std::move(reader));
     return true;
 }
@@ -234,7 +243,7 @@ void FileLoader::runIndexer(std::shared_ptr<FrameReader> reader, QString path)
         if (m_engine)
             tellProblems(*reader, path, m_index.size());
     }
-    m_indexDone.store(true);
+    setIdle(m_indexDone, true);
 }
 
 void FileLoader::runPlayer(std::shared_ptr<FrameReader> reader)
@@ -242,7 +251,7 @@ void FileLoader::runPlayer(std::shared_ptr<FrameReader> reader)
     reader->setStopFlag(&m_stop);
     Player(*this, *reader).run();
     m_playing.store(false);
-    m_playerIdle.store(true);
+    setIdle(m_playerIdle, true);
 }
 
 bool FileLoader::Player::readAhead()
@@ -391,7 +400,7 @@ void FileLoader::Player::run()
 
         if (!m_playing) {
             reportPosition(true);
-            m_l.m_playerIdle.store(true);
+            m_l.setIdle(m_l.m_playerIdle, true);
             std::unique_lock<std::mutex> lock(m_l.m_commandLock);
             m_l.m_commandWake.wait(lock, [this] {
                 const Commands& n = m_l.m_commands;

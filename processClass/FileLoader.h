@@ -128,6 +128,8 @@ private:
     // What the reader passed over or stopped at, told to the operator.
     void tellProblems(const FrameReader& reader, const QString& path, int64_t pings);
     void tellReadFailure(const FrameReader& reader);
+    // Sets one of the two flags waitForFinished() waits for.
+    void setIdle(std::atomic<bool>& flag, bool on);
     void problem(const QString& msg);
     void post(const std::function<void(Commands&)>& change);
 
@@ -148,6 +150,8 @@ private:
 
     std::atomic<bool> m_playing{false};
     std::atomic<int64_t> m_fed{-1};
+    std::mutex m_idleLock;
+    std::condition_variable m_idleChanged;
     std::atomic<bool> m_playerIdle{true};
     std::atomic<bool> m_indexDone{true};
     QString m_path;   // of the load running (set before its threads start)

@@ -189,7 +189,7 @@ Rectangle {
         ToolTip {
             parent: slider.handle
             visible: slider.pressed
-            text: bar.rc.fUtcText(slider.value, true) + " UTC"
+            text: bar.rc.fUtcText(slider.value, true) + (bar.rc.fIsUtc(slider.value) ? " UTC" : "")
         }
     }
 
@@ -215,7 +215,7 @@ Rectangle {
         color: bar.m_ink
         font.pixelSize: 14
         elide: Text.ElideLeft
-        text: "UTC " + bar.rc.fUtcText(bar.rc.timeMs, true) + "   "
+        text: (bar.rc.fIsUtc(bar.rc.timeMs) ? "UTC " : "") + bar.rc.fUtcText(bar.rc.timeMs, true) + "   "
               + qsTr("第 %1 / %2 帧").arg(bar.rc.ping + 1).arg(bar.rc.pingCount)
               + (bar.rc.indexing ? "  " + qsTr("正在建立索引…") : "")
     }

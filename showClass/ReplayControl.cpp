@@ -3,6 +3,7 @@
 #include "processClass/FileLoader.h"
 
 #include <QDateTime>
+#include <QTime>
 #include <cmath>
 
 ReplayControl::ReplayControl(QObject* parent) : QObject(parent) {}
@@ -20,11 +21,23 @@ void ReplayControl::setLoader(FileLoader* loader)
     connect(loader, &FileLoader::sigreplayPosition, this, &ReplayControl::onPosition);
 }
 
+bool ReplayControl::fIsUtc(double ms)
+{
+    return std::isfinite(ms) && ms >= kFirstUtcMs;
+}
+
 QString ReplayControl::fUtcText(double ms, bool withDate)
 {
-    if (!std::isfinite(ms) || ms <= 0.0)
+    if (!std::isfinite(ms) || ms < 0.0)
         return withDate ? QStringLiteral("---- -- -- --:--:--") : QStringLiteral("--:--:--");
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms)), Qt::UTC);
+    const qint64 whole = qint64(std::floor(ms));
+    if (!fIsUtc(ms)) {
+        // A recording without reception times: time since its first ping.
+        const QTime t = QTime(0, 0).addMSecs(int(whole % (24 * 3600 * 1000)));
+        return QStringLiteral("+") + t.toString(withDate ? QStringLiteral("HH:mm:ss.") : QStringLiteral("HH:mm:ss"))
+            + (withDate ? QString::number(t.msec() / 100) : QString());
+    }
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(whole, Qt::UTC);
     if (!withDate)
         return t.toString(QStringLiteral("HH:mm:ss"));
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.")) + QString::number(t.time().msec() / 100);

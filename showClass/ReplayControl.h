@@ -42,8 +42,13 @@ public:
     double ping() const { return double(m_ping); }
     double timeMs() const { return double(m_timeUs) / 1000.0; }
 
+    // Replay times before 2000 are not dates: the recording had no reception
+    // times, and its pings are counted from 0 by their periods.
+    static constexpr double kFirstUtcMs = 946684800000.0;   // 2000-01-01 00:00 UTC
+    Q_INVOKABLE static bool fIsUtc(double ms);
     // A replay time as the bar labels it: UTC, "HH:mm:ss" or with the date and
-    // tenths ("yyyy-MM-dd HH:mm:ss.z"); "--:--:--" for a recording without times.
+    // tenths ("yyyy-MM-dd HH:mm:ss.z"); time since the first ping ("+HH:mm:ss",
+    // "+HH:mm:ss.z") for a recording without times; "--:--:--" for no time.
     Q_INVOKABLE static QString fUtcText(double ms, bool withDate);
 
 public slots:

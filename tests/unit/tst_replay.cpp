@@ -9,6 +9,7 @@
 #include "processClass/FileLoader.h"
 #include "processClass/ReplayIndex.h"
 #include "processClass/XtfEncoder.h"
+#include "showClass/ReplayControl.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -205,6 +206,27 @@ private slots:
         h.workCycle = period;
         ZkSideScanSDK::setReceptionTimeUs(h, own);
         QCOMPARE(qint64(ReplayIndex::pingTimeUs(h, previous)), expected);
+    }
+
+    // The bar's labels: UTC for recordings with times, time since the first
+    // ping for older ones.
+    void timeLabels_data()
+    {
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<bool>("withDate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTC") << 1704067200000.0 + 3723456.0 << false << "01:02:03";
+        QTest::newRow("UTC with date") << 1704067200000.0 + 3723456.0 << true << "2024-01-01 01:02:03.4";
+        QTest::newRow("no times: first ping") << 0.0 << false << "+00:00:00";
+        QTest::newRow("no times: later") << 61250.0 << true << "+00:01:01.2";
+        QTest::newRow("no time at all") << -1.0 << false << "--:--:--";
+    }
+    void timeLabels()
+    {
+        QFETCH(double, ms);
+        QFETCH(bool, withDate);
+        QFETCH(QString, text);
+        QCOMPARE(ReplayControl::fUtcText(ms, withDate), text);
     }
 
     // A seek shows the ping of the time sought: its number, its pixels and its
