@@ -97,7 +97,12 @@ double FileLoader::speed() const
 
 void FileLoader::stop()
 {
-    m_stop.store(true);
+    {
+        // Under the lock the player checks it with: a player about to wait
+        // either sees the flag or is woken by the notification.
+        std::lock_guard<std::mutex> guard(m_commandLock);
+        m_stop.store(true);
+    }
     m_commandWake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
@@ -282,13 +287,14 @@ bool FileLoader::Player::feed(bool announce)
     m_pending = false;
     m_shown = m_pendingPing;
     m_shownUs = m_pendingUs;
-    m_l.m_fed.store(m_shown);
     if (announce) {
         const auto limits = engine->pathOffLimits();
         emit m_l.sigsidescanPathOffLimits(limits.first, limits.second);
         emit m_l.sigpackageInfo(m_frame.header);
         ++m_handed;
     }
+    // Once announced: whoever reads it finds the ping's header sent.
+    m_l.m_fed.store(m_shown);
     return true;
 }
 

@@ -115,37 +115,48 @@ struct Straight {
     }
 };
 
+// The loader with what it reports, received on this thread (queued, as the
+// window receives it).
 struct Replay {
     DrawingEngine engine{kStore};
     FileLoader loader{&engine};
-    QSignalSpy headers{&loader, &FileLoader::sigpackageInfo};
-    QSignalSpy sought{&loader, &FileLoader::sigreplaySought};
-    QSignalSpy problems{&loader, &FileLoader::sigloadProblem};
+    QObject receiver;
+    int headers = 0;
+    std::vector<std::pair<qint64, packageInfo>> sought;
+    QStringList problems;
 
-    Replay() { loader.setChunkPauseMs(0); }
+    Replay()
+    {
+        loader.setChunkPauseMs(0);
+        QObject::connect(&loader, &FileLoader::sigpackageInfo, &receiver, [this] { ++headers; });
+        QObject::connect(&loader, &FileLoader::sigreplaySought, &receiver,
+                         [this](qint64 ping, packageInfo h) { sought.emplace_back(ping, h); });
+        QObject::connect(&loader, &FileLoader::sigloadProblem, &receiver,
+                         [this](const QString& text) { problems << text; });
+    }
+    // Until the loader rests, and what it reported so far has arrived.
+    void settle()
+    {
+        loader.waitForFinished();
+        QCoreApplication::sendPostedEvents(&receiver);
+    }
     bool load(const QString& path)
     {
         const bool ok = loader.startLoad(path);
-        loader.waitForFinished();
+        settle();
         return ok;
     }
     // The ping a seek ended at.
     qint64 seek(const std::function<void()>& command)
     {
-        const int before = int(sought.size());
+        const size_t before = sought.size();
         command();
         if (!QTest::qWaitFor([&] { return sought.size() > before; }, 10000))
             return -2;
-        loader.waitForFinished();
-        return sought.last().first().toLongLong();
+        settle();
+        return sought.back().first;
     }
-    QString problemText() const
-    {
-        QStringList out;
-        for (const auto& a : problems)
-            out << a.first().toString();
-        return out.join('|');
-    }
+    QString problemText() const { return problems.join('|'); }
 };
 
 } // namespace
@@ -279,7 +290,7 @@ private slots:
         if (fromStart)
             QCOMPARE(r.seek([&] { r.loader.seekPing(0); }), qint64(0));
         QCOMPARE(r.seek([&] { r.loader.seekTime(t); }), expected);
-        QCOMPARE(r.sought.last().at(1).value<packageInfo>().frameSerialNum,
+        QCOMPARE(r.sought.back().second.frameSerialNum,
                  straight.rows[size_t(expected)].row.frameNumber);
 
         const int kept = int(std::min<qint64>(expected + 1, FileLoader::kSeekRows));
@@ -327,7 +338,8 @@ private slots:
             clock.us += 1'000'000;
             QVERIFY2(holdsAt(int64_t(s) * perSecond), qPrintable(QString::number(r.loader.currentPing())));
         }
-        QCOMPARE(r.headers.size(), 3 * perSecond + 1);   // each ping announced once
+        QCoreApplication::sendPostedEvents(&r.receiver);
+        QCOMPARE(r.headers, 3 * perSecond + 1);   // each ping announced once
 
         r.loader.pause();
         QTRY_VERIFY(!r.loader.playing());
@@ -371,11 +383,11 @@ private slots:
         QCOMPARE(r.engine.rowCount(), 49);
         QCOMPARE(rowOf(r.engine, 48).row.frameNumber, 49u);
 
-        const int announced = int(r.headers.size());
+        const int announced = r.headers;
         r.loader.step(1);
         QTRY_COMPARE(r.loader.currentPing(), int64_t(49));
-        r.loader.waitForFinished();
-        QCOMPARE(r.headers.size(), announced + 1);
+        r.settle();
+        QCOMPARE(r.headers, announced + 1);
         QCOMPARE(r.engine.rowCount(), 50);
         QCOMPARE(rowOf(r.engine, 49).row.frameNumber, 50u);
         QVERIFY(!r.loader.playing());
