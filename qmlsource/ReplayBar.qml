@@ -13,6 +13,8 @@ Rectangle {
     readonly property color m_ink: m_night ? "#a8b0ba" : "white"
     // Speeds offered: 0 is as fast as possible.
     readonly property var m_speeds: [0, 1, 2, 5, 10, 20]
+    // A narrow window: the position without its date, so the slider keeps room.
+    readonly property bool m_narrow: width < 1100
 
     visible: rc.active
     height: visible ? 40 : 0
@@ -108,7 +110,7 @@ Rectangle {
         MyComboBoxStyle {
             id: speedBox
             objectName: "replaySpeed"
-            width: 110
+            width: bar.m_narrow ? 84 : 110
             height: 30
             anchors.verticalCenter: parent.verticalCenter
             font.pixelSize: 15
@@ -210,12 +212,15 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        width: 350
+        width: bar.m_narrow ? 200 : 350
         horizontalAlignment: Text.AlignRight
         color: bar.m_ink
         font.pixelSize: 14
         elide: Text.ElideLeft
-        text: (bar.rc.fIsUtc(bar.rc.timeMs) ? "UTC " : "") + bar.rc.fUtcText(bar.rc.timeMs, true) + "   "
+        readonly property string m_time: bar.rc.fUtcText(bar.rc.timeMs, true)
+        readonly property bool m_utc: bar.rc.fIsUtc(bar.rc.timeMs)
+        text: (m_utc && !bar.m_narrow ? "UTC " : "")
+              + (m_utc && bar.m_narrow ? m_time.substring(11) : m_time) + "  "
               + qsTr("第 %1 / %2 帧").arg(bar.rc.ping + 1).arg(bar.rc.pingCount)
               + (bar.rc.indexing ? "  " + qsTr("正在建立索引…") : "")
     }

@@ -101,6 +101,9 @@ private slots:
 
         OQ_UI(ui, chooseInCombo("replaySpeed", "1×"));
         QTRY_COMPARE(rc->speed(), 1.0);
+        // The list has gone (a press while it closes only closes it).
+        auto* speedList = w.find("replaySpeed")->property("popup").value<QObject*>();
+        QTRY_VERIFY(!speedList->property("visible").toBool());
 
         // A click a quarter along the slider: the ping of that time everywhere.
         QSignalSpy points(mw->informationCenter(), &InformationCenter::sigSidescanTrackPointAdded);
