@@ -125,8 +125,17 @@ ApplicationWindow {
             root.showMaximized();
         else
             root.show();
+        // The frame counted too, once the window system tells its size.
+        windowFit.keepOnScreen(root);
+        frameCheck.start();
         console.log("窗口初始化完成:", px, py, w, h, "screen", screens.length > 0 ? screens[0].width + "x" + screens[0].height
                     + " free " + screens[0].desktopAvailableWidth + "x" + screens[0].desktopAvailableHeight : "none");
+    }
+
+    Timer {
+        id: frameCheck
+        interval: 500
+        onTriggered: windowFit.keepOnScreen(root)
     }
 
     function fSaveGeometry() {

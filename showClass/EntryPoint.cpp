@@ -25,6 +25,7 @@
 #include "showClass/ShowImage.h"
 #include "showClass/ReplayControl.h"
 #include "showClass/StatusMonitor.h"
+#include "showClass/WindowFit.h"
 
 #include "processClass/Processing.h"
 
@@ -103,6 +104,7 @@ std::unique_ptr<LanguageSet> prepareEngine(QApplication& app, QQmlApplicationEng
     SettingsSchema::dropBadValues(ini.toLocalFile());
     ctx->setContextProperty(QStringLiteral("iniUrl"), ini);
     ctx->setContextProperty(QStringLiteral("settingsSchema"), new SettingsSchema(&engine));
+    ctx->setContextProperty(QStringLiteral("windowFit"), new WindowFit(&engine));
 
     // 9. The POI store is also the thumbnail provider; the engine owns it.
     auto* poi = new POIImageProvider();

@@ -107,7 +107,9 @@ private slots:
         QVERIFY(w.window);
         QVERIFY(w.window->isVisible());
         // No larger than the screen's free area (the minimum size aside).
-        const QSize area = QGuiApplication::screens().first()->availableSize();
+        const QMargins frame = w.window->frameMargins();
+        const QSize area = QGuiApplication::screens().first()->availableSize()
+                           - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
         size = QSize(std::max(640, std::min(size.width(), area.width())), std::max(480, std::min(size.height(), area.height())));
         QCOMPARE(w.window->size(), size);
         const QPoint expected = keepsPosition ? stored.topLeft() : centred(size.width(), size.height());
