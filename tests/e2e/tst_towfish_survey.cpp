@@ -9,13 +9,18 @@
 // where the simulator really had the towfish, also through the first 90 degrees
 // of the turn, where the heading line behind the boat would be metres off. The
 // settings changed afterwards (a sonar at the antenna) move the export onto the
-// boat's own track without recording again.
+// boat's own track without recording again. The waterfall's rows of the
+// recording played back (where targets marked on the image are placed) lie
+// within 1 m of the towfish too.
 
 #include "SimFixture.h"
 #include "TestSupport.h"
 #include "XtfMiniReader.h"
 
 #include "processClass/DbToXtfConverter.h"
+#include "processClass/FrameReader.h"
+#include "processClass/RowFromHeader.h"
+#include "processClass/RowNavigation.h"
 #include "survey/NavigationSettingsFile.h"
 
 #include <QFile>
@@ -147,6 +152,30 @@ private slots:
               "(on the heading line behind the boat: up to %.2f m)", compared, inTurn, worst, worstLine);
         QVERIFY2(worst < 1.0, qPrintable(QStringLiteral("%1 m off the true towfish").arg(worst)));
         QVERIFY2(worstLine > 3.0, qPrintable(QString::number(worstLine)));
+
+        // Played back: each row placed as it arrives, as targets marked on it are.
+        RowNavigation rows;
+        NavigationSettings saved;
+        QVERIFY(NavigationSettingsFile::load(db, saved));
+        QVERIFY(saved.towed && saved.cableOut == 13.0);
+        rows.setSettings(saved);
+        FrameReader reader;
+        QVERIFY(reader.open(db));
+        FrameReader::Frame frame;
+        double worstRow = 0.0;
+        int rowsCompared = 0;
+        while (reader.next(frame)) {
+            ScanRow row = rowFromHeader(frame.header, 1.0);
+            rows.place(row, frame.header);
+            const auto t = truth.find(frame.header.frameSerialNum);
+            if (t == truth.end() || !std::isfinite(row.latitude) || t->second.sentUs < firstUs + 2000000)
+                continue;
+            ++rowsCompared;
+            worstRow = std::max(worstRow, metres(row.latitude, row.longitude, t->second.sonarLatitude, t->second.sonarLongitude));
+        }
+        qInfo("rows: %d compared, worst %.3f m", rowsCompared, worstRow);
+        QVERIFY(rowsCompared > 200);
+        QVERIFY2(worstRow < 1.0, qPrintable(QString::number(worstRow)));
 
         // The same recording with the sonar at the antenna: the export moves onto
         // the boat's own track, the recording untouched.
