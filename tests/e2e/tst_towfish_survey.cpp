@@ -13,6 +13,7 @@
 // recording played back (where targets marked on the image are placed) lie
 // within 1 m of the towfish too.
 
+#include "GeodesicReference.h"
 #include "SimFixture.h"
 #include "TestSupport.h"
 #include "XtfMiniReader.h"
@@ -29,21 +30,13 @@
 #include <QtTest>
 
 #include <cmath>
-#include <geodesic.h>
 #include <map>
 
 namespace {
 
 double metres(double lat1, double lon1, double lat2, double lon2)
 {
-    static const geod_geodesic g = [] {
-        geod_geodesic out;
-        geod_init(&out, 6378137.0, 1.0 / 298.257223563);
-        return out;
-    }();
-    double s = 0, a1 = 0, a2 = 0;
-    geod_inverse(&g, lat1, lon1, lat2, lon2, &s, &a1, &a2);
-    return s;
+    return GeodesicReference::metres({lat1, lon1}, {lat2, lon2});
 }
 
 } // namespace

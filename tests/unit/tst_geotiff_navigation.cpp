@@ -9,6 +9,7 @@
 #include "CliRun.h"
 #include "DbFixture.h"
 #include "GeoTiffRead.h"
+#include "GeodesicReference.h"
 #include "ProjGrid.h"
 #include "survey/GeoTiffLine.h"
 #include "survey/NavigationSettingsFile.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <geodesic.h>
 
 using GeoTiffRead::Image;
 
@@ -32,31 +32,8 @@ constexpr int kRows = 600;        // samples per channel
 constexpr double kReso = 0.05;    // m per sample: 29.95 m of range
 constexpr int64_t kStartUs = 1'780'000'000'000'000;
 
-const geod_geodesic& wgs84()
-{
-    static const geod_geodesic g = [] {
-        geod_geodesic out;
-        geod_init(&out, 6378137.0, 1.0 / 298.257223563);
-        return out;
-    }();
-    return g;
-}
-
-struct LatLon {
-    double lat = 0, lon = 0;
-};
-
-// The point `metres` from `from` on the geodesic leaving at `azimuth`; `arrival`
-// gets the geodesic's azimuth there.
-LatLon destination(LatLon from, double azimuth, double metres, double* arrival = nullptr)
-{
-    LatLon to;
-    double a2 = 0;
-    geod_direct(&wgs84(), from.lat, from.lon, azimuth, metres, &to.lat, &to.lon, &a2);
-    if (arrival)
-        *arrival = a2;
-    return to;
-}
+using GeodesicReference::LatLon;
+using GeodesicReference::destination;
 
 // One ping as recorded: the position stamped into it (the last fix; NaN for
 // none), its reception time and what it saw at each ground range per side.

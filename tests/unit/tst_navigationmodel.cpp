@@ -2,6 +2,7 @@
 // 1 Hz fixes placed by their own time, extrapolation limited, bad fixes rejected
 // and counted, gaps breaking the line, the heading from the device or the
 // track, offsets and the towfish trailing the boat's own track through a turn.
+#include "GeodesicReference.h"
 #include "geo/NavigationModel.h"
 #include "processClass/RowFromHeader.h"
 #include "processClass/RowNavigation.h"
@@ -10,41 +11,15 @@
 #include <cmath>
 #include <functional>
 #include <random>
-#include <geodesic.h>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kStartUs = 1'780'000'000'000'000;   // a day in 2026, µs
 
-const geod_geodesic& wgs84()
-{
-    static const geod_geodesic g = [] {
-        geod_geodesic out;
-        geod_init(&out, 6378137.0, 1.0 / 298.257223563);
-        return out;
-    }();
-    return g;
-}
-
-struct LatLon {
-    double lat, lon;
-};
-
-LatLon destination(LatLon from, double azimuth, double metres)
-{
-    LatLon to{};
-    double a2 = 0;
-    geod_direct(&wgs84(), from.lat, from.lon, azimuth, metres, &to.lat, &to.lon, &a2);
-    return to;
-}
-
-double metres(LatLon a, LatLon b)
-{
-    double s = 0, a1 = 0, a2 = 0;
-    geod_inverse(&wgs84(), a.lat, a.lon, b.lat, b.lon, &s, &a1, &a2);
-    return s;
-}
+using GeodesicReference::LatLon;
+using GeodesicReference::destination;
+using GeodesicReference::metres;
 
 double angleBetween(double a, double b)
 {
