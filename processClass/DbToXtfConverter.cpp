@@ -579,8 +579,16 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
 
     Conversion conversion(inputPath, size / P, size, tuning.segmentPackets, config, keepGoing, progress, *outFile);
     NavigationModel navigation(tuning.navigation);
-    if (readNavigation(inputPath, navigation, keepGoing))
+    if (readNavigation(inputPath, navigation, keepGoing)) {
         conversion.setNavigation(&navigation);
+        if (navigation.headingSource() != NavigationModel::HeadingSource::None)
+            qCInfo(lcFiles).noquote() << inputPath
+                                      << (navigation.headingSource() == NavigationModel::HeadingSource::Device
+                                              ? "heading: the sonar's own heading field"
+                                              : "heading: course over ground of the interpolated track")
+                                      << "; GPS fixes rejected:" << navigation.counts().fixesRejected
+                                      << "; gaps in the navigation:" << navigation.counts().breaks;
+    }
     int threads = tuning.threads > 0 ? tuning.threads : (std::thread::hardware_concurrency() > 1 ? 2 : 1);
     threads = int(std::clamp<qint64>(conversion.segments(), 1, threads));
     std::vector<std::thread> helpers;
