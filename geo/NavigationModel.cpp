@@ -97,22 +97,15 @@ void NavigationModel::add(const RawNavigation& ping, double period)
     m_sawPosition = true;
     // A new fix is a new fix time, or (without fix times) a new position.
     const bool timed = ping.fixTime != RawNavigation::FixTime::Unknown && ping.fixTimeUs != 0;
-    // Without fix times, a position still stamped unchanged when extrapolation
-    // from it would end is a boat that holds its place (at a mooring, or drifting
-    // below the receiver's resolution): it is taken again as a fix of that moment,
-    // so a stationary recording keeps its position.
-    const double kHeldFixEvery = m_settings.maxExtrapolation;
     const bool repeated = m_haveLast
         && (timed ? ping.fixTimeUs == m_lastFixTimeUs
-                  : ping.latitude == m_lastLatitude && ping.longitude == m_lastLongitude
-                        && t - m_lastFixAt < kHeldFixEvery);
+                  : ping.latitude == m_lastLatitude && ping.longitude == m_lastLongitude);
     if (repeated)
         return;
     m_haveLast = true;
     m_lastFixTimeUs = timed ? ping.fixTimeUs : 0;
     m_lastLatitude = ping.latitude;
     m_lastLongitude = ping.longitude;
-    m_lastFixAt = t;
     ++m_counts.fixes;
     Fix f;
     f.time = timed ? double(ping.fixTimeUs) * 1e-6 : t;

@@ -154,7 +154,6 @@ private:
     bool m_haveLast = false;
     int64_t m_lastFixTimeUs = 0;
     double m_lastLatitude = 0.0, m_lastLongitude = 0.0;
-    double m_lastFixAt = 0.0;     // model time of the last fix taken (untimed recordings)
     // A rejected fix kept to see whether the next one agrees with it rather than
     // with a lone earlier fix.
     bool m_haveCandidate = false;

@@ -15,6 +15,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 
 using namespace WindowFixture;
 
@@ -28,9 +29,11 @@ QByteArray recording(uint32_t first, int frames, double longitude)
         DbFixture::Frame f;
         f.number = first + uint32_t(n);
         QByteArray frame = DbFixture::frame(f);
+        // A boat under way (about 1 m per frame): a position that never changes
+        // is a GPS that stopped, placed no further than extrapolation allows.
+        const double at = longitude + n * 1e-5;
         for (qsizetype p = 0; p < frame.size(); p += ZkSideScanSDK::packetSize)
-            std::memcpy(frame.data() + p + offsetof(ZkSideScanSDK::packageInfo, longitude), &longitude,
-                        sizeof longitude);
+            std::memcpy(frame.data() + p + offsetof(ZkSideScanSDK::packageInfo, longitude), &at, sizeof at);
         bytes += frame;
     }
     return bytes;
@@ -96,12 +99,12 @@ private slots:
             ScanRow row;
             QVERIFY(engine->rowAt(i, row));
             QVERIFY2(row.frameNumber >= 100000, qPrintable(QString::number(row.frameNumber)));
-            QCOMPARE(row.longitude, 50.0);
+            QVERIFY2(std::abs(row.longitude - 50.0) < 1e-3, qPrintable(QString::number(row.longitude, 'f', 6)));
         }
         QTest::qWait(200);   // anything still queued would arrive now
         QCOMPARE(int(points.count()) - pointsBefore, 40);
         for (int i = pointsBefore; i < points.count(); ++i)
-            QCOMPARE(points.at(i).first().value<GpsStruct>().longitude, 50.0);
+            QVERIFY(std::abs(points.at(i).first().value<GpsStruct>().longitude - 50.0) < 1e-3);
         QCOMPARE(mw->devInfo()->frameSerialNum(), 100039u);
         const auto limits = engine->pathOffLimits();
         QCOMPARE(mw->scanDisplayManager()->pathOffBegin(), limits.first);

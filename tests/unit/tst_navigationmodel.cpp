@@ -173,21 +173,6 @@ void TstNavigationModel::extrapolationIsLimited()
     QVERIFY(metres({within.latitude, within.longitude}, rec.truth(10.9)) < 0.01);
     QVERIFY(!m.poseAt(t0 + 9.0 + 2.1).ok);
     QVERIFY(!m.poseAt(t0 - 2.1).ok);
-
-    // A boat that holds its place: the same position stamped for 30 s. Without fix
-    // times that is the boat's position all along; with fix times it is one stale
-    // fix, used no longer than extrapolation allows.
-    Recording moored;
-    moored.truth = [](double) { return LatLon{30.5, 114.3}; };
-    moored.fixRate = 1.0 / 60.0;
-    for (const bool timed : {false, true}) {
-        moored.fixTimes = timed;
-        const NavigationModel held = run(moored.pings());
-        const NavigationModel::Pose late = held.poseAt(t0 + 29.0);
-        QCOMPARE(late.ok, !timed);
-        if (late.ok)
-            QVERIFY(metres({late.latitude, late.longitude}, {30.5, 114.3}) < 0.01);
-    }
 }
 
 void TstNavigationModel::badFixesRejected_data()
