@@ -1,5 +1,7 @@
 #include "processClass/FileConverter.h"
 
+#include "geo/NavigationSettingsFile.h"
+
 #include "processClass/DbToXtfConverter.h"
 #include "processClass/FileLogging.h"
 #include "processClass/LocalFilePath.h"
@@ -62,6 +64,7 @@ bool FileConverter::fdbToXtf(QString infileName)
     m_busy.store(true);
     DbToXtfConverter::Tuning tuning;
     tuning.navigation = m_navigation;
+    NavigationSettingsFile::load(path, tuning.navigation);   // the recording's own, when it has them
     tuning.sidescanOnly = m_sidescanOnly;
     m_thread = std::thread([this, path, tuning] {
         const QString out = DbToXtfConverter::outputPathFor(path);

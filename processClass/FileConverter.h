@@ -25,7 +25,8 @@ public:
 
     bool sidescanOnly() const { return m_sidescanOnly; }
     void setSidescanOnly(bool on);
-    // Where conversions started from now on place the sonar (offsets, towfish).
+    // Where conversions started from now on place the sonar (offsets, towfish)
+    // when the recording has no settings file of its own.
     void setNavigation(const NavigationSettings& settings) { m_navigation = settings; }
 
 public slots:

@@ -1,5 +1,7 @@
 #include "survey/GeoTiffExporter.h"
 
+#include "geo/NavigationSettingsFile.h"
+
 #include "survey/GeoTiffLine.h"
 #include "processClass/LocalFilePath.h"
 
@@ -49,6 +51,7 @@ bool GeoTiffExporter::fmeasure(QString inFile)
         m_measureThread.join();
     const QString in = localFilePathFromUrl(inFile);
     GeoTiffLine::Options options = optionsFor(-1);
+    NavigationSettingsFile::load(in, options.navigation);   // the recording's own, when it has them
     options.resolution = 0.0;
     options.measureOnly = true;
     m_measuring.store(true);
@@ -121,7 +124,8 @@ bool GeoTiffExporter::fexport(QString inFile, QString outFile, int palette)
     QString out = localFilePathFromUrl(outFile);
     if (QFileInfo(out).suffix().isEmpty())
         out += QStringLiteral(".tif");
-    const GeoTiffLine::Options options = optionsFor(palette);
+    GeoTiffLine::Options options = optionsFor(palette);
+    NavigationSettingsFile::load(in, options.navigation);   // the recording's own, when it has them
     m_busy.store(true);
     m_thread = std::thread([this, in, out, options] {
         const GeoTiffLine::Report r =

@@ -34,7 +34,8 @@ public:
     void setResolution(double metres);
     double maxPixels() const;
 
-    // Where exports started from now on place the sonar (offsets, towfish).
+    // Where exports started from now on place the sonar (offsets, towfish) when
+    // the recording has no settings file of its own.
     void setNavigation(const NavigationSettings& settings) { m_navigation = settings; }
 
     // Waits for the running export to end by itself (tests).

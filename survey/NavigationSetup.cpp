@@ -1,6 +1,6 @@
 #include "survey/NavigationSetup.h"
 
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>

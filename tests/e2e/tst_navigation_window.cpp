@@ -10,7 +10,7 @@
 #include "processClass/FileLoader.h"
 #include "processClass/Processing.h"
 #include "showClass/InformationCenter.h"
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -22,7 +22,7 @@
 #include "processClass/FrameReader.h"
 #include "processClass/RowFromHeader.h"
 #include "processClass/RowNavigation.h"
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 
 #include <QFile>
 #include <QProcess>

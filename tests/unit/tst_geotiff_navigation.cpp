@@ -12,7 +12,7 @@
 #include "GeodesicReference.h"
 #include "ProjGrid.h"
 #include "survey/GeoTiffLine.h"
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 #include "sdk/packageInfo.h"
 
 #include <QCryptographicHash>

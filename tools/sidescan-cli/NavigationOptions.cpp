@@ -1,6 +1,6 @@
 #include "NavigationOptions.h"
 
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 
 QString NavigationOptions::usage()
 {

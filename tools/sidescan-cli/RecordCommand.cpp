@@ -1,7 +1,7 @@
 #include "RecordCommand.h"
 
 #include "NavigationOptions.h"
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 #include "StopSignals.h"
 #include "Subcommands.h"
 #include "processClass/SafeFile.h"

@@ -1,4 +1,4 @@
-#include "survey/NavigationSettingsFile.h"
+#include "geo/NavigationSettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
