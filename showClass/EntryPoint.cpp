@@ -234,8 +234,8 @@ void scheduleMapImage(QObject* root, InformationCenter* info, const QString& fil
 namespace {
 
 // Start-up milestones in the log, for operators and for the start-up benchmark:
-// the first frame of the window, and the first frame after the first sonar frame
-// arrived (the first painted waterfall).
+// the first frame of the window, and the first window frame shown after a sonar
+// image was painted with sonar pixels in it (the first painted waterfall).
 void logMilestones(const QElapsedTimer& sinceStart, QObject* root, Processing* processing)
 {
     auto* window = qobject_cast<QQuickWindow*>(root);
@@ -248,15 +248,19 @@ void logMilestones(const QElapsedTimer& sinceStart, QObject* root, Processing* p
     });
     if (!processing)
         return;
-    auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(processing, &Processing::sig_packageInfo, root, [=] {
-        QObject::disconnect(*firstFrame);
-        auto painted = std::make_shared<QMetaObject::Connection>();
-        *painted = QObject::connect(window, &QQuickWindow::frameSwapped, root, [painted, sinceStart] {
-            QObject::disconnect(*painted);
-            qCInfo(lcApp) << "首帧声纳图像显示：" << sinceStart.elapsed() << "ms";
+    auto logged = std::make_shared<bool>(false);
+    for (ShowImage* image : root->findChildren<ShowImage*>()) {
+        QObject::connect(image, &ShowImage::sonarPixelsPainted, root, [=] {
+            if (*logged)
+                return;
+            *logged = true;
+            auto shownNow = std::make_shared<QMetaObject::Connection>();
+            *shownNow = QObject::connect(window, &QQuickWindow::frameSwapped, root, [shownNow, sinceStart] {
+                QObject::disconnect(*shownNow);
+                qCInfo(lcApp) << "首帧声纳图像显示：" << sinceStart.elapsed() << "ms";
+            });
         });
-    });
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "showClass/ShowImage.h"
 
+#include <algorithm>
+
 #include "processClass/DrawingEngine.h"
 #include "processClass/RenderParams.h"
 
@@ -251,6 +253,12 @@ void ShowImage::paint(QPainter* painter)
         QImage image(buffer, w, h, w, QImage::Format_Indexed8);
         image.setColorTable(ColorTable::table(m_colorTable));
         painter->drawImage(QPointF(0, 0), image);
+    }
+
+    if (!m_sonarPixelsSeen
+        && std::any_of(buffer, buffer + size_t(w) * size_t(h), [](uint8_t v) { return v != 0; })) {
+        m_sonarPixelsSeen = true;
+        emit sonarPixelsPainted();
     }
 
     for (const PoiMarker& m : m_markers)

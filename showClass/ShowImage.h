@@ -63,6 +63,9 @@ public slots:
 
 signals:
     void sonarTypeChanged();
+    // Once, the first time a painted image holds sonar pixels (any non-zero
+    // palette index: the engine clears where it has no data).
+    void sonarPixelsPainted();
 
 private:
     // Checks shared by the slots: a record and a known image type.
@@ -77,6 +80,7 @@ private:
     double m_panV = 0.0;
     double m_zoom = 0.0;
     EnSonarType m_sonarType = None;
+    bool m_sonarPixelsSeen = false;   // painting thread only
     DrawingEngine* m_engine = nullptr;
     RenderParams* m_params = nullptr;
     ColorTable::colorName m_colorTable = ColorTable::Orange;
