@@ -260,8 +260,11 @@ void FileSave::run()
         const uint64_t index = m_ringBase + takenFromRing + ringLost;
         const bool backlogDone = stopping && index >= m_stopAt.load();
         if (backlogDone && (m_count == 0 || frameComplete || now >= deadline)) {
-            m_stopEnd.store(m_count == 0 ? StopEnd::NothingInProgress
-                                         : frameComplete ? StopEnd::FrameComplete : StopEnd::WaitOver);
+            // What ended it: the wait running out counts first, so a stop that
+            // waited the period out shows as such even when the frame was complete.
+            m_stopEnd.store(m_count == 0       ? StopEnd::NothingInProgress
+                            : now >= deadline ? StopEnd::WaitOver
+                                              : StopEnd::FrameComplete);
             break;
         }
         if (now >= nextStatistics) {
