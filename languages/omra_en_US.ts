@@ -1062,6 +1062,10 @@
         <source>提示</source>
         <translation>Tip</translation>
     </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>WorkingParameters</name>

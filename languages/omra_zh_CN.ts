@@ -728,6 +728,10 @@
         <source>提示</source>
         <translation>提示</translation>
     </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
 </context>
 <context>
     <name>FrameReader</name>

@@ -34,6 +34,16 @@ ApplicationWindow {
     onWidthChanged: if (visibility === Window.Windowed) m_normalWidth = width
     onHeightChanged: if (visibility === Window.Windowed) m_normalHeight = height
 
+    // Night: the controls' own colours (fields, lists, boxes) dimmed as well.
+    readonly property bool m_night: !!c_cppInformationCenter.nightMode
+    Binding { target: root; property: "palette.window"; value: "#26303c"; when: root.m_night }
+    Binding { target: root; property: "palette.windowText"; value: "#c0c6cc"; when: root.m_night }
+    Binding { target: root; property: "palette.base"; value: "#2e3946"; when: root.m_night }
+    Binding { target: root; property: "palette.alternateBase"; value: "#26303c"; when: root.m_night }
+    Binding { target: root; property: "palette.text"; value: "#c0c6cc"; when: root.m_night }
+    Binding { target: root; property: "palette.button"; value: "#3a4656"; when: root.m_night }
+    Binding { target: root; property: "palette.buttonText"; value: "#c0c6cc"; when: root.m_night }
+
     Settings {
         id: windowSettings
         objectName: "windowSettings"

@@ -61,7 +61,7 @@ Rectangle {
         id: titleBar
         width: parent.width
         height: 50
-        color: "#006484"
+        color: c_cppInformationCenter.nightMode ? "#1c2a36" : "#006484"
         Text {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
@@ -90,7 +90,8 @@ Rectangle {
         anchors.top: titleBar.bottom
         width: parent.width
         height: parent.height * 0.9
-        color: "lightblue"
+        // Dark at night like the rest of the window.
+        color: c_cppInformationCenter.nightMode ? "#2e3946" : "lightblue"
 
         Column {
             anchors.fill: parent
@@ -107,6 +108,7 @@ Rectangle {
                     objectName: "connectStatusText"
                     anchors.centerIn: parent
                     font.pixelSize: 30
+                    color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "black"
                     text: panel.m_tryConnecting ? qsTr("连接中") : (panel.m_searching ? qsTr("搜索中") : "")
                 }
                 ListView {
@@ -120,7 +122,8 @@ Rectangle {
                     delegate: Rectangle {
                         width: list.width
                         height: 80
-                        color: ListView.isCurrentItem ? "#6cc0db" : "#cae4f6"
+                        color: c_cppInformationCenter.nightMode ? (ListView.isCurrentItem ? "#1f5f80" : "#3a4656")
+                                                                : (ListView.isCurrentItem ? "#6cc0db" : "#cae4f6")
                         border.color: "white"
                         Column {
                             anchors.centerIn: parent
@@ -128,13 +131,13 @@ Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: panel.f_nameOf(modelData)
                                 font.pixelSize: 24
-                                color: "#004c65"
+                                color: c_cppInformationCenter.nightMode ? "#c0c6cc" : "#004c65"
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: panel.f_addressOf(modelData)
                                 font.pixelSize: 22
-                                color: "#004c65"
+                                color: c_cppInformationCenter.nightMode ? "#c0c6cc" : "#004c65"
                             }
                         }
                         MouseArea {
@@ -158,6 +161,7 @@ Rectangle {
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     text: qsTr("IP：")
+                    color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "black"
                     font.pixelSize: 22
                 }
                 TextField {

@@ -91,6 +91,7 @@ Popup {
                 x: 10
                 height: parent.height - buttons.height - 8
                 text: dialog.m_text
+                color: dialog.m_night ? "#c0c6cc" : "black"
                 font.pixelSize: 18
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -7,11 +7,14 @@ import QtQuick.Templates as T
 T.Button {
     id: control
     property int horizontalAlignment: Text.AlignHCenter
-    property color m_externalRectBorderColor: Qt.rgba(119 / 255, 137 / 255, 156 / 255, 1)
-    property color m_externalRectColor: Qt.rgba(129 / 255, 147 / 255, 166 / 255, 1)
-    property color m_interalRectBorderColor: Qt.rgba(159 / 255, 177 / 255, 186 / 255, 1)
-    property color m_interalRectColor: Qt.rgba(227 / 255, 233 / 255, 247 / 255, 1)
-    property color m_textColor: "black"
+    // Dimmed at night like the rest of the window.
+    readonly property bool m_night: typeof c_cppInformationCenter !== "undefined" && c_cppInformationCenter
+                                    && !!c_cppInformationCenter.nightMode
+    property color m_externalRectBorderColor: m_night ? "#4a5868" : Qt.rgba(119 / 255, 137 / 255, 156 / 255, 1)
+    property color m_externalRectColor: m_night ? "#4a5868" : Qt.rgba(129 / 255, 147 / 255, 166 / 255, 1)
+    property color m_interalRectBorderColor: m_night ? "#56657a" : Qt.rgba(159 / 255, 177 / 255, 186 / 255, 1)
+    property color m_interalRectColor: m_night ? "#3a4656" : Qt.rgba(227 / 255, 233 / 255, 247 / 255, 1)
+    property color m_textColor: m_night ? "#c0c6cc" : "black"
     readonly property real m_pressRatio: 0.9
     readonly property int m_animMs: 100
     property real m_fontSize: font.pixelSize > 0 ? font.pixelSize : 14

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 
-// Plain notice; both buttons just close it.
+// Plain notice, closed with OK.
 Popup {
     id: dialog
     property string title: qsTr("提示")
@@ -55,6 +55,7 @@ Popup {
                 width: parent.width - 20
                 height: parent.height * 0.8
                 text: dialog.m_text
+                color: dialog.m_night ? "#c0c6cc" : "black"
                 font.pixelSize: 18
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -68,20 +69,20 @@ Popup {
                 height: parent.height * 0.2
                 spacing: 10
                 layoutDirection: Qt.RightToLeft
-                Repeater {
-                    model: ["Cancel", "OK"]
-                    Button {
+                // A notice: OK alone closes it.
+                Button {
+                        objectName: "warnOkButton"
                         height: buttons.height
-                        width: height * 2
-                        text: modelData
+                        width: Math.max(height * 2, implicitWidth)
+                        text: qsTr("确定")
                         font.pixelSize: 18
                         padding: 0
+                        palette.buttonText: dialog.m_night ? "#c0c6cc" : "black"
                         background: MyBGRectStyle {
-                            bg_color: Qt.rgba(197 / 255, 221 / 255, 255 / 255, 1)
-                            border.color: "#328eff"
+                            bg_color: dialog.m_night ? "#3a4656" : Qt.rgba(197 / 255, 221 / 255, 255 / 255, 1)
+                            border.color: dialog.m_night ? "#56657a" : "#328eff"
                         }
                         onClicked: dialog.close()
-                    }
                 }
             }
         }

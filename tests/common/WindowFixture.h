@@ -218,7 +218,7 @@ inline bool connectSonar(Window& w, quint16 discoveryPort, quint16 commandPort,
     QObject* warn = w.find<QObject>("c_warnMsgDialog");
     if (notice == NoNetworkNotice::Expected || (warn && warn->property("visible").toBool())) {
         UiDriver ui(w.window);
-        if (!ui.clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")))
+        if (!ui.clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("确定")))
             return fail(qPrintable(ui.error()));
     }
     click(w.window, w.find("connectSonarButton"));

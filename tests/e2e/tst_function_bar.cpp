@@ -155,7 +155,7 @@ private slots:
         // Connect again: the search starts and the panel shows; a second click stops it.
         OQ_UI(ui, click(QStringLiteral("connectButton")));
         QTRY_VERIFY(visible("c_connectToSonar"));
-        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));   // "no network"
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("确定")));   // "no network"
         OQ_UI(ui, click(QStringLiteral("connectButton")));
         QTRY_COMPARE(info->connectStatus(), InformationCenter::ConnectStatus::None);
 

@@ -110,7 +110,7 @@ private slots:
         QObject* warn = ui.waitForPopup(QStringLiteral("c_warnMsgDialog"));
         QVERIFY2(warn, qPrintable(ui.error()));
         QCOMPARE(warn->property("m_text").toString(), QStringLiteral("无网络"));
-        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("确定")));
 
         // --- connect
         click(window, w.find("connectSonarButton"));

@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(warn->property("m_text").toString(), QStringLiteral("ip 地址格式错误,例如：192.168.1.100"));
         QCOMPARE(warn->property("title").toString(), QStringLiteral("警告"));
         UiDriver ui(m_w.window);
-        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("OK")));
+        OQ_UI(ui, clickPopupButton(QStringLiteral("c_warnMsgDialog"), QStringLiteral("确定")));
 
         type(item("hostIpField"), QStringLiteral("127.0.0.1"));
         type(item("hostPortField"), port);
