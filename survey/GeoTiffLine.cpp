@@ -238,6 +238,12 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
         report.error = inputPath + QStringLiteral(": ") + reader.error();
         return report;
     }
+    // Coordinates the reader cannot place (a projected XTF without its zone) are
+    // refused with their reason, not as a file without positions.
+    if (!reader.navigationError().isEmpty()) {
+        report.error = inputPath + QStringLiteral(": ") + reader.navigationError();
+        return report;
+    }
     NavigationModel model(options.navigation);
     // Towed with the towfish depth taken from the water depth: the layback needs
     // every ping's altitude, found now rather than only with slant correction.

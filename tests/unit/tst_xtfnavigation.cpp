@@ -266,6 +266,23 @@ private slots:
         QVERIFY2(problems.first().first().toString().contains("NavUnits 0"), qPrintable(problems.first().first().toString()));
     }
 
+    void exportSaysWhy()
+    {
+        // The line image (the window's export too) refuses a projected file
+        // without its zone with the reason.
+        if (!GeoTiffLine::available())
+            QSKIP("this build writes no GeoTIFF");
+        PingNav n;
+        n.shipX = 432000.0;
+        n.shipY = 3374000.0;
+        const QString path = m_dir.filePath("projected-export.xtf");
+        QVERIFY(writeFile(path, xtfFileHeader(0), {xtfPing(n, 1), xtfPing(n, 2, 10)}));
+        std::atomic<bool> go{true};
+        const GeoTiffLine::Report r = GeoTiffLine::run(path, m_dir.filePath("projected-export.tif"), {}, go);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("NavUnits 0"), qPrintable(r.error));
+    }
+
     void realSurvey()
     {
         // An AUV's survey written by other software: position and heading in the
