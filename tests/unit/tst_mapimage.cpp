@@ -92,7 +92,7 @@ bool writeGeoTiff(const QString& path, const Raster& r)
 // The layouts the program writes and others a GIS may: pixels in the left half
 // of every row have no data, the right half has data (in an overview a darker
 // value, so a test can tell which was read).
-enum Layout { GreyAlpha8 = 0, Rgba8 = 1, Grey16 = 2, Grey8 = 3 };
+enum Layout { GreyAlpha8 = 0, Rgba8 = 1, Grey16 = 2, Grey8 = 3, RgbaPlanes8 = 4 };
 
 struct Image {
     int width = 400;
@@ -114,14 +114,15 @@ uint16_t dataValue(const Image& im, int x, bool overview)
 
 bool writeDirectory(TIFF* tif, const Image& im, int w, int h, bool overview)
 {
-    const int channels = im.layout == GreyAlpha8 ? 2 : im.layout == Rgba8 ? 4 : 1;
+    const int channels = im.layout == GreyAlpha8 ? 2 : (im.layout == Rgba8 || im.layout == RgbaPlanes8) ? 4 : 1;
     const int bits = im.layout == Grey16 ? 16 : 8;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, im.layout == Rgba8 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const bool planes = im.layout == RgbaPlanes8;
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels == 4 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
     if (channels == 2 || channels == 4) {
@@ -158,6 +159,19 @@ bool writeDirectory(TIFF* tif, const Image& im, int w, int h, bool overview)
                 if (TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0)
                     return false;
             }
+    } else if (planes) {
+        // One plane after the other, each in its own strips.
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+        std::vector<uint8_t> row(size_t(w) * pixelBytes), plane(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            fill(row.data() + size_t(x) * pixelBytes, x);
+        for (int c = 0; c < channels; ++c) {
+            for (int x = 0; x < w; ++x)
+                plane[size_t(x)] = row[size_t(x) * pixelBytes + size_t(c)];
+            for (int y = 0; y < h; ++y)
+                if (TIFFWriteScanline(tif, plane.data(), uint32_t(y), uint16_t(c)) != 1)
+                    return false;
+        }
     } else {
         // Strips of the exporter's size: about 256 KiB.
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max<size_t>(1, (256 * 1024) / (w * pixelBytes))));
@@ -434,6 +448,9 @@ private slots:
         Image colour;
         colour.layout = Rgba8;
         QTest::newRow("RGBA (colour table export)") << colour << 0;
+        Image planesApart;   // not read natively: through libtiff's RGBA strips
+        planesApart.layout = RgbaPlanes8;
+        QTest::newRow("RGBA, planes apart") << planesApart << 0;
         Image grey;
         grey.layout = Grey8;
         QTest::newRow("8-bit grey, 0 is no data") << grey << 0;
@@ -461,7 +478,7 @@ private slots:
         QVERIFY(shown.image.width() <= MapImageItem::kOverviewSide && shown.image.height() <= MapImageItem::kOverviewSide);
         // Never the whole image: besides the picture (at most the side above) the
         // read held a line, or a band of tiles.
-        const double fileBytes = double(image.width) * image.height * (image.layout == Rgba8 ? 4 : 2);
+        const double fileBytes = double(image.width) * image.height * (image.layout == GreyAlpha8 ? 2 : 4);
         if (fileBytes > 1e8)
             QVERIFY2(shown.workingBytes < fileBytes / 50,
                      qPrintable(QStringLiteral("%1 of %2 bytes").arg(shown.workingBytes).arg(fileBytes)));
