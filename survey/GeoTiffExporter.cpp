@@ -55,14 +55,19 @@ bool GeoTiffExporter::fmeasure(QString inFile)
     options.resolution = 0.0;
     options.measureOnly = true;
     m_measuring.store(true);
-    m_measureThread = std::thread([this, in, options] {
+    // A result still queued from an earlier measurement is dropped by its number.
+    const quint64 generation = ++m_measureGeneration;
+    m_measured = GeoTiffLine::Report();
+    m_measureThread = std::thread([this, in, options, generation] {
         const GeoTiffLine::Report r = GeoTiffLine::run(in, QString(), options, m_measuring);
         if (r.stopped || !m_measuring.load())
             return;
         m_measuring.store(false);
         QMetaObject::invokeMethod(
             this,
-            [this, r] {
+            [this, r, generation] {
+                if (generation != m_measureGeneration)
+                    return;
                 m_measured = r;
                 emit sigmeasured(r.ok, r.defaultResolution,
                                  r.ok ? QString() : tr("GeoTIFF导出失败：%1").arg(r.error));

@@ -81,4 +81,5 @@ private:
     std::atomic<bool> m_measuring{false};
     std::thread m_measureThread;
     GeoTiffLine::Report m_measured;   // UI thread only
+    quint64 m_measureGeneration = 0;  // UI thread only
 };
