@@ -39,6 +39,8 @@ private:
     // False when the whole load must end (no engine).
     bool feed(bool announce);
     void seekTo(int64_t ping);
+    // Refills the waterfall with the pings up to `ping`; false when nothing changed.
+    bool refill(int64_t ping);
     // Replay time goes on from the ping shown (before the first one: from the
     // first ping read, see run()).
     void reanchor()
@@ -321,22 +323,20 @@ void FileLoader::Player::finishFirstPass()
     emit m_l.sigloadFinished(m_handed);
 }
 
-void FileLoader::Player::seekTo(int64_t ping)
+bool FileLoader::Player::refill(int64_t ping)
 {
     const ReplayIndex& index = m_l.m_index;
     const int64_t count = index.size();
-    if (count == 0)
-        return;
+    if (count == 0 || !m_l.m_engine)
+        return false;
     ping = std::clamp<int64_t>(ping, 0, count - 1);
     const std::vector<ReplayIndex::Ping> pings = index.range(std::max<int64_t>(0, ping - m_l.m_seekRows + 1), ping);
-    if (pings.empty() || !m_l.m_engine)
-        return;
+    if (pings.empty() || !m_reader.seek(pings.front().offset))
+        return false;
     const int64_t first = ping - int64_t(pings.size()) + 1;
     m_l.m_engine->restartAt(pings.front().pathBefore, pings.front().timeBefore);
     m_l.m_navigation.reset();
     m_pending = false;
-    if (!m_reader.seek(pings.front().offset))
-        return;
     m_nextPing = first;
     m_lastReadUs = first > 0 ? pings.front().timeUs - 1 : -1;
     bool warned = false;
@@ -354,6 +354,14 @@ void FileLoader::Player::seekTo(int64_t ping)
     m_atEnd = false;
     const auto limits = m_l.m_engine->pathOffLimits();
     emit m_l.sigsidescanPathOffLimits(limits.first, limits.second);
+    return true;
+}
+
+void FileLoader::Player::seekTo(int64_t ping)
+{
+    // Told also when nothing could be shown (no index yet, the file gone), so
+    // that whoever waits for the seek learns where the replay stands.
+    refill(ping);
     emit m_l.sigreplaySought(m_shown, m_frame.header);
     reportPosition(true);
     reanchor();

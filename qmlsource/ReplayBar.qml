@@ -16,7 +16,8 @@ Rectangle {
     // A narrow window: the position without its date, so the slider keeps room.
     readonly property bool m_narrow: width < 1100
 
-    visible: rc.active
+    // Hidden again for a file that turned out to hold nothing to show.
+    visible: rc.active && (rc.indexing || rc.pingCount > 0)
     height: visible ? 40 : 0
     color: m_night ? "#101821" : "#00306b"
 
@@ -146,23 +147,17 @@ Rectangle {
         enabled: bar.rc.pingCount > 1
         from: bar.rc.firstTimeMs
         to: Math.max(bar.rc.lastTimeMs, bar.rc.firstTimeMs + 1)
-        // The time let go at, held until the replay reports where it went.
-        property real m_heldMs: NaN
-        // Follows the replay except while the operator holds the handle.
+        // Follows the replay except while the operator holds the handle and
+        // until the replay has gone where it was let go.
         Binding on value {
             value: bar.rc.timeMs
-            when: !slider.pressed && isNaN(slider.m_heldMs)
+            when: !slider.pressed && !bar.rc.seeking
             restoreMode: Binding.RestoreNone
-        }
-        Connections {
-            target: bar.rc
-            function onPositionChanged() { slider.m_heldMs = NaN; }
         }
         onMoved: seekTimer.restart()
         onPressedChanged: {
             if (!pressed) {
                 seekTimer.stop();
-                m_heldMs = value;
                 bar.rc.fSeekTimeMs(value);
             }
         }

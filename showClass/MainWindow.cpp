@@ -287,6 +287,8 @@ void MainWindow::onReplaySought(qint64 ping, const ZkSideScanSDK::packageInfo& h
 {
     // What the loader had queued before the seek has been delivered (same thread,
     // in order); the track now becomes the recording's up to the ping sought.
+    if (ping < 0)
+        return;
     if (m_devInfo)
         m_devInfo->fUpdate(header);
     if (m_gpsTrackPipeline)

@@ -19,6 +19,7 @@ void ReplayControl::setLoader(FileLoader* loader)
     connect(loader, &FileLoader::sigreplayState, this, &ReplayControl::onState);
     connect(loader, &FileLoader::sigindexProgress, this, &ReplayControl::onIndex);
     connect(loader, &FileLoader::sigreplayPosition, this, &ReplayControl::onPosition);
+    connect(loader, &FileLoader::sigreplaySought, this, &ReplayControl::onSought);
 }
 
 bool ReplayControl::fIsUtc(double ms)
@@ -46,6 +47,7 @@ QString ReplayControl::fUtcText(double ms, bool withDate)
 void ReplayControl::setActive(bool on)
 {
     if (on) {
+        m_seeking = false;
         m_pingCount = m_firstUs = m_lastUs = m_timeUs = 0;
         m_ping = -1;
         m_indexing = true;
@@ -95,8 +97,21 @@ void ReplayControl::fSetSpeed(double speed)
 
 void ReplayControl::fSeekTimeMs(double ms)
 {
-    if (m_loader && std::isfinite(ms))
-        m_loader->seekTime(qint64(std::llround(ms * 1000.0)));
+    if (!m_loader || !std::isfinite(ms))
+        return;
+    m_loader->seekTime(qint64(std::llround(ms * 1000.0)));
+    if (!m_seeking) {
+        m_seeking = true;
+        emit positionChanged();
+    }
+}
+
+void ReplayControl::onSought()
+{
+    if (!m_seeking)
+        return;
+    m_seeking = false;
+    emit positionChanged();
 }
 
 void ReplayControl::fStep(int pings)

@@ -22,6 +22,7 @@ class ReplayControl : public QObject
     Q_PROPERTY(double pingCount READ pingCount NOTIFY rangeChanged)
     Q_PROPERTY(double firstTimeMs READ firstTimeMs NOTIFY rangeChanged)
     Q_PROPERTY(double lastTimeMs READ lastTimeMs NOTIFY rangeChanged)
+    Q_PROPERTY(bool seeking READ seeking NOTIFY positionChanged)
     Q_PROPERTY(double ping READ ping NOTIFY positionChanged)
     Q_PROPERTY(double timeMs READ timeMs NOTIFY positionChanged)
 
@@ -39,6 +40,8 @@ public:
     double pingCount() const { return double(m_pingCount); }
     double firstTimeMs() const { return double(m_firstUs) / 1000.0; }
     double lastTimeMs() const { return double(m_lastUs) / 1000.0; }
+    // From a seek asked for until the replay has carried it out.
+    bool seeking() const { return m_seeking; }
     double ping() const { return double(m_ping); }
     double timeMs() const { return double(m_timeUs) / 1000.0; }
 
@@ -72,6 +75,7 @@ private:
     void onState(bool playing, double speed, bool atEnd);
     void onIndex(qint64 pings, qint64 firstUs, qint64 lastUs, bool whole);
     void onPosition(qint64 ping, qint64 timeUs);
+    void onSought();
 
     QPointer<FileLoader> m_loader;
     bool m_active = false;
@@ -82,6 +86,7 @@ private:
     qint64 m_pingCount = 0;
     qint64 m_firstUs = 0;
     qint64 m_lastUs = 0;
+    bool m_seeking = false;
     qint64 m_ping = -1;
     qint64 m_timeUs = 0;
 };
