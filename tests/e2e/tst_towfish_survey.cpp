@@ -11,9 +11,14 @@
 // settings changed afterwards (a sonar at the antenna) move the export onto the
 // boat's own track without recording again. The waterfall's rows of the
 // recording played back (where targets marked on the image are placed) lie
-// within 1 m of the towfish too.
+// within 1 m of the towfish too, and the line image's dark water column is
+// centred on the true towfish track through the turn. (The towfish runs on the
+// boat's own track, so that column is where it is with or without the layback;
+// where along the track each ping lands is what the XTF and row checks hold.)
 
+#include "GeoTiffRead.h"
 #include "GeodesicReference.h"
+#include "ProjGrid.h"
 #include "SimFixture.h"
 #include "TestSupport.h"
 #include "XtfMiniReader.h"
@@ -22,6 +27,7 @@
 #include "processClass/FrameReader.h"
 #include "processClass/RowFromHeader.h"
 #include "processClass/RowNavigation.h"
+#include "survey/GeoTiffLine.h"
 #include "geo/NavigationSettingsFile.h"
 
 #include <QFile>
@@ -29,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -58,8 +65,12 @@ class TstTowfishSurvey : public QObject
         tuning.navigation = s;
         const QString out = DbToXtfConverter::outputPathFor(db);
         std::atomic<bool> go{true};
-        if (!DbToXtfConverter::run(db, out, go, {}, tuning).ok)
-            return {};
+        const DbToXtfConverter::Report report = DbToXtfConverter::run(db, out, go, {}, tuning);
+        if (!report.ok) {
+            XtfMiniReader::File failed;
+            failed.error = report.error.toStdString();
+            return failed;
+        }
         QFile f(out);
         if (!f.open(QIODevice::ReadOnly))
             return {};
@@ -169,6 +180,55 @@ private slots:
         qInfo("rows: %d compared, worst %.3f m", rowsCompared, worstRow);
         QVERIFY(rowsCompared > 200);
         QVERIFY2(worstRow < 1.0, qPrintable(QString::number(worstRow)));
+
+        // The line image: across the true towfish track at a ping, the water column
+        // (dark down to the first return on either side) is centred on it. An echo
+        // in the water (the simulated seabed's wreck and rocks, a fish) can end the
+        // dark band early on one side: nine in ten columns must be centred.
+        GeoTiffLine::Options lineOptions;
+        lineOptions.resolution = 0.05;
+        lineOptions.navigation = saved;
+        std::atomic<bool> go{true};
+        const QString tif = m_dir.filePath("towed.tif");
+        const GeoTiffLine::Report line = GeoTiffLine::run(db, tif, lineOptions, go);
+        QVERIFY2(line.ok, qPrintable(line.error));
+        GeoTiffRead::Image img;
+        QVERIFY(GeoTiffRead::readImage(tif, img));
+        const ProjGrid grid(img.epsg);
+        std::vector<double> offCentre;
+        for (const auto& [frame, t] : truth) {
+            if (frame % 5 != 0 || t.sentUs < firstUs + 3000000)
+                continue;
+            const double turned = std::fmod(t.sonarHeading + 360.0, 360.0);
+            if (!(turned > 10.0 && turned <= 90.0))
+                continue;
+            double e, n, se, sn;
+            grid.forward(t.sonarLatitude, t.sonarLongitude, e, n);
+            const GeodesicReference::LatLon side =
+                GeodesicReference::destination({t.sonarLatitude, t.sonarLongitude}, t.sonarHeading + 90.0, 10.0);
+            grid.forward(side.lat, side.lon, se, sn);
+            const double ue = (se - e) / 10.0, un = (sn - n) / 10.0;
+            // The first bright sample out from the track on each side.
+            auto edge = [&](double sign) {
+                for (double d = 0.0; d < 20.0; d += 0.02) {
+                    const auto px = img.at(e + sign * ue * d, n + sign * un * d);
+                    if (px.second == 255 && px.first >= 60)
+                        return d;
+                }
+                return 1e9;
+            };
+            const double starboard = edge(1.0), port = edge(-1.0);
+            if (starboard > 100.0 || port > 100.0)
+                continue;
+            offCentre.push_back(std::abs(starboard - port) / 2.0);
+        }
+        std::sort(offCentre.begin(), offCentre.end());
+        QVERIFY(offCentre.size() > 20);
+        const double median = offCentre[offCentre.size() / 2];
+        const double ninth = offCentre[offCentre.size() * 9 / 10];
+        qInfo("line image: %d water columns in the turn: median %.3f m, nine in ten within %.3f m of the true towfish",
+              int(offCentre.size()), median, ninth);
+        QVERIFY2(ninth < 1.0 && median < 0.2, qPrintable(QStringLiteral("%1 %2").arg(median).arg(ninth)));
 
         // The same recording with the sonar at the antenna: the export moves onto
         // the boat's own track, the recording untouched.
