@@ -16,6 +16,7 @@
 #include <geodesic.h>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -219,6 +220,25 @@ private slots:
         QVERIFY(rig.settle());
         QCOMPARE(rig.manager.fGetSelectPoi(), QPointF(0, 0));
         QVERIFY(!rig.manager.isSelectPoiPoint());
+    }
+
+    // Switching the slant correction leaves the UI thread at once; the view is
+    // drawn again by itself when the history has been re-processed.
+    void slantSwitchShowsTheNewPicture()
+    {
+        Rig rig(1000, 600, 6.0);
+        rig.position();
+        const auto side = [&] {
+            return std::vector<uint8_t>(rig.params.sidescanBuffer,
+                                        rig.params.sidescanBuffer
+                                            + size_t(rig.params.sidescanWidth) * size_t(rig.params.sidescanHeight));
+        };
+        const std::vector<uint8_t> slant = side();
+        rig.manager.setSlantCorrection(true);
+        QTRY_VERIFY(rig.engine->slantCorrection() && !rig.manager.isSlantSwitching());
+        QVERIFY(rig.engine->slantSwitchThread() != std::this_thread::get_id());
+        QTRY_VERIFY(side() != slant);
+        QVERIFY(rig.settle());
     }
 
     void targetOnTheSeabed_data()
