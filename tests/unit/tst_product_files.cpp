@@ -8,6 +8,7 @@
 // byte for byte as before, no half-written file is left, and the message names
 // the system's reason.
 
+#include "TestSupport.h"
 #include "CliRun.h"
 #include "DbFixture.h"
 
@@ -460,9 +461,13 @@ private slots:
     }
     void mediumFull()
     {
-        const QString small = qEnvironmentVariable("OQ_SMALL_FS_DIR");
+        QString problem;
+        const QString small = TestSupport::smallFileSystem(&problem);
         if (small.isEmpty())
             QSKIP("OQ_SMALL_FS_DIR not set (mount a small tmpfs, see scripts/test.sh)");
+        // The filler below takes all the room there is: only on a small file
+        // system of this test's own, never on the disk the build lives on.
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QFETCH(QString, product);
         const QString folder = small + "/products-" + product;
         QDir(folder).removeRecursively();
@@ -475,8 +480,9 @@ private slots:
             QFile filler(folder + "/filler");
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+            qint64 written = 0;
+            while (filler.write(block) == block.size() && filler.flush())
+                QVERIFY2((written += block.size()) < 64 * 1024 * 1024, "the small file system is not small");
         }
         QString message;
         if (product == "geotiff") {
