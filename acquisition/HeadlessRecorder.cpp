@@ -1,5 +1,6 @@
 #include "acquisition/HeadlessRecorder.h"
 
+#include "acquisition/LinkKeeper.h"
 #include "acquisition/SonarSession.h"
 #include "netClass/GpsData.h"
 #include "netClass/GpsDeviceBase.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int kTickMs = 200;
-constexpr int kFirstBackoffMs = 1000;
 constexpr int kStopLimitMs = 3000;   // the sonar's stop and the link's close at the end
 
 QString seconds(double s)
@@ -42,18 +42,21 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
     m_session->searchDev()->setProbePort(settings.discoveryPort);
     connect(m_session.get(), &SonarSession::gpsFix, this, &HeadlessRecorder::onGpsFix);
 
-    // The search coordinator reports a connection as the Connected status once the
-    // device is recorded; the data destination it queues then goes out before our
-    // commands. A link that closes shows as isConnectedDev going false.
-    connect(info(), &InformationCenter::connectStatusChanged, this, [this] {
-        if (info()->connectStatus() == InformationCenter::ConnectStatus::Connected)
-            QTimer::singleShot(0, this, &HeadlessRecorder::onConnected);
-    });
+    // Reconnection with back-off, the silence watch and the gaps: the window's own.
+    m_keeper = new LinkKeeper(m_session.get(), this);
+    LinkKeeper::Settings keep;
+    keep.silentMs = settings.silentMs;
+    keep.maxBackoffMs = settings.maxBackoffMs;
+    m_keeper->setSettings(keep);
+    connect(m_keeper, &LinkKeeper::logLine, this, &HeadlessRecorder::emitEvent);
+    connect(m_keeper, &LinkKeeper::connected, this, &HeadlessRecorder::onConnected);
+    // At the end the link's close finishes the run.
     connect(info(), &InformationCenter::isConnectedDevChanged, this, [this] {
-        if (!info()->isConnectedDev())
-            onDisconnected();
+        if (!info()->isConnectedDev() && m_phase == Phase::Stopping && m_stopLimit.isActive()) {
+            m_stopLimit.stop();
+            finish();
+        }
     });
-    connect(info(), &InformationCenter::sigTryConnectFailed, this, &HeadlessRecorder::onConnectFailed);
     connect(info(), &InformationCenter::searchedNameAndIpChanged, this, &HeadlessRecorder::onSearchResults);
     connect(info(), &InformationCenter::sigTipsCMD, this, [this](const QString& tip) { m_lastTip = tip; });
     connect(fileSave(), &FileSave::recordingChanged, this, &HeadlessRecorder::onRecordingChanged);
@@ -72,13 +75,6 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
 
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &HeadlessRecorder::tick);
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
-        ++m_attempt;
-        if (m_everConnected)
-            emitEvent(QStringLiteral("reconnecting to %1 (attempt %2)").arg(m_sonarIp).arg(m_attempt));
-        connectTo(m_sonarIp);
-    });
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         if (m_everConnected)
@@ -159,11 +155,7 @@ bool HeadlessRecorder::start(QString* error)
 
 void HeadlessRecorder::connectTo(const QString& ip)
 {
-    m_phase = Phase::Connecting;
-    // As the connection panel does: open the search, then ask for the address.
-    emit info()->sigConnecting(false, ip);
-    emit info()->sigCreateSearchThread(true);
-    emit info()->sigConnecting(true, ip);
+    m_keeper->connectTo(ip);
 }
 
 void HeadlessRecorder::onSearchResults()
@@ -182,74 +174,26 @@ void HeadlessRecorder::onSearchResults()
     connectTo(m_sonarIp);
 }
 
-void HeadlessRecorder::onConnectFailed()
+void HeadlessRecorder::onConnected(bool first)
 {
-    if (m_phase != Phase::Connecting)
-        return;   // a second report of the same attempt
-    if (!m_everConnected) {
-        // Until the first connection the attempts repeat quietly up to the time-out.
-        m_phase = Phase::Waiting;
-        m_retry.start(kFirstBackoffMs);
-        return;
-    }
-    scheduleReconnect(QStringLiteral("connection failed"));
-}
-
-void HeadlessRecorder::scheduleReconnect(const QString& why)
-{
-    m_phase = Phase::Waiting;
-    emitEvent(QStringLiteral("%1, reconnecting in %2").arg(why, seconds(m_backoffMs / 1000.0)));
-    m_retry.start(m_backoffMs);
-    m_backoffMs = std::min(m_backoffMs * 2, m_settings.maxBackoffMs);
-}
-
-void HeadlessRecorder::onConnected()
-{
-    if (info()->connectStatus() != InformationCenter::ConnectStatus::Connected || !info()->isConnectedDev())
-        return;
     if (m_phase == Phase::Stopping || m_phase == Phase::Done) {
         cmd()->disconnected();   // a late success after giving up
         return;
     }
-    if (m_phase != Phase::Connecting && m_phase != Phase::Waiting)
-        return;
-    m_retry.stop();
-    m_phase = Phase::Connected;
     m_sonarIp = info()->sonarIp();
     const QString name = QString::fromLatin1(info()->connectedDevName().constData()).trimmed();
     emitEvent(QStringLiteral("connected to %1 (%2)").arg(m_sonarIp, name));
-    if (!m_everConnected) {
+    if (first) {
         m_everConnected = true;
         m_firstConnectedMs = m_clock.elapsed();
         m_deadline.stop();
         onFirstConnection();
-        if (m_phase != Phase::Connected)
+        if (m_phase != Phase::Running)
             return;
     }
+    // After a restart the sonar has its defaults again: the parameters, then the start.
     sendWorkingParameters();
     cmd()->startSetting(1);
-    monitor()->fRestartLinkClock();
-    m_phase = Phase::Started;
-    m_everStarted = false;
-    m_silenceFromMs = m_clock.elapsed();
-}
-
-void HeadlessRecorder::onDisconnected()
-{
-    // The next connection shows as a change to Connected again.
-    info()->f_setConnectStatusNone();
-    if (m_phase == Phase::Stopping) {
-        if (m_stopLimit.isActive()) {
-            m_stopLimit.stop();
-            finish();
-        }
-        return;
-    }
-    if (m_phase == Phase::Connected || m_phase == Phase::Started) {
-        if (m_gapFromMs < 0)
-            m_gapFromMs = m_lastFrameMs >= 0 ? m_lastFrameMs : m_clock.elapsed();
-        scheduleReconnect(QStringLiteral("sonar connection lost"));
-    }
 }
 
 void HeadlessRecorder::onFirstConnection()
@@ -286,7 +230,6 @@ void HeadlessRecorder::tick()
     const qint64 now = m_clock.elapsed();
     monitor()->update(m_session->counters());
 
-    checkFrames(now);
     checkGps(now);
     if (++m_ticks % 5 == 0)
         checkDisk();
@@ -305,44 +248,6 @@ void HeadlessRecorder::tick()
     if (m_settings.durationSeconds > 0 && now >= qint64(m_settings.durationSeconds * 1000)
         && m_phase != Phase::Stopping && m_phase != Phase::Done)
         requestStop(QStringLiteral("duration of %1 reached").arg(seconds(m_settings.durationSeconds)));
-}
-
-void HeadlessRecorder::checkFrames(qint64 now)
-{
-    const quint64 frames = processing()->frameCount();
-    const bool arrived = frames > m_lastFrames;
-    m_lastFrames = frames;
-    if (arrived)
-        m_lastFrameMs = now;
-    if (m_phase != Phase::Started)
-        return;
-    if (arrived && !m_everStarted) {
-        m_everStarted = true;
-        if (m_gapFromMs >= 0) {
-            const double gap = double(now - m_gapFromMs) / 1000.0;
-            ++m_gaps;
-            m_gapSeconds += gap;
-            emitEvent(QStringLiteral("gap of %1 in the data").arg(seconds(gap)));
-            m_gapFromMs = -1;
-        }
-        emitEvent(QStringLiteral("started, frames arriving"));
-        m_backoffMs = kFirstBackoffMs;
-        m_attempt = 0;
-        return;
-    }
-    // The commands queued at the connection take a moment: silence counts from
-    // when they have all gone out.
-    if (cmd()->pendingTasks() > 0)
-        m_silenceFromMs = now;
-    const qint64 from = std::max(m_everStarted ? m_lastFrameMs : qint64(-1), m_silenceFromMs);
-    if (now - from < m_settings.silentMs)
-        return;
-    if (m_gapFromMs < 0)
-        m_gapFromMs = m_everStarted ? m_lastFrameMs : m_silenceFromMs;
-    m_phase = Phase::Waiting;   // the disconnect below is ours: not a second fault
-    emitEvent(QStringLiteral("sonar silent for %1").arg(seconds(double(now - from) / 1000.0)));
-    cmd()->disconnected();
-    scheduleReconnect(QStringLiteral("disconnected from the silent sonar"));
 }
 
 void HeadlessRecorder::checkGps(qint64 now)
@@ -407,17 +312,13 @@ void HeadlessRecorder::requestStop(const QString& reason, int exitCode)
     m_phase = Phase::Stopping;
     m_exitCode = exitCode;
     m_stopReason = reason;
-    m_retry.stop();
     m_deadline.stop();
     emitEvent(QStringLiteral("stopping: %1").arg(reason));
-    if (m_gapFromMs >= 0) {
-        // The run ends inside a gap: it counts up to now.
-        const double gap = double(m_clock.elapsed() - m_gapFromMs) / 1000.0;
-        ++m_gaps;
-        m_gapSeconds += gap;
-        m_gapFromMs = -1;
+    // The run ends inside a gap: it counts up to now.
+    const double gap = m_keeper->closeOpenGap();
+    if (gap >= 0)
         emitEvent(QStringLiteral("gap of %1 in the data, lasting to the end").arg(seconds(gap)));
-    }
+    m_keeper->release();
     if (fileSave()->isRecording()) {
         // The frame in progress is completed; recordingChanged follows when the
         // last part is closed.
@@ -481,8 +382,8 @@ HeadlessRecorder::Status HeadlessRecorder::status() const
     s.gpsState = !m_gpsOpen ? QStringLiteral("off") : (m_hasFix ? QStringLiteral("fix") : QStringLiteral("no fix"));
     s.fixAgeSeconds = m_lastFixMs >= 0 ? double(m_clock.elapsed() - m_lastFixMs) / 1000.0 : -1.0;
     s.parts = m_parts;
-    s.gaps = m_gaps;
-    s.gapSeconds = m_gapSeconds;
+    s.gaps = m_keeper->gaps();
+    s.gapSeconds = m_keeper->gapSeconds();
     s.connected = info()->isConnectedDev();
     return s;
 }

@@ -21,6 +21,7 @@ class CmdDialog;
 class FileSave;
 class GpsDeviceBase;
 class InformationCenter;
+class LinkKeeper;
 class PacketRing;
 class Processing;
 class SonarSession;
@@ -108,19 +109,15 @@ signals:
     void finished(int exitCode);
 
 private:
-    enum class Phase { Connecting, Connected, Started, Waiting, Stopping, Done };
+    enum class Phase { Running, Stopping, Done };
 
     void emitEvent(const QString& text);
     void connectTo(const QString& ip);
     void onSearchResults();
-    void onConnectFailed();
-    void onConnected();
-    void onDisconnected();
+    void onConnected(bool first);
     void onFirstConnection();
     void sendWorkingParameters();
-    void scheduleReconnect(const QString& why);
     void tick();
-    void checkFrames(qint64 now);
     void checkGps(qint64 now);
     void checkDisk();
     void onRecordingChanged();
@@ -135,6 +132,7 @@ private:
     // The acquisition chain, wired as in the window; its objects are reached
     // through the helpers below.
     std::unique_ptr<SonarSession> m_session;
+    LinkKeeper* m_keeper = nullptr;
     InformationCenter* info() const;
     CmdDialog* cmd() const;
     PacketRing* ring() const;
@@ -146,29 +144,19 @@ private:
 
     QElapsedTimer m_clock;
     QTimer m_tick;
-    QTimer m_retry;
     QTimer m_deadline;
     QTimer m_stopLimit;
-    Phase m_phase = Phase::Connecting;
+    Phase m_phase = Phase::Running;
     bool m_everConnected = false;
     qint64 m_firstConnectedMs = 0;
     bool m_nothingRecorded = false;
-    bool m_everStarted = false;
     bool m_searching = false;
-    int m_backoffMs = 1000;
-    int m_attempt = 0;
     int m_exitCode = Clean;
     bool m_recordingClosed = false;
     quint64 m_finalRecordingOverruns = 0;
     quint64 m_finalRecorderDropped = 0;
 
     quint64 m_ticks = 0;
-    quint64 m_lastFrames = 0;
-    qint64 m_lastFrameMs = -1;
-    qint64 m_silenceFromMs = 0;        // silence counts from the later of this and the last frame
-    qint64 m_gapFromMs = -1;           // last frame before a fault, -1 without one
-    int m_gaps = 0;
-    double m_gapSeconds = 0;
     int m_parts = 0;
     QString m_currentPart;
     bool m_diskLow = false;

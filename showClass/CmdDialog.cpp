@@ -221,6 +221,7 @@ void CmdDialog::noteResult(Ret r)
     if (r == Client::CmdOk || r == Client::CmdBadReply) {
         m_unanswered = 0;
         m_lastReply = std::chrono::steady_clock::now();
+        setCommandsMute(false);
         return;
     }
     if (!m_cmdClient->isConnected()) {
@@ -252,13 +253,30 @@ void CmdDialog::checkMute()
     if (m_cmdClient->drain() > 0) {
         m_unanswered = 0;
         m_lastReply = std::chrono::steady_clock::now();
+        setCommandsMute(false);
         return;
     }
     if (!m_cmdClient->isConnected()) {
         dropConnection(tr("与声纳的连接已断开"));
         return;
     }
+    if (m_keepMuteLink.load()) {
+        // Its frames still arrive: keep them (and the recording) and say the
+        // commands go unanswered.
+        setCommandsMute(true);
+        return;
+    }
     dropConnection(tr("声纳无应答，已断开连接"));
+}
+
+void CmdDialog::setCommandsMute(bool mute, bool tell)
+{
+    if (m_commandsMute == mute)
+        return;
+    m_commandsMute = mute;
+    if (tell)
+        report(mute ? tr("声纳命令无应答，数据仍在接收") : tr("声纳命令恢复应答"));
+    emit sigCommandsAnswered(!mute);
 }
 
 void CmdDialog::dropConnection(const QString& tip)
@@ -266,9 +284,12 @@ void CmdDialog::dropConnection(const QString& tip)
     m_cmdClient->disconnectDevice();
     m_linkUp = false;
     m_unanswered = 0;
+    setCommandsMute(false, false);
     replaceConnection({});   // what was queued for this connection goes with it
     report(tip);
-    emit sigShowTipsInDialog(tip, titleMessage());
+    emit sigLinkLost(tip);
+    if (!m_quietFailures.load())
+        emit sigShowTipsInDialog(tip, titleMessage());
     publishConnected(false, QString());
 }
 
@@ -319,11 +340,13 @@ void CmdDialog::runConnect(const QString& ip)
             emit sigConnectStatus(false);
             emit sigConnectResult(false, ip);
         }, Qt::QueuedConnection);
-        emit sigShowTipsInDialog(tr("连接失败，请检查声纳是否已被连接"), titleMessage());
+        if (!m_quietFailures.load())
+            emit sigShowTipsInDialog(tr("连接失败，请检查声纳是否已被连接"), titleMessage());
         return;
     }
     m_linkUp = true;
     m_unanswered = 0;
+    setCommandsMute(false, false);
     m_lastReply = std::chrono::steady_clock::now();
     qCInfo(lcCmdDialog).noquote() << "声纳ip ：" << ip;
     qCInfo(lcCmdDialog).noquote() << "声纳tcp 端口：" << m_cmdClient->devicePort();
@@ -338,6 +361,7 @@ void CmdDialog::runConnect(const QString& ip)
 
 void CmdDialog::disconnected()
 {
+    emit sigDisconnectAsked();
     replaceConnection([this] { runDisconnect(); });
 }
 
@@ -352,6 +376,7 @@ void CmdDialog::runDisconnect()
     m_cmdClient->disconnectDevice();
     m_linkUp = false;
     m_unanswered = 0;
+    setCommandsMute(false, false);
     m_disconnectsRun.fetch_add(1);
     publishConnected(false, QString());
 }
@@ -361,6 +386,7 @@ void CmdDialog::runDisconnect()
 void CmdDialog::startSetting(int inStart)
 {
     const auto v = static_cast<uint8_t>(inStart);
+    emit sigStartAsked(v != 0);
     postTask([this, v] {
         const Ret r = m_cmdClient->sendCMD(Client::StartStop, v);
         noteResult(r);

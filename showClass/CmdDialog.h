@@ -9,7 +9,8 @@
 // starts a new connection generation, drops what was queued for the old one and
 // stops a running long operation within a wait slice. A device that stops answering
 // (kMuteRequests requests in a row, or muteMs() without a reply while a
-// request is outstanding) is disconnected.
+// request is outstanding) is disconnected, unless its data still flow
+// (setKeepMuteLink): then the link stays and sigCommandsAnswered(false) says so.
 
 #include "processClass/WhileThread.h"
 #include "sdk/ZkSideScanCMD.h"
@@ -69,6 +70,13 @@ public:
     // The longest single wait for the device between two checks of the task's stop
     // (ms), over every request so far, for tests: a stop is noticed within it.
     int longestDeviceWaitMs() const { return m_longestDeviceWait.load(); }
+    // While true a device that stops answering keeps its link (its data still
+    // arrive, so the recording goes on): sigCommandsAnswered(false) instead of a
+    // disconnect. Set by whoever watches the frames; any thread.
+    void setKeepMuteLink(bool keep) { m_keepMuteLink.store(keep); }
+    // While true a lost link or a failed connection is told by tip and
+    // sigLinkLost only, no dialog: someone reconnects by itself.
+    void setQuietFailures(bool quiet) { m_quietFailures.store(quiet); }
 
     void stop() override;
 
@@ -116,6 +124,14 @@ signals:
     void sigConnectStatus(bool inIsConnected);
     // Outcome of one tryConnect.
     void sigConnectResult(bool inOk, QString inSonarIp);
+    // The worker dropped the link itself (closed by the device, or mute).
+    void sigLinkLost(QString inReason);
+    // The device stopped answering commands while its link is kept, or answers again.
+    void sigCommandsAnswered(bool inAnswered);
+    // Emitted by disconnected() and startSetting() as they are called (on the
+    // caller's thread), so a watcher knows what the operator asked for.
+    void sigDisconnectAsked();
+    void sigStartAsked(bool inStart);
     void sigSonarIp(QString inSonarIp);
     void sigSendCmdTip(QString inTip);
     void sigShowTipsInDialog(QString inTips, QString inTitle);
@@ -157,6 +173,8 @@ private:
     // Publishes the connection state on the object's thread.
     void publishConnected(bool connected, const QString& ip);
     void checkMute();
+    // tell: with a tip (not when the link itself changes).
+    void setCommandsMute(bool mute, bool tell = true);
 
     // One request through the client, with its outcome noted.
     Ret request(const std::vector<uint8_t>& bytes, Form form, std::vector<uint8_t>* reply = nullptr,
@@ -182,12 +200,15 @@ private:
     QString m_hostIp = QStringLiteral("0.0.0.0");
     std::atomic<quint16> m_commandPort{kCommandPort};
     std::atomic<int> m_muteMs{kMuteMs};
+    std::atomic<bool> m_keepMuteLink{false};
+    std::atomic<bool> m_quietFailures{false};
 
     // Worker thread only (and the destructor once the worker has stopped).
     std::unique_ptr<Client> m_cmdClient;
     quint64 m_taskGeneration = 0;        // generation of the running task
     bool m_linkUp = false;               // the worker opened a connection not yet closed
     int m_unanswered = 0;                // requests in a row without a reply
+    bool m_commandsMute = false;         // mute, link kept for its data
     std::chrono::steady_clock::time_point m_lastReply;
 
     mutable std::mutex m_taskLock;       // queue, generation changes, worker wake-ups

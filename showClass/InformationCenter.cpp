@@ -161,6 +161,30 @@ void InformationCenter::setNightMode(bool v)
     emit nightModeChanged();
 }
 
+void InformationCenter::setSonarStarted(bool v)
+{
+    if (m_sonarStarted == v)
+        return;
+    m_sonarStarted = v;
+    emit sonarStartedChanged();
+}
+
+void InformationCenter::setCommandsAnswered(bool v)
+{
+    if (m_commandsAnswered == v)
+        return;
+    m_commandsAnswered = v;
+    emit commandsAnsweredChanged();
+}
+
+void InformationCenter::setReconnectAttempt(int v)
+{
+    if (m_reconnectAttempt == v)
+        return;
+    m_reconnectAttempt = v;
+    emit reconnectAttemptChanged();
+}
+
 QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int inPrecision)
 {
     QString text = QString::number(inNumber, 'f', std::max(0, inPrecision));

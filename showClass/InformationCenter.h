@@ -34,6 +34,12 @@ class InformationCenter : public QObject
     Q_PROPERTY(bool fileLoading READ fileLoading WRITE setFileLoading NOTIFY fileLoadingChanged)
     // Dark panes and dimmed colours for a bridge at night (kept in the settings file by the window).
     Q_PROPERTY(bool nightMode READ nightMode WRITE setNightMode NOTIFY nightModeChanged)
+    // The session's own account of the sonar, which the indicators follow: started
+    // (the last start or stop asked for, re-sent after every reconnection), the
+    // command channel answering, and the reconnection attempt under way (0: none).
+    Q_PROPERTY(bool sonarStarted READ sonarStarted WRITE setSonarStarted NOTIFY sonarStartedChanged)
+    Q_PROPERTY(bool commandsAnswered READ commandsAnswered WRITE setCommandsAnswered NOTIFY commandsAnsweredChanged)
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt WRITE setReconnectAttempt NOTIFY reconnectAttemptChanged)
 
 public:
     enum FileStatus { None = 0, Reading = 1, Saving = 2 };
@@ -62,6 +68,9 @@ public:
     bool mapVisible() const { return m_mapVisible; }
     bool fileLoading() const { return m_fileLoading; }
     bool nightMode() const { return m_nightMode; }
+    bool sonarStarted() const { return m_sonarStarted; }
+    bool commandsAnswered() const { return m_commandsAnswered; }
+    int reconnectAttempt() const { return m_reconnectAttempt; }
 
     void setMaxRange(float v);
     void setSearchedNameAndIp(const QStringList& v);
@@ -78,6 +87,9 @@ public:
     void setMapVisible(bool v);
     void setFileLoading(bool v);
     void setNightMode(bool v);
+    void setSonarStarted(bool v);
+    void setCommandsAnswered(bool v);
+    void setReconnectAttempt(int v);
 
     static constexpr int kScaleCount = 12;
     static double scaleMark(int k);
@@ -119,6 +131,9 @@ signals:
     void mapVisibleChanged();
     void fileLoadingChanged();
     void nightModeChanged();
+    void sonarStartedChanged();
+    void commandsAnsweredChanged();
+    void reconnectAttemptChanged();
 
     void sigfileLoaded();
     void sigSidescanTrackPointAdded(GpsStruct inGpsStruct);
@@ -148,6 +163,9 @@ private:
     bool m_mapVisible = false;
     bool m_fileLoading = false;
     bool m_nightMode = false;
+    bool m_sonarStarted = false;
+    bool m_commandsAnswered = true;
+    int m_reconnectAttempt = 0;
 };
 
 Q_DECLARE_METATYPE(InformationCenter::FileStatus)
