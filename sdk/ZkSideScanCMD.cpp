@@ -116,9 +116,17 @@ void ZkSideScanCMD::log(const std::string& line) const
         m_log(line);
 }
 
-void ZkSideScanCMD::linkLost()
+void ZkSideScanCMD::linkLost(bool closedByPeer)
 {
-    log("command link lost: " + m_socket.lastErrorString());
+    // A peer that closed the link leaves no system error behind: its text would
+    // read "Success". Say what happened instead, and a system reason only when
+    // there is one.
+    std::string line = "command link lost";
+    if (closedByPeer)
+        line += ": closed by the sonar";
+    else if (m_socket.lastNativeError() != 0)
+        line += ": " + m_socket.lastErrorString();
+    log(line);
     m_socket.close();
 }
 
@@ -173,7 +181,7 @@ bool ZkSideScanCMD::readFor(int ms, std::vector<uint8_t>& got, size_t room)
     const size_t want = std::min(sizeof buf, room - got.size());
     const long n = m_socket.recv(buf, want);
     if (n <= 0) {
-        linkLost();
+        linkLost(n == 0);
         return false;
     }
     got.insert(got.end(), buf, buf + n);

@@ -140,7 +140,8 @@ private:
     ZqCMDRet finishConnect(int receiveTimeoutMs);
     bool stopRequested() const { return m_stopCheck && m_stopCheck(); }
     void log(const std::string& line) const;
-    void linkLost();
+    // closedByPeer: the sonar closed it (a read of no bytes), no system error.
+    void linkLost(bool closedByPeer = false);
     // Reads for up to ms; false when the link was lost. *got gets what arrived.
     bool readFor(int ms, std::vector<uint8_t>& got, size_t room);
     // Waits until the line has been quiet for kResyncQuietMs (at most kResyncLimitMs).

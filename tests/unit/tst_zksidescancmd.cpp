@@ -319,6 +319,22 @@ private slots:
         QVERIFY2(log.join('\n').contains("discarded 5 bytes"), qPrintable(log.join('\n')));
     }
 
+    // The sonar closes the link (a restart): the log says so, with no system
+    // text of a call that did not fail ("Success").
+    void peerCloseIsLoggedWithItsReason()
+    {
+        SimFixture device(simOptions());
+        QVERIFY2(device.start(), device.error());
+        Cmd client("127.0.0.1", device.commandPort());
+        QCOMPARE(int(client.connectDevice("0.0.0.0")), 0);
+        QStringList log;
+        client.setLog([&log](const std::string& line) { log << QString::fromStdString(line); });
+        device->restart(60000);
+        QTRY_VERIFY(device->isDown());
+        QVERIFY(QTest::qWaitFor([&] { client.drain(); return !client.isConnected(); }, 5000));
+        QCOMPARE(log, QStringList{QStringLiteral("command link lost: closed by the sonar")});
+    }
+
     // A wait gives up when the stop check says so; the connection stays.
     void stopCheckEndsAWait()
     {
