@@ -146,6 +146,12 @@ signals:
     void sigTryConnectFailed(QString inMsg);
     void sigTipsDialog(QString inTitle, QString inMsg);
     void sigTipsCMD(QString inMsg);
+    // Points of interest kept in a journal that were not in the list: the window
+    // asks whether to read them (path of the POI file, how many, and whether an
+    // earlier run ended without closing, else the journal lies beside a loaded file).
+    void sigOfferPois(QString inPath, int inCount, bool inAfterCrash);
+    // The operator gives up a reconnection under way (the connect button).
+    void sigStopReconnecting();
 
 private:
     float m_maxRange = 100.0f;

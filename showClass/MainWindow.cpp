@@ -1,5 +1,6 @@
 #include "showClass/MainWindow.h"
 
+#include "acquisition/LinkKeeper.h"
 #include "acquisition/SonarSession.h"
 #include "netClass/GpsData.h"
 #include "netClass/GpsDeviceBase.h"
@@ -17,8 +18,10 @@
 #include "showClass/DevInfo.h"
 #include "showClass/GpsStruct.h"
 #include "showClass/InformationCenter.h"
+#include "showClass/EntryPoint.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/ReplayControl.h"
+#include "showClass/PoiJournal.h"
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 #include "showClass/StatusMonitor.h"
@@ -85,11 +88,28 @@ MainWindow::MainWindow(QObject* rootObject)
         qCInfo(lcMainWindow).noquote() << "经度：" << fix.longitude << " 纬度：" << fix.latitude
                                        << " 航向：" << fix.heading << " 速度：" << fix.speed;
     });
+    // The link is kept through the sonar's faults: reconnected with back-off,
+    // restarted when it was started, the recording going on in the same files.
+    // A connection clears the view only when it is another sonar (R4 cleared it on
+    // every connection, reconnections included, losing the operator's points).
+    m_keeper = new LinkKeeper(m_session.get(), this);
+    connect(m_keeper, &LinkKeeper::logLine, this, [](const QString& line) { qCInfo(lcMainWindow).noquote() << line; });
     if (m_informationCenter) {
-        connect(m_informationCenter, &InformationCenter::connectStatusChanged, this, [this] {   // R4
-            if (m_informationCenter->connectStatus() == InformationCenter::ConnectStatus::Connected)
-                resetDisplay();
+        connect(m_keeper, &LinkKeeper::connected, this, [this](bool first) {
+            if (first)
+                onOperatorConnected();
+            else
+                emit m_informationCenter->sigTipsCMD(tr("已重新连接声纳"));
         });
+        connect(m_keeper, &LinkKeeper::lost, this, [this] {
+            emit m_informationCenter->sigTipsCMD(m_informationCenter->fileStatus() == InformationCenter::Saving
+                                                     ? tr("与声纳的连接中断，正在重新连接（录制继续）")
+                                                     : tr("与声纳的连接中断，正在重新连接"));
+        });
+        connect(m_keeper, &LinkKeeper::gapEnded, this, [this](double seconds) {
+            emit m_informationCenter->sigTipsCMD(tr("数据中断 %1 秒后恢复").arg(seconds, 0, 'f', 1));
+        });
+        connect(m_informationCenter, &InformationCenter::sigStopReconnecting, m_keeper, &LinkKeeper::release);
     }
 
     // 11. Playback.
@@ -136,15 +156,38 @@ MainWindow::MainWindow(QObject* rootObject)
             [this](ZkSideScanSDK::packageInfo info) { onPackageInfo(info, false); });   // R8
 
     // The POI store's export tips go to the footer like every other tip.
-    if (m_scanDisplayManager && m_scanDisplayManager->pOIImageProvider() && m_informationCenter)
-        connect(m_scanDisplayManager->pOIImageProvider(), &POIImageProvider::sigTipsCMD, m_informationCenter,
-                &InformationCenter::sigTipsCMD);
+    POIImageProvider* store = m_scanDisplayManager ? m_scanDisplayManager->pOIImageProvider() : nullptr;
+    if (store && m_informationCenter)
+        connect(store, &POIImageProvider::sigTipsCMD, m_informationCenter, &InformationCenter::sigTipsCMD);
+
+    // Every point of interest is on disk as soon as it is made; what an earlier
+    // run left behind is offered once the window is up.
+    m_poiJournal = new PoiJournal(store, EntryPoint::settingsDirectory(), this);
+    if (m_informationCenter) {
+        connect(m_poiJournal, &PoiJournal::sigWriteFailed, m_informationCenter, &InformationCenter::sigTipsCMD);
+        // Beside the recording while one runs (see sigSaveFile below), else in
+        // the settings folder.
+        connect(m_informationCenter, &InformationCenter::fileStatusChanged, this, [this] {
+            if (m_informationCenter->fileStatus() != InformationCenter::Saving)
+                m_poiJournal->setRecording(QString());
+        });
+        const QString left = m_poiJournal->leftBehind();
+        if (!left.isEmpty()) {
+            QTimer::singleShot(0, this, [this, left] {
+                emit m_informationCenter->sigOfferPois(left, PoiJournal::countIn(left), true);
+            });
+        }
+    }
 
     // 13. The status line: counters sampled twice a second, no frame data.
     if (m_statusMonitor) {
         if (m_informationCenter) {
             connect(m_informationCenter, &InformationCenter::sigSaveFile, this,
-                    [this](const QString& name) { m_recordingPath = localFilePathFromUrl(name); });
+                    [this](const QString& name) {
+                        m_recordingPath = localFilePathFromUrl(name);
+                        if (m_informationCenter->fileStatus() == InformationCenter::Saving)
+                            m_poiJournal->setRecording(m_recordingPath);
+                    });
         }
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(500);
@@ -162,6 +205,9 @@ MainWindow::~MainWindow()
 {
     if (m_statusTimer)
         m_statusTimer->stop();
+    // A clean end: the journal's marker goes (the journal stays beside its data).
+    if (m_poiJournal)
+        m_poiJournal->finish();
     // Recorder, receiver, processing, then the command back end (made by the
     // document, but its worker must end before the objects it reports to go away)
     // and the search.
@@ -240,12 +286,30 @@ void MainWindow::reannounceGpsState(InformationCenter* info)
     info->setHasGps(!info->hasGps());
 }
 
-void MainWindow::resetDisplay()
+void MainWindow::onOperatorConnected()
+{
+    const QString sonar = QString::fromLatin1(m_informationCenter->connectedDevName().constData()).trimmed()
+                          + QLatin1Char('@') + m_informationCenter->sonarIp();
+    const bool another = !m_lastSonar.isEmpty() && sonar != m_lastSonar;
+    const bool first = m_lastSonar.isEmpty();
+    m_lastSonar = sonar;
+    if (another || first) {
+        // A new sonar's data start afresh; the points go only with another sonar's.
+        resetDisplay(!another);
+        return;
+    }
+    // The same sonar again: its waterfall, track and points stay.
+    reannounceGpsState(m_informationCenter);
+    if (m_scanDisplayManager && !m_scanDisplayManager->isWaterfallRefresh())
+        m_scanDisplayManager->fStartWaterfallUpdate();
+}
+
+void MainWindow::resetDisplay(bool keepPois)
 {
     if (m_gpsTrackPipeline)
         m_gpsTrackPipeline->fclear();
     if (m_scanDisplayManager)
-        m_scanDisplayManager->fClearScanDataBuf();
+        m_scanDisplayManager->clearWaterfall(keepPois);
     reannounceGpsState(m_informationCenter);
     if (m_scanDisplayManager)
         m_scanDisplayManager->fStartWaterfallUpdate();
@@ -264,7 +328,8 @@ void MainWindow::onReadFile(const QString& fileName)
         QCoreApplication::sendPostedEvents(m_replayControl, QEvent::MetaCall);
     if (m_informationCenter)
         m_informationCenter->setFileLoading(false);
-    resetDisplay();
+    // The points of interest stay (the window asked the operator before the load).
+    resetDisplay(true);
     if (m_replayControl)
         m_replayControl->setActive(false);
     // A recording saved with its own navigation settings shows them in the panel
@@ -281,6 +346,11 @@ void MainWindow::onReadFile(const QString& fileName)
     const QUrl url(fileName);
     const QString local = url.isLocalFile() ? url.toLocalFile() : fileName;
     emit m_informationCenter->sigTipsCMD(tr("加载文件成功：") + local);
+    // Points marked on this recording earlier (its journal) are offered.
+    const QString beside = PoiJournal::besideRecording(local);
+    const int count = PoiJournal::countIn(beside);
+    if (count > 0 && beside != m_poiJournal->path())
+        emit m_informationCenter->sigOfferPois(beside, count, false);
 }
 
 void MainWindow::onReplaySought(qint64 ping, const ZkSideScanSDK::packageInfo& header)

@@ -25,7 +25,9 @@ class FileSave;
 class GpsDeviceBase;
 class GpsTrackPipeline;
 class InformationCenter;
+class LinkKeeper;
 class PacketRing;
+class PoiJournal;
 class Processing;
 class ScanDisplayManager;
 class SearchDev;
@@ -63,6 +65,8 @@ public:
     GpsTrackPipeline* trackPipeline() const { return m_gpsTrackPipeline; }
     GpsDeviceBase* gpsDevice() const { return m_session->gpsDevice(); }
     SonarSession* session() const { return m_session.get(); }
+    LinkKeeper* linkKeeper() const { return m_keeper; }
+    PoiJournal* poiJournal() const { return m_poiJournal; }
     StatusMonitor* statusMonitor() const { return m_statusMonitor; }
     ReplayControl* replayControl() const { return m_replayControl; }
 
@@ -85,8 +89,11 @@ private:
     void onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool onlyWithGps);
     // After a replay seek: the header mirror, the track up to the ping and the view.
     void onReplaySought(qint64 ping, const ZkSideScanSDK::packageInfo& header);
-    // Clears track and waterfall and restarts the refresh (connect and load).
-    void resetDisplay();
+    // Clears track and waterfall (keepPois: the points stay in their list) and
+    // restarts the refresh.
+    void resetDisplay(bool keepPois);
+    // The operator (not a reconnection) connected: a different sonar starts afresh.
+    void onOperatorConnected();
     // Hands the data path's counters and the recording's size to the status line.
     void sampleStatus();
 
@@ -109,4 +116,7 @@ private:
     QString m_recordingPath;   // first part of the recording running or last run
     QString m_playbackPath;    // the recording opened for playback last
     NavigationSetup* m_navigationSetup = nullptr;
+    LinkKeeper* m_keeper = nullptr;
+    PoiJournal* m_poiJournal = nullptr;
+    QString m_lastSonar;       // name and address of the sonar connected last
 };

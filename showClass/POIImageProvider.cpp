@@ -162,6 +162,16 @@ void POIImageProvider::fSetColorTable(ColorTable::colorName inColorTable)
     m_colorTable = inColorTable;
 }
 
+void POIImageProvider::unbindAll()
+{
+    {
+        QMutexLocker guard(&m_lock);
+        for (PoiRecord& p : m_pois)
+            p.bound = 0;
+    }
+    emit sigUpdatePois();
+}
+
 void POIImageProvider::fClearPoi()
 {
     {

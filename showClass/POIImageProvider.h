@@ -30,6 +30,9 @@ public:
     // For the scan display manager.
     int addPoi(PoiRecord poi);          // returns the id given
     void removePoi(int id);
+    // The waterfall the points were marked in is gone (a recording loaded): they
+    // stay in the list, with no place in the new data.
+    void unbindAll();
     const QList<PoiRecord>& pois() const { return m_pois; }
     const PoiRecord* findPoi(int id) const;
     int nextId() const { return m_nextId; }

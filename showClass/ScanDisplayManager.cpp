@@ -604,6 +604,11 @@ void ScanDisplayManager::fsidescanPathOffLimits(double inpathOffBegin, double in
 
 void ScanDisplayManager::fClearScanDataBuf()
 {
+    clearWaterfall(false);
+}
+
+void ScanDisplayManager::clearWaterfall(bool keepPois)
+{
     if (m_engine) {
         m_engine->clear();
         // A rendering still running read the old rows: its frame is dropped, and
@@ -618,7 +623,9 @@ void ScanDisplayManager::fClearScanDataBuf()
     }
     setScanPanH(0.0);
     setDownPanV(0.0);
-    if (m_store)
+    if (m_store && keepPois)
+        m_store->unbindAll();
+    else if (m_store)
         m_store->fClearPoi();
     fupdate();
 }

@@ -143,6 +143,9 @@ public:
 public slots:
     void fsidescanPathOffLimits(double inpathOffBegin, double inpathOffEnd);
     void fClearScanDataBuf();
+    // The same, but the points of interest stay in their list (unbound from the
+    // rows that are gone).
+    void clearWaterfall(bool keepPois);
     void fStartWaterfallUpdate();
     void fStopWaterfallUpdate();
     void fupdate();

@@ -42,6 +42,8 @@ std::vector<Key> makeKeys()
         {"gps", "userSpeed", Type::RealText, QStringLiteral("1"), 0, 100},
         {"gps", "initialized", Type::Bool, false},
         {"gps", "protocol", Type::Text, QString(), 0, 0, QStringList{"", "serial", "udp"}},
+        // The receiver was open when the program ended: it is opened again at start.
+        {"gps", "open", Type::Bool, false},
         // The POI view's size and the distance it shows; -1 until first saved.
         {"poi", "viewWidth", Type::Real, -1.0, -1, kCoordinate},
         {"poi", "viewHeight", Type::Real, -1.0, -1, kCoordinate},

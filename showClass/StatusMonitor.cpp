@@ -1,5 +1,7 @@
 #include "showClass/StatusMonitor.h"
 
+#include <algorithm>
+
 StatusMonitor::StatusMonitor(QObject* parent) : QObject(parent) {}
 
 double StatusMonitor::rateOver(std::deque<Point>& history, qint64 nowMs, double value)
@@ -24,6 +26,10 @@ void StatusMonitor::update(const Sample& s)
     m_last = s;
     m_secondsSinceFrame = double(s.nowMs - m_lastFrameMs) / 1000.0;
     m_pingRate = rateOver(m_frameHistory, s.nowMs, double(s.frames));
+    // Nothing for longer than two ping periods (and at least a second): the rate
+    // is 0 now, not the window's average fading out.
+    if (m_pingRate > 0 && m_secondsSinceFrame > std::max(1.0, 2.0 / m_pingRate))
+        m_pingRate = 0.0;
     if (m_lastFixMs >= 0)
         m_gpsFixAge = double(s.nowMs - m_lastFixMs) / 1000.0;
     emit statusChanged();

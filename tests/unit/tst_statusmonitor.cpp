@@ -60,6 +60,13 @@ private slots:
         for (; t <= 20000; t += 500, frames += 1)
             m.update(at(t, frames));
         QCOMPARE(m.pingRate(), 2.0);
+        // Then nothing: 0 once two ping periods have gone by, not a slow fade.
+        m.update(at(t, frames));
+        QVERIFY(m.pingRate() > 0);
+        m.update(at(t + 900, frames));
+        QVERIFY(m.pingRate() > 0);   // within two periods of 2 pings/s
+        m.update(at(t + 1600, frames));
+        QCOMPARE(m.pingRate(), 0.0);
     }
 
     void countersPassThrough()
