@@ -124,7 +124,11 @@ void LinkKeeper::onConnected()
     emit connected(first);
     if (m_phase != Phase::Connected)
         return;   // a handler started the sonar or let go
-    if (m_wantStarted)
+    if (!m_wantStarted)
+        return;
+    if (first)
+        onStartAsked(true);   // asked for just before this report: already on its way
+    else
         m_session->cmdDialog()->startSetting(1);
 }
 

@@ -230,6 +230,14 @@
         <source>接到的回复：</source>
         <translation>Reply received: </translation>
     </message>
+    <message>
+        <source>声纳命令无应答，数据仍在接收</source>
+        <translation>The sonar does not answer commands; its data still arrive</translation>
+    </message>
+    <message>
+        <source>声纳命令恢复应答</source>
+        <translation>The sonar answers commands again</translation>
+    </message>
 </context>
 <context>
     <name>ConnectToSonar</name>
@@ -287,6 +295,26 @@
     <message>
         <source>点击连接声纳</source>
         <translation>Click to connect the sonar</translation>
+    </message>
+    <message>
+        <source>上次运行未正常结束，找到 %1 个POI：%2。是否读取？</source>
+        <translation>The last run did not end cleanly; %1 POIs were kept in %2. Read them?</translation>
+    </message>
+    <message>
+        <source>录制文件旁有 %1 个POI：%2。是否读取？</source>
+        <translation>%1 POIs lie beside the recording in %2. Read them?</translation>
+    </message>
+    <message>
+        <source>不读取</source>
+        <translation>Leave them</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
     </message>
 </context>
 <context>
@@ -613,6 +641,30 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>正在录制：断开连接将结束录制。是否断开？</source>
+        <translation>Recording: disconnecting ends the recording. Disconnect?</translation>
+    </message>
+    <message>
+        <source>没有GPS定位：录制的数据将没有位置。</source>
+        <translation>No GPS fix: the recorded pings will have no position.</translation>
+    </message>
+    <message>
+        <source>仍然录制</source>
+        <translation>Record anyway</translation>
+    </message>
+    <message>
+        <source>POI 列表中有 %1 个POI：加载文件后保留还是清空？</source>
+        <translation>The POI list holds %1 POIs: keep or clear them when the file is loaded?</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>保留</source>
+        <translation>Keep</translation>
+    </message>
 </context>
 <context>
     <name>GpsMap</name>
@@ -703,12 +755,32 @@
         <source>端口无效：“%1”，请填写 0-65535 之间的数字</source>
         <translation>The port “%1” is invalid; enter a number from 0 to 65535</translation>
     </message>
+    <message>
+        <source>上次打开的GPS无法重新打开，请在GPS设置中检查</source>
+        <translation>The GPS open at the last end could not be opened again: check the GPS settings</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>加载文件成功：</source>
         <translation>File loaded successfully:</translation>
+    </message>
+    <message>
+        <source>已重新连接声纳</source>
+        <translation>Sonar reconnected</translation>
+    </message>
+    <message>
+        <source>与声纳的连接中断，正在重新连接（录制继续）</source>
+        <translation>Link to the sonar lost, reconnecting (the recording goes on)</translation>
+    </message>
+    <message>
+        <source>与声纳的连接中断，正在重新连接</source>
+        <translation>Link to the sonar lost, reconnecting</translation>
+    </message>
+    <message>
+        <source>数据中断 %1 秒后恢复</source>
+        <translation>Data back after a gap of %1 s</translation>
     </message>
 </context>
 <context>
@@ -752,6 +824,30 @@
     <message>
         <source>每秒帧数；丢失：套接字（超长数据报）/ 处理环溢出 / 录制环溢出 / 拒收包（帧不完整）</source>
         <translation>Pings per second; lost: socket (oversized datagrams) / processing ring overruns / recording ring overruns / refused packets (incomplete frames)</translation>
+    </message>
+    <message>
+        <source>重新连接中（第 %1 次）</source>
+        <translation>Reconnecting (attempt %1)</translation>
+    </message>
+    <message>
+        <source>命令无应答</source>
+        <translation>Commands not answered</translation>
+    </message>
+    <message>
+        <source>已启动</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>未启动</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>Connecting</translation>
     </message>
 </context>
 <context>
@@ -803,6 +899,14 @@
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>是否清除地图上的航迹？</source>
+        <translation>Clear the track from the map?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -861,6 +965,10 @@
     <message>
         <source>定位时间(UTC)：</source>
         <translation>Fix time (UTC): </translation>
+    </message>
+    <message>
+        <source>高度（海底）：</source>
+        <translation>Altitude: </translation>
     </message>
 </context>
 <context>
@@ -1600,6 +1708,32 @@
     <message>
         <source>提示</source>
         <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>PoiJournal</name>
+    <message>
+        <source>无法写入POI日志：</source>
+        <translation>Cannot write the POI journal: </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>正在录制：退出将结束录制。是否退出？</source>
+        <translation>Recording: quitting ends the recording. Quit?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
     </message>
 </context>
 </TS>

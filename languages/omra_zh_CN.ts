@@ -229,6 +229,14 @@
         <source>接到的回复：</source>
         <translation>接到的回复：</translation>
     </message>
+    <message>
+        <source>声纳命令无应答，数据仍在接收</source>
+        <translation>声纳命令无应答，数据仍在接收</translation>
+    </message>
+    <message>
+        <source>声纳命令恢复应答</source>
+        <translation>声纳命令恢复应答</translation>
+    </message>
 </context>
 <context>
     <name>ConnectToSonar</name>
@@ -286,6 +294,26 @@
     <message>
         <source>点击连接声纳</source>
         <translation>点击连接声纳</translation>
+    </message>
+    <message>
+        <source>上次运行未正常结束，找到 %1 个POI：%2。是否读取？</source>
+        <translation>上次运行未正常结束，找到 %1 个POI：%2。是否读取？</translation>
+    </message>
+    <message>
+        <source>录制文件旁有 %1 个POI：%2。是否读取？</source>
+        <translation>录制文件旁有 %1 个POI：%2。是否读取？</translation>
+    </message>
+    <message>
+        <source>不读取</source>
+        <translation>不读取</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>
@@ -589,12 +617,52 @@
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>正在录制：断开连接将结束录制。是否断开？</source>
+        <translation>正在录制：断开连接将结束录制。是否断开？</translation>
+    </message>
+    <message>
+        <source>没有GPS定位：录制的数据将没有位置。</source>
+        <translation>没有GPS定位：录制的数据将没有位置。</translation>
+    </message>
+    <message>
+        <source>仍然录制</source>
+        <translation>仍然录制</translation>
+    </message>
+    <message>
+        <source>POI 列表中有 %1 个POI：加载文件后保留还是清空？</source>
+        <translation>POI 列表中有 %1 个POI：加载文件后保留还是清空？</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>保留</source>
+        <translation>保留</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>加载文件成功：</source>
         <translation>加载文件成功：</translation>
+    </message>
+    <message>
+        <source>已重新连接声纳</source>
+        <translation>已重新连接声纳</translation>
+    </message>
+    <message>
+        <source>与声纳的连接中断，正在重新连接（录制继续）</source>
+        <translation>与声纳的连接中断，正在重新连接（录制继续）</translation>
+    </message>
+    <message>
+        <source>与声纳的连接中断，正在重新连接</source>
+        <translation>与声纳的连接中断，正在重新连接</translation>
+    </message>
+    <message>
+        <source>数据中断 %1 秒后恢复</source>
+        <translation>数据中断 %1 秒后恢复</translation>
     </message>
 </context>
 <context>
@@ -614,6 +682,30 @@
     <message>
         <source>未设置该文件状态</source>
         <translation>未设置该文件状态</translation>
+    </message>
+    <message>
+        <source>重新连接中（第 %1 次）</source>
+        <translation>重新连接中（第 %1 次）</translation>
+    </message>
+    <message>
+        <source>命令无应答</source>
+        <translation>命令无应答</translation>
+    </message>
+    <message>
+        <source>已启动</source>
+        <translation>已启动</translation>
+    </message>
+    <message>
+        <source>未启动</source>
+        <translation>未启动</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>连接中</translation>
     </message>
 </context>
 <context>
@@ -841,6 +933,18 @@
         <source>提示</source>
         <translation>提示</translation>
     </message>
+    <message>
+        <source>是否清除地图上的航迹？</source>
+        <translation>是否清除地图上的航迹？</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
 </context>
 <context>
     <name>GeoTiffImage</name>
@@ -990,6 +1094,46 @@
     <message>
         <source>图像：%1 × %2</source>
         <translation>图像：%1 × %2</translation>
+    </message>
+</context>
+<context>
+    <name>PoiJournal</name>
+    <message>
+        <source>无法写入POI日志：</source>
+        <translation>无法写入POI日志：</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>正在录制：退出将结束录制。是否退出？</source>
+        <translation>正在录制：退出将结束录制。是否退出？</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>GpsSetting</name>
+    <message>
+        <source>上次打开的GPS无法重新打开，请在GPS设置中检查</source>
+        <translation>上次打开的GPS无法重新打开，请在GPS设置中检查</translation>
+    </message>
+</context>
+<context>
+    <name>NavigationView</name>
+    <message>
+        <source>高度（海底）：</source>
+        <translation>高度（海底）：</translation>
     </message>
 </context>
 </TS>

@@ -94,6 +94,12 @@ void Processing::run()
         // Only the frame's own bytes are handed over; a header asking for more rows
         // than the frame carries must not make the engine read past them.
         engine->addRow(row, m_frameData.data(), bytes);
+        // Only samples the frame really holds are searched for the bottom.
+        const int count = row.rowStride > 0 ? int(std::min<size_t>(size_t(std::max(row.sampleCount, 0)), bytes / row.rowStride)) : 0;
+        const Bottom::Result bottom = m_altitudeSmoother.add(
+            Bottom::detect(m_frameData.data(), row.rowStride, count, row.rangeResolution), row.rangeResolution);
+        m_altitude.store(bottom.found() ? bottom.altitude : std::numeric_limits<double>::quiet_NaN(),
+                         std::memory_order_relaxed);
         m_frames.fetch_add(1, std::memory_order_relaxed);
         const auto limits = engine->pathOffLimits();
         emit sigsidescanPathOffLimits(limits.first, limits.second);

@@ -6,11 +6,13 @@
 #include "processClass/FrameAssembler.h"
 #include "processClass/RowNavigation.h"
 #include "processClass/WhileThread.h"
+#include "survey/BottomDetector.h"
 #include "sdk/packageInfo.h"
 
 #include <QObject>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class DrawingEngine;
@@ -34,6 +36,9 @@ public:
 
     // Frames added to the engine and packets the assembler refused, since construction.
     quint64 frameCount() const { return m_frames.load(std::memory_order_relaxed); }
+    // Height above the seabed of the last frame drawn, from its first bottom echo
+    // (steadied over the last pings); NaN when no bottom stands out.
+    double altitude() const { return m_altitude.load(std::memory_order_relaxed); }
     quint64 droppedPacketCount() const { return m_dropped.load(std::memory_order_relaxed); }
 
     // The row record for a completed frame's header: speed is the header's when a GPS
@@ -63,5 +68,7 @@ private:
     std::atomic<bool> m_headless{false};
     std::vector<uint8_t> m_frameData;
     std::atomic<quint64> m_frames{0};
+    std::atomic<double> m_altitude{std::numeric_limits<double>::quiet_NaN()};
+    Bottom::AltitudeSmoother m_altitudeSmoother;   // worker thread only
     std::atomic<quint64> m_dropped{0};
 };

@@ -50,7 +50,9 @@ void SearchDev::onCreateSearchThread(bool on)
         m_searcher.start();
         const QStringList hosts = hostAddresses();
         if (hosts.size() < 2) {
-            if (InformationCenter* ic = infoCenter())
+            // Not again for every attempt of a reconnection after a fault.
+            InformationCenter* ic = infoCenter();
+            if (ic && ic->reconnectAttempt() == 0)
                 emit ic->sigTipsDialog(tr("提示"), tr("无网络"));
         }
         m_searcher.setInterfaces(hosts);
@@ -267,7 +269,9 @@ void SearchDev::onConnectTimeout()
     if (InformationCenter* ic = infoCenter()) {
         emit ic->sigTryConnectFailed(ip);
         emit ic->sigTipsCMD(tr("连接超时：") + ip);
-        emit ic->sigTipsDialog(tr("提示"), tr("连接失败：") + ip);
+        // A reconnection after a fault tries again by itself: no dialog to dismiss.
+        if (ic->reconnectAttempt() == 0)
+            emit ic->sigTipsDialog(tr("提示"), tr("连接失败：") + ip);
     }
     m_connecting = false;
     m_connectIp.clear();

@@ -17,6 +17,10 @@ Row {
     readonly property bool m_readingFile: c.f_fileStatusIsReading(c.m_fileStatus)
     readonly property bool m_savingFile: c.f_fileStatusIsSaving(c.m_fileStatus)
     property bool m_showCursorRuler: false
+    // A reconnection after a fault is under way (the session keeps the sonar).
+    readonly property bool m_reconnecting: c.reconnectAttempt > 0
+    // The operator chose "record anyway" without a GPS fix: asked once a run.
+    property bool m_recordWithoutFixAccepted: false
     // Transmit power last set from the parameter page (shown nowhere else yet).
     property string emitText: ""
 
@@ -55,7 +59,15 @@ Row {
             visible: bar.m_isSearchingOrTryConnecting
             playing: visible
         }
+        // Disconnecting while recording ends the recording: asked first.
+        function fDisconnect() {
+            if (bar.m_savingFile)
+                bar.c.sigStopSaveFile();
+            cCppCmdDialog.disconnected();
+        }
         onClicked: {
+            if (bar.m_isConnectStatusNone && bar.m_reconnecting)
+                bar.c.sigStopReconnecting();   // the operator takes over: a search of their own
             if (bar.m_isConnectStatusNone) {
                 bar.c.sigCreateSearchThread(true);
                 bar.c.sigSearching(true);
@@ -65,11 +77,14 @@ Row {
                 bar.c.sigCreateSearchThread(false);
                 bar.c.f_setConnectStatusNone();
                 c_connectToSonar.visible = false;
-            } else {
+            } else if (bar.m_savingFile) {
                 // The back end stops the sonar and closes the link on its own thread;
                 // the status turns to none when it reports the link closed.
-                startBtn.checked = false;
-                cCppCmdDialog.disconnected();
+                cMyMessageDialog.fOKFun = function() { connectBtn.fDisconnect(); };
+                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("正在录制：断开连接将结束录制。是否断开？"),
+                                       qsTr("取消"), qsTr("断开"));
+            } else {
+                fDisconnect();
             }
         }
     }
@@ -78,22 +93,20 @@ Row {
     IconBtnStyle {
         id: startBtn
         objectName: "startButton"
-        checkable: true
+        // The session's own account: started is what was last asked for, and a
+        // reconnection starts the sonar again, so after one the button still
+        // says what the next click does.
+        checked: bar.c.sonarStarted
         enabled: bar.m_isConnected
         opacity: enabled ? 1.0 : 0.5
-        // A lost link leaves the sonar's state unknown, as the disconnect button
-        // does: after a reconnection the first click starts the sonar, never stops it.
-        onEnabledChanged: if (!enabled) checked = false
         icon.source: checked ? "image/icon-stopSonar.png" : "image/icon-startSonar.png"
         toolTipText: checked ? qsTr("停止") : qsTr("启动")
         onClicked: {
-            if (checked) {
+            if (!bar.c.sonarStarted) {
                 cCppCmdDialog.startSetting(1);
-                cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("已启动"); });
                 bar.c.colorTable = 6;
             } else {
                 cCppCmdDialog.startSetting(0);
-                cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("未启动"); });
             }
         }
     }
@@ -102,18 +115,29 @@ Row {
     IconBtnStyle {
         id: recordBtn
         objectName: "recordButton"
-        enabled: bar.m_isConnected || bar.m_readingFile
+        // A recording goes on through a reconnection (the same files, a gap) and can
+        // always be stopped.
+        enabled: bar.m_isConnected || bar.m_readingFile || bar.m_savingFile
         opacity: enabled ? 1.0 : 0.5
         icon.source: bar.m_savingFile ? "image/icon-stopFile.png" : "image/icon-saveFile.png"
         toolTipText: bar.m_savingFile ? qsTr("停止") : qsTr("保存")
-        // Disconnecting while recording ends the recording.
-        onEnabledChanged: if (!enabled && bar.m_savingFile) bar.c.sigStopSaveFile()
+        function fChooseFile() {
+            saveAssist.fileName = bar.c.f_suggestedSaveFileName(PF.fBytesToText(bar.c.connectedDevName));
+            saveFileDialog.open();
+        }
         onClicked: {
             if (bar.m_savingFile) {
                 bar.c.sigStopSaveFile();
+            } else if (bar.m_isConnected && cMainWindowFooter.m_gpsState !== "fix" && !bar.m_recordWithoutFixAccepted) {
+                // Pings without a position cannot be placed on a map: said once.
+                cMyMessageDialog.fOKFun = function() {
+                    bar.m_recordWithoutFixAccepted = true;
+                    recordBtn.fChooseFile();
+                };
+                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("没有GPS定位：录制的数据将没有位置。"),
+                                       qsTr("取消"), qsTr("仍然录制"));
             } else {
-                saveAssist.fileName = bar.c.f_suggestedSaveFileName(PF.fBytesToText(bar.c.connectedDevName));
-                saveFileDialog.open();
+                fChooseFile();
             }
         }
     }
@@ -122,8 +146,9 @@ Row {
     IconBtnStyle {
         id: loadBtn
         objectName: "loadButton"
-        // Not while a load runs: a second file would start before the first one ended.
-        enabled: !bar.m_isConnected && !startBtn.checked && !bar.m_savingFile && !bar.c.fileLoading
+        // Not while a sonar is connected or being reconnected, nor while a load
+        // runs: a second file would start before the first one ended.
+        enabled: !bar.m_isConnected && !bar.m_reconnecting && !bar.m_savingFile && !bar.c.fileLoading
         opacity: enabled ? 1.0 : 0.5
         icon.source: bar.m_readingFile ? "image/icon-readFile-active.png" : "image/icon-readFile.png"
         toolTipText: qsTr("加载")
@@ -131,6 +156,17 @@ Row {
             if (bar.m_savingFile) {
                 console.log("回放文件时正在保存文件");
                 bar.c.sigStopSaveFile();
+            }
+            // Points of the session so far: kept with the recording loaded, or cleared.
+            if (cPOIImageProvider.poiCount > 0) {
+                cMyMessageDialog.fOKFun = function() { openFileDialog.open(); };
+                cMyMessageDialog.fCancelFun = function() {
+                    cPOIImageProvider.fClearPoi();
+                    openFileDialog.open();
+                };
+                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("POI 列表中有 %1 个POI：加载文件后保留还是清空？")
+                                       .arg(cPOIImageProvider.poiCount), qsTr("清空"), qsTr("保留"));
+                return;
             }
             openFileDialog.open();
         }

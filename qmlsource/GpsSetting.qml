@@ -8,8 +8,8 @@ import "PublicFunction.js" as PF
 // GPS settings: open a receiver on a serial line or on UDP, or enter the
 // vessel's speed by hand while none is open. The last successful choices are
 // kept in the "gps" group of the ini file (keys, defaults and ranges in
-// SettingsSchema) and offered again at the next start;
-// the receiver itself is never reopened on its own.
+// SettingsSchema) and offered again at the next start; a receiver that was open
+// when the program ended is opened again (a failure is told in the footer).
 Popup {
     id: popup
     modal: true
@@ -51,6 +51,7 @@ Popup {
         // stay filled in, and the recorder given this file must use the one the
         // surveyor actually had open.
         property string protocol: settingsSchema.defaultValue("gps/protocol")
+        property bool open: settingsSchema.defaultValue("gps/open")
     }
 
     function fIndexOf(model, role, value) {
@@ -85,6 +86,27 @@ Popup {
             }
         }
         gpsSettings.initialized = true;
+        if (gpsSettings.open)
+            fReopen();
+    }
+
+    // The receiver the surveyor had open at the last end, on the same transport.
+    function fReopen() {
+        if (gpsSettings.protocol === "serial") {
+            m_gps.protocol = GpsDeviceBase.Serial;
+            m_gps.serialPortName = gpsSettings.serialPortName;
+            m_gps.baudRate = gpsSettings.serialPortBaudRate;
+        } else if (gpsSettings.protocol === "udp") {
+            m_gps.protocol = GpsDeviceBase.Udp;
+            m_gps.ip = gpsSettings.udpIp;
+            m_gps.port = parseInt(gpsSettings.udpPort, 10);
+        } else {
+            return;
+        }
+        if (m_gps.fopen())
+            c_cppInformationCenter.mapVisible = true;
+        else
+            cMainWindowFooter.f_addTipsText(qsTr("上次打开的GPS无法重新打开，请在GPS设置中检查"));
     }
 
     Component.onCompleted: fRestore()
@@ -92,6 +114,7 @@ Popup {
     // Closing a receiver: the hand-entered speed applies again.
     function fCloseGps() {
         m_gps.fclose();
+        gpsSettings.open = false;
         speedInput.text = PF.f_fixed(c_cppInformationCenter.userSpeed, 3);
         popup.close();
     }
@@ -114,6 +137,7 @@ Popup {
         }
         c_cppInformationCenter.mapVisible = true;
         popup.close();
+        gpsSettings.open = true;
         gpsSettings.serialPortName = portBox.currentText;
         gpsSettings.serialPortBaudRate = m_baudRates[baudBox.currentIndex];
         gpsSettings.protocol = "serial";
@@ -153,6 +177,7 @@ Popup {
         }
         c_cppInformationCenter.mapVisible = true;
         popup.close();
+        gpsSettings.open = true;
         gpsSettings.udpIp = m_gps.ip;
         gpsSettings.udpPort = portField.text;
         gpsSettings.protocol = "udp";

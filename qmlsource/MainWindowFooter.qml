@@ -11,15 +11,34 @@ Rectangle {
     readonly property int m_rowHeight: 30
     readonly property int m_maxTips: 50
     readonly property int m_minTipsWidth: 300
-    property string m_sonarStatusText: qsTr("未连接")
+    // What the session says of the sonar: connected, started, reconnecting, or a
+    // device whose commands go unanswered while its data still arrive.
+    readonly property var m_center: c_cppInformationCenter
+    readonly property bool m_connected: m_center.f_connnectStatusIsConnected(m_center.m_connectStatus)
+    readonly property bool m_commandsMute: m_connected && !m_center.commandsAnswered
+    property bool m_stoppedHere: false
+    property string m_sonarStatusText: m_center.reconnectAttempt > 0
+                                           ? qsTr("重新连接中（第 %1 次）").arg(m_center.reconnectAttempt)
+                                           : m_commandsMute ? qsTr("命令无应答")
+                                           : m_connected ? (m_center.sonarStarted ? qsTr("已启动")
+                                                            : m_stoppedHere ? qsTr("未启动") : qsTr("已连接"))
+                                           : m_center.f_connectStatusIsTryConnect(m_center.m_connectStatus) ? qsTr("连接中")
+                                           : qsTr("未连接")
+    onM_connectedChanged: m_stoppedHere = false
+    Connections {
+        target: footer.m_center
+        function onSonarStartedChanged() {
+            if (!footer.m_center.sonarStarted && footer.m_connected)
+                footer.m_stoppedHere = true;
+        }
+    }
     property alias m_tipsListView: tipsList
     property alias m_tipsModel: tipsModel
     property int m_visibleRows: 1
 
     // What the indicators read (the wiring's status object, the start button).
     readonly property var m_status: typeof cStatusMonitor !== "undefined" ? cStatusMonitor : null
-    readonly property bool m_sonarStarted: typeof cFunctionBtn !== "undefined" && cFunctionBtn
-                                           && cFunctionBtn.startButton ? cFunctionBtn.startButton.checked : false
+    readonly property bool m_sonarStarted: !!c_cppInformationCenter.sonarStarted
     readonly property bool m_night: !!c_cppInformationCenter.nightMode
     readonly property color m_textColor: m_night ? "#a8b0ba" : "white"
     readonly property string m_linkState: SL.linkState(m_sonarStarted, m_status ? m_status.secondsSinceFrame : 0)
@@ -43,9 +62,8 @@ Rectangle {
         }
     }
     Connections {
-        target: typeof cFunctionBtn !== "undefined" && cFunctionBtn ? cFunctionBtn.startButton : null
-        ignoreUnknownSignals: true
-        function onCheckedChanged() { if (footer.m_status) footer.m_status.fRestartLinkClock(); }
+        target: c_cppInformationCenter
+        function onSonarStartedChanged() { if (footer.m_status) footer.m_status.fRestartLinkClock(); }
     }
 
     function f_linkText() {
@@ -134,7 +152,7 @@ Rectangle {
             readonly property string m_state: footer.m_linkState
             height: footer.m_rowHeight
             width: linkRow.implicitWidth
-            color: m_state === "silent" ? "#c62828" : "transparent"
+            color: m_state === "silent" ? "#c62828" : footer.m_commandsMute ? "#ef8f00" : "transparent"
             Row {
                 id: linkRow
                 height: parent.height
@@ -144,7 +162,8 @@ Rectangle {
                     width: 10
                     height: 10
                     radius: 5
-                    color: linkIndicator.m_state === "ok" ? "#4caf50"
+                    color: footer.m_commandsMute ? "white"
+                         : linkIndicator.m_state === "ok" ? "#4caf50"
                          : linkIndicator.m_state === "silent" ? "white" : "#8a96a6"
                 }
                 StatusText {

@@ -73,7 +73,11 @@ Item {
             objectName: "mapClearButton"
             text: qsTr("清除")
             uiScale: view.uiScale
-            onClicked: cCppGpsTrackCompressor.fclear()
+            // The track cannot be brought back: asked first.
+            onClicked: {
+                cMyMessageDialog.fOKFun = function() { cCppGpsTrackCompressor.fclear(); };
+                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("是否清除地图上的航迹？"), qsTr("取消"), qsTr("清除"));
+            }
         }
         WorkAreaButton {
             objectName: "mapZoomInButton"

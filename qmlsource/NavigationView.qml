@@ -45,6 +45,7 @@ Item {
             qsTr("经度：") + (isFinite(d.longitude) ? fNum(d.longitude, 7) + "°" : qsTr("无位置")),
             qsTr("纬度：") + (isFinite(d.latitude) ? fNum(d.latitude, 7) + "°" : qsTr("无位置")),
             qsTr("深度：") + fNum(d.press / 100, 2) + " m",
+            qsTr("高度（海底）：") + (isFinite(d.altitude) ? fNum(d.altitude, 2) + " m" : "--"),
             qsTr("航向：") + fNum(d.direction, 1) + "°",
             qsTr("速度：") + fSpeed(d.speed),
             qsTr("纵摇：") + fNum(d.pitch, 1) + "°",

@@ -171,7 +171,21 @@ ApplicationWindow {
         cCppScanDisplayManager.slantCorrection = displaySettings.slantCorrection;
         fApplyStoredGeometry();
     }
-    onClosing: fSaveGeometry()
+    // Closing while recording is asked first; the answer ends the recording.
+    property bool m_closeConfirmed: false
+    onClosing: function(close) {
+        if (!m_closeConfirmed && c_cppInformationCenter.f_fileStatusIsSaving(c_cppInformationCenter.m_fileStatus)) {
+            close.accepted = false;
+            cMyMessageDialog.fOKFun = function() {
+                root.m_closeConfirmed = true;
+                c_cppInformationCenter.sigStopSaveFile();
+                root.close();
+            };
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("正在录制：退出将结束录制。是否退出？"), qsTr("取消"), qsTr("退出"));
+            return;
+        }
+        fSaveGeometry();
+    }
 
     CppGpsDeviceBase {
         id: cCppGpsDeviceBase

@@ -306,6 +306,14 @@ void DevInfo::setReserve7(const QByteArray& v)
     emit reserve7Changed();
 }
 
+void DevInfo::setAltitude(double v)
+{
+    if ((std::isnan(v) && std::isnan(m_altitude)) || fuzzyEqual(m_altitude, v, kDoubleTolerance))
+        return;
+    m_altitude = v;
+    emit altitudeChanged();
+}
+
 void DevInfo::setPress(float v)
 {
     if (fuzzyEqual(m_press, v, kFloatTolerance))

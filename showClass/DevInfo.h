@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <limits>
 
 class DevInfo : public QObject
 {
@@ -50,6 +51,9 @@ class DevInfo : public QObject
     Q_PROPERTY(int brightness READ brightness WRITE setBrightness NOTIFY brightnessChanged)
     Q_PROPERTY(QByteArray reserve7 READ reserve7 WRITE setReserve7 NOTIFY reserve7Changed)
     Q_PROPERTY(float press READ press WRITE setPress NOTIFY pressChanged)
+    // Not in the header: the height above the seabed the bottom detection found
+    // in the frame (NaN: none), set with the header by the wiring.
+    Q_PROPERTY(double altitude READ altitude WRITE setAltitude NOTIFY altitudeChanged)
     Q_PROPERTY(QByteArray reserve8 READ reserve8 WRITE setReserve8 NOTIFY reserve8Changed)
     Q_PROPERTY(int sigModel READ sigModel WRITE setSigModel NOTIFY sigModelChanged)
     Q_PROPERTY(int dynImprove READ dynImprove WRITE setDynImprove NOTIFY dynImproveChanged)
@@ -96,6 +100,7 @@ public:
     int brightness() const { return int(m_brightness); }
     QByteArray reserve7() const { return m_reserve7; }
     float press() const { return m_press; }
+    double altitude() const { return m_altitude; }
     QByteArray reserve8() const { return m_reserve8; }
     int sigModel() const { return int(m_sigModel); }
     int dynImprove() const { return int(m_dynImprove); }
@@ -138,6 +143,7 @@ public:
     void setBrightness(int v);
     void setReserve7(const QByteArray& v);
     void setPress(float v);
+    void setAltitude(double v);
     void setReserve8(const QByteArray& v);
     void setSigModel(int v);
     void setDynImprove(int v);
@@ -184,6 +190,7 @@ signals:
     void brightnessChanged();
     void reserve7Changed();
     void pressChanged();
+    void altitudeChanged();
     void reserve8Changed();
     void sigModelChanged();
     void dynImproveChanged();
@@ -227,6 +234,7 @@ private:
     quint8 m_brightness = 0;
     QByteArray m_reserve7 = QByteArray(1, '\0');
     float m_press = 0.0f;
+    double m_altitude = std::numeric_limits<double>::quiet_NaN();
     QByteArray m_reserve8 = QByteArray(32, '\0');
     quint8 m_sigModel = 0;
     quint8 m_dynImprove = 0;

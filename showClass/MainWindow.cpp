@@ -145,7 +145,11 @@ MainWindow::MainWindow(QObject* rootObject)
 
     // 12. Headers and extents of live and played-back frames.
     connect(m_session->processing(), &Processing::sig_packageInfo, this,
-            [this](ZkSideScanSDK::packageInfo info) { onPackageInfo(info, true); });   // R6
+            [this](ZkSideScanSDK::packageInfo info) {
+                if (m_devInfo)
+                    m_devInfo->setAltitude(m_session->processing()->altitude());
+                onPackageInfo(info, true);   // R6
+            });
     if (m_scanDisplayManager) {
         connect(m_session->processing(), &Processing::sigsidescanPathOffLimits, m_scanDisplayManager,
                 &ScanDisplayManager::fsidescanPathOffLimits);   // R7

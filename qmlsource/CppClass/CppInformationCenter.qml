@@ -16,17 +16,25 @@ InformationCenter {
     onSigTryConnectFailed: function(inMsg) {
         c_connectToSonar.f_tryConnectFailed(inMsg);
     }
+    // The footer's sonar text follows the status by itself (MainWindowFooter).
     onConnectStatusChanged: {
         if (center.f_connnectStatusIsConnected(center.m_connectStatus)) {
             c_connectToSonar.visible = false;
-            cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("已连接"); });
             center.sigTipsCMD(qsTr("已连接：") + PF.fBytesToText(center.connectedDevName));
         } else if (center.f_connectStatusIsTryConnect(center.m_connectStatus)) {
-            cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("连接中"); });
             center.sigTipsCMD(qsTr("连接中"));
-        } else {
-            cMainWindowFooter.m_sonarStatusText = Qt.binding(function() { return qsTr("未连接"); });
+        } else if (center.reconnectAttempt === 0) {
             center.sigTipsCMD(qsTr("点击连接声纳"));
         }
+    }
+    // Points kept in a journal: read them into the list (appended) or leave them.
+    onSigOfferPois: function(inPath, inCount, inAfterCrash) {
+        var path = inPath;
+        var url = "file://" + (path.charAt(0) === "/" ? "" : "/") + path;
+        cMyMessageDialog.fOKFun = function() { cPOIImageProvider.fReadPoiToBinaryFile(url, false); };
+        cMyMessageDialog.fOpen(qsTr("提示"),
+                               (inAfterCrash ? qsTr("上次运行未正常结束，找到 %1 个POI：%2。是否读取？")
+                                             : qsTr("录制文件旁有 %1 个POI：%2。是否读取？")).arg(inCount).arg(path),
+                               qsTr("不读取"), qsTr("读取"));
     }
 }

@@ -158,6 +158,18 @@ struct Window : DocumentWindow
         OQ_UI(ui, click(ok));
     }
 
+    // Starting a recording without a GPS fix is asked once a run; the operator
+    // answers "record anyway". Nothing to do when the question does not come.
+    void recordAnywayIfAsked() const
+    {
+        const auto asked = [this] { return messageDialogText().contains(QStringLiteral("没有GPS定位")); };
+        if (QTest::qWaitFor(asked, 300)) {
+            QObject* d = find<QObject>("cMyMessageDialog");
+            QCOMPARE(d->property("m_okText").toString(), QStringLiteral("仍然录制"));
+            acceptMessageDialog();
+        }
+    }
+
     void closeMessageDialog() const
     {
         if (QObject* d = find<QObject>("cMyMessageDialog"))

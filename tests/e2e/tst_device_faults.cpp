@@ -109,27 +109,38 @@ private slots:
         disconnectByButton();
     }
 
-    // The device answers once, then keeps the connection and says nothing: the
-    // window does not wait on its unanswered requests, then it is disconnected with
-    // a tip and the status shows it.
-    void muteSonar()
+    // The device stops answering while its frames still arrive: the link, the data
+    // and the recording stay, the footer says the commands go unanswered (amber),
+    // and when it answers again it says so.
+    void muteSonarKeepsItsData()
     {
-        SimOptions o = options();
-        o.muteAfter = 1;   // the data destination set on connecting
-        SimFixture sonar(o);
+        SimFixture sonar(options());
         QVERIFY2(sonar.start(), sonar.error());
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
-        const QString mute = QStringLiteral("声纳无应答，已断开连接");
+        m_w.mw->cmdDialog()->setMuteMs(1000);
+        sonar->commandServer().setMuteAfter(0);
+        const QString mute = QStringLiteral("声纳命令无应答，数据仍在接收");
         const int before = tipCount(mute);
-        click(m_w.window, m_w.find("startButton"));
-        click(m_w.window, m_w.find("startButton"));
+        // An operator's setting (the device takes it and says nothing).
+        m_w.mw->cmdDialog()->luminSetting(QStringLiteral("8"));
         QVERIFY(newTip(mute, before, 20000));
-        verifyDisconnected();
+        QCOMPARE(info()->connectStatus(), InformationCenter::ConnectStatus::Connected);
+        QCOMPARE(footerStatus(), QStringLiteral("命令无应答"));
+        QVERIFY(!info()->commandsAnswered());
+        const uint frame = m_w.mw->devInfo()->frameSerialNum();
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() > frame + 3, 10000);
+        QVERIFY(m_w.find("startButton")->property("checked").toBool());
+        sonar->commandServer().setMuteAfter(-1);
+        m_w.mw->cmdDialog()->luminSetting(QStringLiteral("8"));
+        QTRY_VERIFY_WITH_TIMEOUT(info()->commandsAnswered(), 10000);
+        QCOMPARE(footerStatus(), QStringLiteral("已启动"));
+        m_w.mw->cmdDialog()->setMuteMs(CmdDialog::kMuteMs);
+        disconnectByButton();
     }
 
     // The device reboots: the dropped link is noticed without a request, the window
-    // does not wait for the device while it is away, and when it is back discovery finds it
-    // and the operator connects again.
+    // does not wait for the device while it is away and says it reconnects; when the device
+    // is back the window connects by itself and starts it again.
     void restartingSonar()
     {
         SimFixture sonar(options());
@@ -138,11 +149,19 @@ private slots:
         const int before = tipCount(QStringLiteral("与声纳的连接已断开"));
         sonar->restart(3000);
         QVERIFY(newTip(QStringLiteral("与声纳的连接已断开"), before));
-        verifyDisconnected();
+        QTRY_VERIFY_WITH_TIMEOUT(!info()->isConnectedDev(), 10000);
+        QVERIFY(footerStatus().startsWith(QStringLiteral("重新连接中")));
+        QVERIFY(!m_w.find("startButton")->isEnabled());
+        // Told in the footer: no dialog to dismiss, none for each attempt.
+        QVERIFY(m_w.messageDialogText().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!sonar->isDown(), 10000);
         const quint32 frame = m_w.mw->devInfo()->frameSerialNum();
-        QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort(), 0));
-        QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() != frame, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(info()->connectStatus() == InformationCenter::ConnectStatus::Connected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.mw->devInfo()->frameSerialNum() != frame, 15000);
+        QVERIFY(m_w.find("startButton")->property("checked").toBool());
+        QCOMPARE(footerStatus(), QStringLiteral("已启动"));
+        QVERIFY(!m_w.find<QObject>("c_warnMsgDialog")->property("visible").toBool());
+        disconnectByButton();
     }
 
     // The frames stop but commands answer (here slowly, yet within the time-out):

@@ -67,6 +67,7 @@ private slots:
 
         // Record: Qt's save dialog opens; cancelled, nothing is recorded.
         OQ_UI(ui, click(QStringLiteral("recordButton")));
+        w.recordAnywayIfAsked();
         OQ_UI(ui, cancelFileDialog());
         QCOMPARE(info->fileStatus(), InformationCenter::None);
 

@@ -124,6 +124,7 @@ private slots:
         const qint64 startUs = QDateTime::currentMSecsSinceEpoch() * 1000;
         const QString dbPath = m_dir.filePath(QStringLiteral("warmup.DB"));
         click(w.window, w.find("recordButton"));
+        w.recordAnywayIfAsked();
         chooseInFileDialog(w.window, dbPath);
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
 

@@ -151,6 +151,7 @@ private slots:
         QVERIFY(!w.find("loadButton")->isEnabled());
         const QString dbPath = dataDir.filePath(QStringLiteral("line1.DB"));
         OQ_UI(ui, click(QStringLiteral("recordButton")));
+        w.recordAnywayIfAsked();
         // A save dialog, proposing a name of the sonar, the date and the time.
         QVERIFY(ui.waitForFileDialog());
         QCOMPARE(ui.fileDialogTitle(), QStringLiteral("保存录制文件"));

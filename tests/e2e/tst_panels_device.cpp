@@ -284,6 +284,7 @@ private slots:
         const QString dbPath = m_dir.filePath(QStringLiteral("line.DB"));
         InformationCenter* info = m_w.mw->informationCenter();
         press("recordButton");
+        m_w.recordAnywayIfAsked();
         chooseInFileDialog(m_w.window, dbPath);
         QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
         const uint first = m_w.mw->devInfo()->frameSerialNum();

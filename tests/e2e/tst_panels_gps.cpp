@@ -115,6 +115,7 @@ private slots:
             // Recorded frames carry the fixes too.
             const QString dbPath = m_dir.filePath(QStringLiteral("gps.DB"));
             click(w.window, w.find("recordButton"));
+            w.recordAnywayIfAsked();
             chooseInFileDialog(w.window, dbPath);
             QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
             const uint firstFrame = w.mw->devInfo()->frameSerialNum();

@@ -114,6 +114,7 @@ private slots:
         h.yaw = 12.0f;
         ZkSideScanSDK::setReceptionTimeUs(h, 1796812200123456);
         w.mw->devInfo()->fUpdate(h);
+        w.mw->devInfo()->setAltitude(7.956);   // what the bottom detection found
         QObject* nav = w.find<QObject>("cNavigationView");
         QVERIFY(nav);
         const QStringList expected = {
@@ -123,6 +124,7 @@ private slots:
             QStringLiteral("经度：114.3000002°"),
             QStringLiteral("纬度：-30.5000000°"),
             QStringLiteral("深度：12.35 m"),
+            QStringLiteral("高度（海底）：7.96 m"),
             QStringLiteral("航向：271.5°"),
             QStringLiteral("速度：1.25 m/s"),
             QStringLiteral("纵摇：-3.3°"),
@@ -151,9 +153,9 @@ private slots:
         QQuickItem* toggle = w.find("navigationUnitToggle");
         QVERIFY(toggle);
         click(w.window, toggle);
-        QTRY_COMPARE(nav->property("m_lines").toStringList().value(7), QStringLiteral("速度：2.43 kn"));
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(8), QStringLiteral("速度：2.43 kn"));
         click(w.window, toggle);
-        QTRY_COMPARE(nav->property("m_lines").toStringList().value(7), QStringLiteral("速度：1.25 m/s"));
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(8), QStringLiteral("速度：1.25 m/s"));
     }
 
     // The pause button stops the waterfall and both images say so until it runs again.

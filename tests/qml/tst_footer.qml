@@ -11,6 +11,12 @@ Item {
     QtObject {
         id: c_cppInformationCenter
         property int m_fileStatus: 0
+        property int m_connectStatus: 0
+        property bool sonarStarted: false
+        property bool commandsAnswered: true
+        property int reconnectAttempt: 0
+        function f_connnectStatusIsConnected(s) { return s === 2; }
+        function f_connectStatusIsTryConnect(s) { return s === 1; }
         function f_filestatusIsNone(s) { return true; }
         function f_fileStatusIsReading(s) { return false; }
         function f_fileStatusIsSaving(s) { return false; }

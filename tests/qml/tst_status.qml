@@ -15,6 +15,12 @@ Item {
         property int m_fileStatus: 0
         property bool hasGps: false
         property bool nightMode: false
+        property int m_connectStatus: 0
+        property bool sonarStarted: false
+        property bool commandsAnswered: true
+        property int reconnectAttempt: 0
+        function f_connnectStatusIsConnected(s) { return s === 2; }
+        function f_connectStatusIsTryConnect(s) { return s === 1; }
         function f_filestatusIsNone(s) { return s === 0; }
         function f_fileStatusIsReading(s) { return s === 1; }
         function f_fileStatusIsSaving(s) { return s === 2; }
@@ -45,10 +51,6 @@ Item {
         property int restarts: 0
         function fRestartLinkClock() { restarts++; secondsSinceFrame = 0; }
     }
-    QtObject {
-        id: cFunctionBtn
-        property QtObject startButton: QtObject { property bool checked: false }
-    }
     property string def_version_num: "V1.2"
     property string def_build_time: "20260324"
 
@@ -73,7 +75,7 @@ Item {
         when: windowShown
 
         function init() {
-            cFunctionBtn.startButton.checked = false;
+            c_cppInformationCenter.sonarStarted = false;
             cStatusMonitor.secondsSinceFrame = 0;
             cStatusMonitor.recording = false;
             cStatusMonitor.freeDiskBytes = -1;
@@ -117,7 +119,7 @@ Item {
             compare(link.m_state, "off");
             verify(!silence.visible);
             // Starting restarts the clock; frames arrive.
-            cFunctionBtn.startButton.checked = true;
+            c_cppInformationCenter.sonarStarted = true;
             compare(cStatusMonitor.secondsSinceFrame, 0);
             compare(link.m_state, "ok");
             cStatusMonitor.secondsSinceFrame = 2.5;
@@ -187,7 +189,7 @@ Item {
             verify(!footer.m_twoRows);
             compare(footer.height, footer.m_rowHeight);
             // The widest status there is: silence, recording, a GPS fix.
-            cFunctionBtn.startButton.checked = true;
+            c_cppInformationCenter.sonarStarted = true;
             cStatusMonitor.secondsSinceFrame = 45;
             cStatusMonitor.recording = true;
             cStatusMonitor.recordingSeconds = 3725;
