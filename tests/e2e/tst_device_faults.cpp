@@ -116,7 +116,10 @@ private slots:
     {
         SimFixture sonar(options());
         QVERIFY2(sonar.start(), sonar.error());
+        const QString startOk = QStringLiteral("启动--命令发送成功");
+        const int started = tipCount(startOk);
         QVERIFY(connectAndStart(m_w, sonar.discoveryPort(), sonar.commandPort()));
+        QVERIFY(newTip(startOk, started));   // answered: the device goes mute only now
         m_w.mw->cmdDialog()->setMuteMs(1000);
         sonar->commandServer().setMuteAfter(0);
         const QString mute = QStringLiteral("声纳命令无应答，数据仍在接收");
