@@ -186,13 +186,25 @@ MainWindow::MainWindow(QObject* rootObject)
     // 13. The status line: counters sampled twice a second, no frame data.
     if (m_statusMonitor) {
         if (m_informationCenter) {
-            connect(m_informationCenter, &InformationCenter::sigSaveFile, this,
-                    [this](const QString& name) {
-                        m_recordingPath = localFilePathFromUrl(name);
-                        if (m_informationCenter->fileStatus() == InformationCenter::Saving)
-                            m_poiJournal->setRecording(m_recordingPath);
-                    });
+            connect(m_informationCenter, &InformationCenter::sigSaveFile, this, [this](const QString& name) {
+                // The name asked for; the recorder may take a free one instead,
+                // reported with each part it opens.
+                m_recordingPath = localFilePathFromUrl(name);
+                m_recordingParts.clear();
+                m_firstPartPending = true;
+            });
         }
+        // The badge measures the files actually written, and the POI journal lies
+        // beside the first of them.
+        connect(m_session.get(), &SonarSession::recordingPartOpened, this, [this](const QString& path) {
+            if (m_firstPartPending) {
+                m_firstPartPending = false;
+                m_recordingPath = path;
+                if (m_informationCenter && m_informationCenter->fileStatus() == InformationCenter::Saving)
+                    m_poiJournal->setRecording(path);
+            }
+            m_recordingParts << path;
+        });
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(500);
         connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::sampleStatus);
@@ -428,6 +440,14 @@ void MainWindow::onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool only
     }
 }
 
+qint64 MainWindow::bytesOnDisk(const QStringList& parts)
+{
+    qint64 total = 0;
+    for (const QString& part : parts)
+        total += QFileInfo(part).size();
+    return total;
+}
+
 qint64 MainWindow::recordingBytesOnDisk(const QString& firstPart)
 {
     qint64 total = 0;
@@ -458,7 +478,7 @@ void MainWindow::sampleStatus()
     qint64 bytes = 0;
     qint64 freeBytes = -1;
     if (saving) {
-        bytes = recordingBytesOnDisk(m_recordingPath);
+        bytes = m_recordingParts.isEmpty() ? recordingBytesOnDisk(m_recordingPath) : bytesOnDisk(m_recordingParts);
         const QStorageInfo volume(QFileInfo(m_recordingPath).absolutePath());
         if (volume.isValid())
             freeBytes = volume.bytesAvailable();

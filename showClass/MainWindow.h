@@ -72,6 +72,8 @@ public:
 
     // Bytes of a recording on disk: the named file and the parts that followed it.
     static qint64 recordingBytesOnDisk(const QString& firstPart);
+    // Bytes the named files hold on disk.
+    static qint64 bytesOnDisk(const QStringList& parts);
 
     // Sets hasGps to its negation and back: the value ends unchanged while every
     // listener of hasGpsChanged runs twice.
@@ -116,6 +118,8 @@ private:
     QString m_recordingPath;   // first part of the recording running or last run
     QString m_playbackPath;    // the recording opened for playback last
     NavigationSetup* m_navigationSetup = nullptr;
+    QStringList m_recordingParts;   // every part the recorder opened for it
+    bool m_firstPartPending = false;
     LinkKeeper* m_keeper = nullptr;
     PoiJournal* m_poiJournal = nullptr;
     QString m_lastSonar;       // name and address of the sonar connected last
