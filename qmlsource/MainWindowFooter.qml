@@ -41,7 +41,9 @@ Rectangle {
     readonly property bool m_sonarStarted: !!c_cppInformationCenter.sonarStarted
     readonly property bool m_night: !!c_cppInformationCenter.nightMode
     readonly property color m_textColor: m_night ? "#a8b0ba" : "white"
-    readonly property string m_linkState: SL.linkState(m_sonarStarted, m_status ? m_status.secondsSinceFrame : 0)
+    // While the link is down (a reconnection under way) the sonar text says so; the
+    // dot is grey, not the green of the frames before the fault.
+    readonly property string m_linkState: SL.linkState(m_sonarStarted && m_connected, m_status ? m_status.secondsSinceFrame : 0)
     readonly property string m_gpsState: gpsStatus.m_state
     readonly property bool m_recording: m_status ? m_status.recording : false
     readonly property bool m_diskLow: m_recording && SL.diskLow(m_status.freeDiskBytes, m_status.recordingRate)

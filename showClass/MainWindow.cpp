@@ -186,24 +186,24 @@ MainWindow::MainWindow(QObject* rootObject)
     // 13. The status line: counters sampled twice a second, no frame data.
     if (m_statusMonitor) {
         if (m_informationCenter) {
+            // The recorder has begun (it reacts to the request first): its first part
+            // is the name it really took, which may not be the one asked for.
             connect(m_informationCenter, &InformationCenter::sigSaveFile, this, [this](const QString& name) {
-                // The name asked for; the recorder may take a free one instead,
-                // reported with each part it opens.
-                m_recordingPath = localFilePathFromUrl(name);
                 m_recordingParts.clear();
-                m_firstPartPending = true;
+                m_recordingPath = localFilePathFromUrl(name);
+                if (m_informationCenter->fileStatus() != InformationCenter::Saving)
+                    return;
+                if (!m_session->fileSave()->currentPart().isEmpty())
+                    m_recordingPath = m_session->fileSave()->currentPart();
+                m_recordingParts << m_recordingPath;
+                m_poiJournal->setRecording(m_recordingPath);
             });
         }
-        // The badge measures the files actually written, and the POI journal lies
-        // beside the first of them.
+        // The badge measures the files actually written (the later parts as the
+        // recorder reports them).
         connect(m_session.get(), &SonarSession::recordingPartOpened, this, [this](const QString& path) {
-            if (m_firstPartPending) {
-                m_firstPartPending = false;
-                m_recordingPath = path;
-                if (m_informationCenter && m_informationCenter->fileStatus() == InformationCenter::Saving)
-                    m_poiJournal->setRecording(path);
-            }
-            m_recordingParts << path;
+            if (!m_recordingParts.contains(path))
+                m_recordingParts << path;
         });
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(500);

@@ -119,7 +119,6 @@ private:
     QString m_playbackPath;    // the recording opened for playback last
     NavigationSetup* m_navigationSetup = nullptr;
     QStringList m_recordingParts;   // every part the recorder opened for it
-    bool m_firstPartPending = false;
     LinkKeeper* m_keeper = nullptr;
     PoiJournal* m_poiJournal = nullptr;
     QString m_lastSonar;       // name and address of the sonar connected last

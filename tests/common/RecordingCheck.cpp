@@ -98,6 +98,35 @@ SentMatch matchSent(const QByteArray& db, const QByteArray& sent)
     return m;
 }
 
+GapMatch matchSentWithGaps(const QByteArray& db, const QByteArray& sent)
+{
+    GapMatch m;
+    const int size = ZkSideScanSDK::packetSize;
+    const qint64 dbPackets = db.size() / size;
+    const qint64 sentPackets = sent.size() / size;
+    if (dbPackets == 0 || db.size() % size != 0) {
+        m.mismatch = QStringLiteral("no whole packets in the recording (%1 bytes)").arg(db.size());
+        return m;
+    }
+    qint64 next = 0;   // the sent packet the next recorded one should be
+    for (qint64 i = 0; i < dbPackets; ++i) {
+        const QByteArray got = withoutStamps(db.constData() + i * size, size);
+        qint64 k = next;
+        while (k < sentPackets && withoutStamps(sent.constData() + k * size, size) != got)
+            ++k;
+        if (k >= sentPackets) {
+            m.mismatch = QStringLiteral("recorded packet %1 was never sent after sent packet %2").arg(i).arg(next);
+            return m;
+        }
+        if (i > 0 && k != next) {
+            ++m.gaps;
+            m.missing += k - next;
+        }
+        next = k + 1;
+    }
+    return m;
+}
+
 QMap<uint32_t, QByteArray> readXtf(const QString& path)
 {
     QMap<uint32_t, QByteArray> frames;

@@ -35,6 +35,17 @@ struct SentMatch
 // speed and heading.
 SentMatch matchSent(const QByteArray& db, const QByteArray& sent);
 
+// The same for a recording with gaps (a sonar lost and found again): every DB
+// packet is a sent packet, in the order sent; `gaps` counts the places where sent
+// packets are missing in between (before the first one does not count).
+struct GapMatch
+{
+    int gaps = 0;
+    qint64 missing = 0;      // sent packets not in the recording, between its first and last
+    QString mismatch;        // empty when every DB packet was found in order
+};
+GapMatch matchSentWithGaps(const QByteArray& db, const QByteArray& sent);
+
 // Frame number -> sample bytes of every ping record of an XTF file; empty when
 // the file header is refused.
 QMap<uint32_t, QByteArray> readXtf(const QString& path);

@@ -15,7 +15,7 @@ Item {
         property int m_fileStatus: 0
         property bool hasGps: false
         property bool nightMode: false
-        property int m_connectStatus: 0
+        property int m_connectStatus: 2   // connected
         property bool sonarStarted: false
         property bool commandsAnswered: true
         property int reconnectAttempt: 0

@@ -332,7 +332,12 @@ private slots:
         device->restart(60000);
         QTRY_VERIFY(device->isDown());
         QVERIFY(QTest::qWaitFor([&] { client.drain(); return !client.isConnected(); }, 5000));
-        QCOMPARE(log, QStringList{QStringLiteral("command link lost: closed by the sonar")});
+        // Closed (FIN) or reset by the peer, whichever the system saw: a reason, and a true one.
+        QCOMPARE(log.size(), 1);
+        const QString line = log.first();
+        QVERIFY2(line == QStringLiteral("command link lost: closed by the sonar")
+                     || line == QStringLiteral("command link lost: ") + QString::fromStdString(net::Socket::errorString(ECONNRESET)),
+                 qPrintable(line));
     }
 
     // A wait gives up when the stop check says so; the connection stays.
