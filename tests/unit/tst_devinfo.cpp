@@ -46,7 +46,7 @@ private slots:
     {
         DevInfo d;
         auto spies = spyAll(d);
-        QCOMPARE(spies.size(), 41);
+        QCOMPARE(spies.size(), 42);   // the header's 41 and the altitude (not in the header)
         d.fUpdate(header());
         const int first = totalNotifications(spies);
         QCOMPARE(first, 3);   // maxDist, frameSerialNum, workCycle: the rest equal the defaults
