@@ -147,6 +147,40 @@ private slots:
         }
     }
 
+    // The switch holds no lock while it corrects the kept history: rows that
+    // arrive meanwhile come out corrected as well. Every kept row has its first
+    // bright sample at the track line afterwards; none is left in slant range.
+    void rowsArrivingDuringTheSwitchAreCorrected()
+    {
+        DrawingEngine e(size_t(1) << 26);
+        addPings(e, 0, 3000);
+        std::atomic<bool> switched{false};
+        std::atomic<uint32_t> added{0};
+        std::thread writer([&] {
+            for (uint32_t f = 3000; f < 5500 && !switched.load(); ++f) {
+                addPings(e, f, f + 1);
+                added.fetch_add(1);
+            }
+        });
+        while (added.load() == 0)
+            std::this_thread::yield();
+        e.setSlantCorrection(true);
+        switched.store(true);
+        writer.join();
+        std::vector<uint8_t> row(size_t(kSamples) * 3);
+        for (int i = 0; i < e.rowCount(); ++i) {
+            QCOMPARE(e.rowSamples(i, row.data(), row.size()), row.size());
+            int first = -1;
+            for (int k = 0; k < kSamples && first < 0; ++k)
+                if (row[size_t(k) * 3 + 1] >= 200)
+                    first = k;
+            QVERIFY2(first >= 0 && first <= 3, qPrintable(QStringLiteral("row %1 of %2: first return at sample %3")
+                                                              .arg(i)
+                                                              .arg(e.rowCount())
+                                                              .arg(first)));
+        }
+    }
+
     // Toggling while another thread renders and rows keep arriving: no rendering
     // reads bytes while they are rewritten (the sanitizer tree checks).
     void togglingWhileRendering()
