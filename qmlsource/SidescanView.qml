@@ -122,6 +122,7 @@ Item {
 
     SideCursorRuler {
         objectName: "sideCursorRuler"
+        manager: view.m
         anchors.fill: image
         visible: cFunctionBtn.m_showCursorRuler
         resolution: view.m_resolution

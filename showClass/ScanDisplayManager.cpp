@@ -774,6 +774,15 @@ QPointF ScanDisplayManager::pointPixel(double across, double path) const
     return QPointF((across + m_shownPan) / scale + w / 2.0, (m_params->topPath - path) / scale);
 }
 
+QVariantMap ScanDisplayManager::fSideDataAt(double inX, double inY) const
+{
+    if (!m_params)
+        return {};
+    const double scale = m_params->sidescanScale;
+    return {{QStringLiteral("across"), (inX - m_params->sidescanWidth * 0.5) * scale - m_shownPan},
+            {QStringLiteral("path"), m_params->topPath - scale * inY}};
+}
+
 void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
 {
     if (!needRecord() || !m_engine)

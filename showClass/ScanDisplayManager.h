@@ -164,6 +164,11 @@ public slots:
     void fAddPoiFromSelected();
     void fRemovePoi(int inId);
     void fLocateToPoi(int inId);
+    // A point of the shown sidescan image as data ({"across", "path"}: metres from
+    // the track, metres along it), and back: marks that stay on the data while
+    // the waterfall scrolls (the measuring line).
+    QVariantMap fSideDataAt(double inX, double inY) const;
+    QPointF fSidePixelOf(double inAcross, double inPath) const { return pointPixel(inAcross, inPath); }
 
 signals:
     void isSelectPoiPointChanged();

@@ -189,6 +189,47 @@ private slots:
         QTRY_COMPARE(int(store->colorTable()), 2);
     }
 
+    // The measuring line keeps to the data it measures while the live waterfall
+    // scrolls: its ends move down with the image, its length stays.
+    void measuringLineFollowsTheData()
+    {
+        SimFixture sonar(SimOptions::forWindow());
+        QVERIFY2(sonar.start(), sonar.error());
+        Window w;
+        QVERIFY(w.open());
+        QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort(), 5));
+        UiDriver ui(w.window);
+        OQ_UI(ui, click(QStringLiteral("measureButton")));
+        QQuickItem* line = w.find("sideCursorRuler");
+        QTRY_VERIFY(line && line->isVisible());
+        const auto at = [&](double fx, double fy) {
+            return line->mapToScene(QPointF(line->width() * fx, line->height() * fy)).toPoint();
+        };
+        QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, at(0.4, 0.2));
+        QTest::mouseMove(w.window, at(0.6, 0.3));
+        QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, at(0.6, 0.3));
+        QTRY_COMPARE(line->property("m_state").toInt(), 2);
+        const QPointF p1 = line->property("m_p1").toPointF();
+        const QPointF p2 = line->property("m_p2").toPointF();
+        QVariant lengthBefore;
+        QVERIFY(QMetaObject::invokeMethod(line, "fLength", Q_RETURN_ARG(QVariant, lengthBefore)));
+        QVERIFY(lengthBefore.toDouble() > 0);
+
+        const uint frame = w.mw->devInfo()->frameSerialNum();
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->devInfo()->frameSerialNum() > frame + 5, 15000);
+        QTRY_VERIFY(line->property("m_p1").toPointF().y() > p1.y() + 2);
+        const QPointF n1 = line->property("m_p1").toPointF();
+        const QPointF n2 = line->property("m_p2").toPointF();
+        QCOMPARE(n1.x(), p1.x());
+        QVERIFY(std::abs((n2 - n1).y() - (p2 - p1).y()) < 1.0);   // the same line, lower down
+        QVariant lengthAfter;
+        QVERIFY(QMetaObject::invokeMethod(line, "fLength", Q_RETURN_ARG(QVariant, lengthAfter)));
+        QVERIFY(std::abs(lengthAfter.toDouble() - lengthBefore.toDouble()) < 1e-6);
+        keepPicture(w.window, QStringLiteral("measuring_line.png"));
+        w.close();
+        sonar.stop();
+    }
+
     void pointsOfInterest()
     {
         SimFixture sonar(SimOptions::forWindow());
