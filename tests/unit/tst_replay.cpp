@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 using ZkSideScanSDK::packageInfo;
@@ -301,6 +302,13 @@ private slots:
             QCOMPARE(got.row.frameNumber, want.row.frameNumber);
             QCOMPARE(got.row.pathOffset, want.row.pathOffset);
             QCOMPARE(got.row.timeOffset, want.row.timeOffset);
+            // Placed where the straight load placed it (both without a position alike).
+            QCOMPARE(std::isnan(got.row.longitude), std::isnan(want.row.longitude));
+            if (!std::isnan(want.row.longitude)) {
+                QCOMPARE(got.row.longitude, want.row.longitude);
+                QCOMPARE(got.row.latitude, want.row.latitude);
+                QCOMPARE(got.row.heading, want.row.heading);
+            }
             QVERIFY(got.samples == want.samples);
         }
         QCOMPARE(r.engine.pathOffLimits().second, straight.rows[size_t(expected)].row.pathOffset);
