@@ -7,6 +7,7 @@
 #include "processClass/RowFromHeader.h"
 #include "processClass/XtfEncoder.h"
 #include "sdk/packageInfo.h"
+#include "survey/BottomDetector.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -366,8 +367,19 @@ void Conversion::encodeFrame(Segment& segment, XtfEncoder& encoder, const FrameA
             bytes = 0.0;
         if (bytes > double(taken))
             bytes = double(taken);
-        const std::string refused =
-            encoder.appendFrame({header, frameData, int32_t(bytes), placed ? &sensor : nullptr}, segment.pending);
+        // The sonar's height above the seabed, from this ping's own first bottom
+        // return (no smoothing over pings, so every segment gives the same value).
+        const int rows = h.numPerRow > 0 ? int(bytes / double(h.numPerRow)) : 0;
+        bool measured = false;
+        if (h.dataWidth == 0 && rows > 0) {
+            const Bottom::Result bottom = Bottom::detect(frameData, size_t(h.numPerRow), rows, double(h.distReso));
+            if (bottom.found()) {
+                sensor.altitude = bottom.altitude;
+                measured = true;
+            }
+        }
+        const std::string refused = encoder.appendFrame(
+            {header, frameData, int32_t(bytes), placed || measured ? &sensor : nullptr}, segment.pending);
         if (!refused.empty()) {
             qCWarning(lcFiles).noquote() << "Dropped frame:" << refused.c_str();
             ++segment.counts.framesDropped;

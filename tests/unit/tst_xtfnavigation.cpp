@@ -476,6 +476,57 @@ private slots:
         QCOMPARE(j, 100);
     }
 
+    void convertedAltitude_data()
+    {
+        QTest::addColumn<int>("bottomRow");   // first bright row; -1: no seabed in view
+        QTest::addColumn<float>("altitude");
+        QTest::newRow("seabed at 8 m") << 160 << 8.0f;
+        QTest::newRow("no seabed: not known") << -1 << 0.0f;
+    }
+    void convertedAltitude()
+    {
+        // The sonar's height above the seabed is written where the ping shows it.
+        QFETCH(int, bottomRow);
+        QFETCH(float, altitude);
+        constexpr int kRows = 240;
+        QByteArray db;
+        for (uint32_t n = 1; n <= 3; ++n) {
+            packageInfo h{};
+            h.numPerRow = 3;
+            h.rowNumPerPack = kRows;
+            h.packNumPerFrame = 1;
+            h.frameSerialNum = n;
+            h.dataHeight = kRows;
+            h.maxDist = 12.0f;
+            h.distReso = 0.05f;
+            h.workCycle = 0.1f;
+            h.latitude = 30.5;
+            h.longitude = 114.3;
+            QByteArray p(ZkSideScanSDK::packetSize, '\0');
+            std::memcpy(p.data(), &h, sizeof h);
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < 3; ++c)
+                    p[256 + r * 3 + c] = char(bottomRow >= 0 && r >= bottomRow ? 200 : 5);
+            db += p;
+        }
+        const QString in = m_dir.filePath(QStringLiteral("altitude%1.DB").arg(bottomRow + 1));
+        const QString out = m_dir.filePath(QStringLiteral("altitude%1.xtf").arg(bottomRow + 1));
+        QVERIFY(DbFixture::writeFile(in, db));
+        std::atomic<bool> go{true};
+        const DbToXtfConverter::Report report = DbToXtfConverter::run(in, out, go);
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        const Bytes b(all.begin(), all.end());
+        int pings = 0;
+        for (size_t at = 1024; at + 256 <= b.size(); at += get<uint32_t>(b, at + 10), ++pings) {
+            const float written = get<float>(b, at + 196);   // SensorPrimaryAltitude
+            QVERIFY2(std::abs(written - altitude) < 0.1f, qPrintable(QString::number(written)));
+        }
+        QVERIFY(pings >= 2);   // the last frame is written when the file ends
+    }
+
     void commandLineZone_data()
     {
         QTest::addColumn<QStringList>("extra");
