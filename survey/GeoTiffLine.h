@@ -5,8 +5,11 @@
 // opens in place. Shared by the command-line tool and the playback window's
 // exporter; plain C++ apart from QString/QFile.
 //
-// The file is read twice as a stream, one frame at a time: first the positions,
-// to size the image, then the samples, drawn straight into the image.
+// The file is read twice as a stream, one frame at a time: first the navigation
+// of every ping (NavigationModel: each ping placed by its time between fixes, the
+// sonar by its offsets or layback), to size the image; then the samples, drawn
+// straight into the image across the true heading (the grid bearing less the
+// meridian convergence).
 //
 // Pixels: 8-bit grey with an alpha band (0 outside every swath), or with a
 // palette the program's colour table applied, as RGBA. Where pings overlap the
