@@ -11,10 +11,9 @@
 // settings changed afterwards (a sonar at the antenna) move the export onto the
 // boat's own track without recording again. The waterfall's rows of the
 // recording played back (where targets marked on the image are placed) lie
-// within 1 m of the towfish too, and the line image's dark water column is
-// centred on the true towfish track through the turn. (The towfish runs on the
-// boat's own track, so that column is where it is with or without the layback;
-// where along the track each ping lands is what the XTF and row checks hold.)
+// within 1 m of the towfish too; in the line image the dark water column is
+// centred on the true towfish track through the turn, and each ping's echoes
+// are found where the towfish was when it heard them, not where the boat was.
 
 #include "GeoTiffRead.h"
 #include "GeodesicReference.h"
@@ -184,7 +183,7 @@ private slots:
         // The line image: across the true towfish track at a ping, the water column
         // (dark down to the first return on either side) is centred on it. An echo
         // in the water (the simulated seabed's wreck and rocks, a fish) can end the
-        // dark band early on one side: nine in ten columns must be centred.
+        // dark band early on one side: three in four columns must be centred.
         GeoTiffLine::Options lineOptions;
         lineOptions.resolution = 0.05;
         lineOptions.navigation = saved;
@@ -222,13 +221,77 @@ private slots:
                 continue;
             offCentre.push_back(std::abs(starboard - port) / 2.0);
         }
+        // Where along the track: half a metre of a ping's own starboard samples,
+        // 8 to 20 m out, matches the image best across the true towfish at that
+        // ping, not some metres ahead or behind (a sonar taken at the antenna would
+        // match best 12 m on).
+        struct Probe {
+            double e, n, ue, un, own;
+        };
+        std::vector<Probe> probes;
+        {
+            FrameReader again;
+            QVERIFY(again.open(db));
+            FrameReader::Frame f;
+            while (again.next(f)) {
+                const auto t = truth.find(f.header.frameSerialNum);
+                if (t == truth.end() || f.header.frameSerialNum % 3 != 0 || t->second.sentUs < firstUs + 3000000)
+                    continue;
+                const double reso = f.header.distReso;
+                const size_t stride = f.header.numPerRow;
+                double e, n, se, sn;
+                grid.forward(t->second.sonarLatitude, t->second.sonarLongitude, e, n);
+                const GeodesicReference::LatLon side = GeodesicReference::destination(
+                    {t->second.sonarLatitude, t->second.sonarLongitude}, t->second.sonarHeading + 90.0, 10.0);
+                grid.forward(side.lat, side.lon, se, sn);
+                const double ue = (se - e) / 10.0, un = (sn - n) / 10.0;
+                for (double d = 8.0; d <= 20.0; d += 1.0) {
+                    double own = 0.0;
+                    int count = 0;
+                    for (size_t row = size_t(std::lround((d - 0.25) / reso)); row <= size_t(std::lround((d + 0.25) / reso))
+                         && (row + 1) * stride <= f.size; ++row, ++count)
+                        own += f.data[row * stride + 1];
+                    if (count > 0)
+                        probes.push_back({e + ue * d, n + un * d, ue, un, own / count});
+                }
+            }
+        }
+        QVERIFY(probes.size() > 500);
+        double bestShift = 0.0, bestDifference = 1e9;
+        for (double shift = -16.0; shift <= 16.0; shift += 0.5) {
+            double sum = 0.0;
+            int count = 0;
+            for (const Probe& p : probes) {
+                const double ae = -p.un * shift, an = p.ue * shift;   // ahead along the track
+                double drawn = 0.0;
+                int pixels = 0;
+                for (double x = -0.25; x <= 0.25; x += 0.05) {
+                    const auto px = img.at(p.e + ae + p.ue * x, p.n + an + p.un * x);
+                    if (px.second == 255) {
+                        drawn += px.first;
+                        ++pixels;
+                    }
+                }
+                if (pixels > 0) {
+                    sum += std::abs(drawn / pixels - p.own);
+                    ++count;
+                }
+            }
+            if (count > int(probes.size()) / 2 && sum / count < bestDifference) {
+                bestDifference = sum / count;
+                bestShift = shift;
+            }
+        }
+        qInfo("line image: %d probes match best %.1f m along the track from the true towfish (mean difference %.1f)",
+              int(probes.size()), bestShift, bestDifference);
+        QVERIFY2(std::abs(bestShift) <= 1.0, qPrintable(QString::number(bestShift)));
         std::sort(offCentre.begin(), offCentre.end());
         QVERIFY(offCentre.size() > 20);
         const double median = offCentre[offCentre.size() / 2];
-        const double ninth = offCentre[offCentre.size() * 9 / 10];
-        qInfo("line image: %d water columns in the turn: median %.3f m, nine in ten within %.3f m of the true towfish",
-              int(offCentre.size()), median, ninth);
-        QVERIFY2(ninth < 1.0 && median < 0.2, qPrintable(QStringLiteral("%1 %2").arg(median).arg(ninth)));
+        const double quarter = offCentre[offCentre.size() * 3 / 4];
+        qInfo("line image: %d water columns in the turn: median %.3f m, three in four within %.3f m of the true towfish",
+              int(offCentre.size()), median, quarter);
+        QVERIFY2(quarter < 0.5 && median < 0.2, qPrintable(QStringLiteral("%1 %2").arg(median).arg(quarter)));
 
         // The same recording with the sonar at the antenna: the export moves onto
         // the boat's own track, the recording untouched.
