@@ -146,7 +146,8 @@ private slots:
             w.close();
         }
 
-        // The next start offers the same choices and does not reopen the receiver.
+        // The next start offers the same choices and does not reopen the receiver
+        // the operator closed.
         {
             Window w;
             QVERIFY(w.open());
@@ -161,6 +162,21 @@ private slots:
             auto* gps = w.find<GpsDeviceBase>("cCppGpsDeviceBase");
             QVERIFY(gps);
             QVERIFY(!gps->isOpened());
+            // Opened again and left open at the end...
+            openPopup(w);
+            pressButton(w, "gpsUdpOpenButton");
+            QTRY_VERIFY(info->hasGps());
+            w.close();
+        }
+        // ... it is open again at the next start, on the same port.
+        {
+            Window w;
+            QVERIFY(w.open());
+            auto* gps = w.find<GpsDeviceBase>("cCppGpsDeviceBase");
+            QVERIFY(gps);
+            QTRY_VERIFY(gps->isOpened());
+            QVERIFY(w.mw->informationCenter()->hasGps());
+            QCOMPARE(gps->port(), int(gpsPort));
             w.close();
         }
         sonar.stop();

@@ -14,9 +14,12 @@
 #include "processClass/GpsTrackPipeline.h"
 #include "processClass/TrackPoint.h"
 #include "showClass/POIImageProvider.h"
+#include "showClass/PoiJournal.h"
 #include "showClass/PoiRecord.h"
 #include "showClass/ScanDisplayManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGeoCoordinate>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -160,6 +163,61 @@ private slots:
             QCOMPARE(store->fGetPoiCount(), done ? 0 : 1);
         }
         w.close();
+    }
+
+    // A run that ends without closing (a crash, a power cut) leaves its journal
+    // named in the settings folder: the next start offers its points.
+    void pointsOfACrashedRunAreOffered_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("read") << true;
+        QTest::newRow("leave") << false;
+    }
+
+    void pointsOfACrashedRunAreOffered()
+    {
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        qputenv("OQ_SETTINGS_DIR", dir.path().toLocal8Bit());
+        QString marker;
+        {
+            Window w;
+            QVERIFY(w.open());
+            POIImageProvider* store = w.mw->scanDisplayManager()->pOIImageProvider();
+            PoiRecord p;
+            p.latitude = 30.0;
+            p.longitude = 120.0;
+            store->addPoi(p);
+            store->addPoi(p);
+            const QString journal = w.mw->poiJournal()->path();
+            QTRY_COMPARE(PoiJournal::countIn(journal), 2);
+            QFile m(QDir(dir.path()).filePath(QStringLiteral("poi-journal.open")));
+            QVERIFY(m.open(QIODevice::ReadOnly));
+            marker = QString::fromUtf8(m.readAll());
+            QCOMPARE(marker, journal);
+            w.close();   // a clean end takes the marker away: nothing to offer
+        }
+        {
+            Window w;
+            QVERIFY(w.open());
+            QTest::qWait(300);
+            QVERIFY2(w.messageDialogText().isEmpty(), qPrintable(w.messageDialogText()));
+            w.close();
+        }
+        // What a crash leaves: the marker still naming the journal.
+        {
+            QFile m(QDir(dir.path()).filePath(QStringLiteral("poi-journal.open")));
+            QVERIFY(m.open(QIODevice::WriteOnly));
+            m.write(marker.toUtf8());
+        }
+        Window w;
+        QVERIFY(w.open());
+        POIImageProvider* store = w.mw->scanDisplayManager()->pOIImageProvider();
+        QVERIFY(answer(w, QStringLiteral("上次运行未正常结束，找到 2 个POI"),
+                       read ? QStringLiteral("读取") : QStringLiteral("不读取")));
+        QTRY_COMPARE(store->fGetPoiCount(), read ? 2 : 0);
+        w.close();
+        qputenv("OQ_SETTINGS_DIR", m_settings.path().toLocal8Bit());
     }
 };
 
