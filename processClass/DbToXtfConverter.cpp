@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -306,10 +308,12 @@ void Conversion::drain()
                 block = std::move(q.blocks.front());
                 q.blocks.pop_front();
             }
+            errno = 0;
             if (m_out.write(reinterpret_cast<const char*>(block.data()), qint64(block.size()))
                 != qint64(block.size())) {
+                const int e = errno;
                 m_writeFailed.store(true);
-                fail(m_out.errorString());
+                fail(SafeFile::reason(m_out, e));
                 return;
             }
             std::lock_guard<std::mutex> guard(m_lock);
@@ -568,12 +572,17 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
         report.error = tr("输出文件与输入文件相同：%1").arg(outputPath);
         return report;
     }
-    auto outFile = std::make_unique<QFile>(outputPath);
-    if (!outFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        qCDebug(lcFiles) << "保存文件失败" << outputPath;
-        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, outFile->errorString());
+    // Written beside the target and renamed over it at the end: a full disk or a
+    // failed write leaves an older XTF of the same name as it was. A conversion
+    // the operator stops keeps what it has written so far.
+    SafeFile::Replacement replacement(outputPath);
+    QString openError;
+    if (!replacement.open(&openError)) {
+        qCDebug(lcFiles) << "保存文件失败" << outputPath << openError;
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, openError);
         return report;
     }
+    QFile* outFile = &replacement.file();
     const XtfResult fileHeader = encoder.fileHeader();
     if (!fileHeader.ok) {
         qCDebug(lcFiles) << fileHeader.error.c_str();
@@ -582,10 +591,12 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     }
     encoder.close();
 
+    errno = 0;
     if (outFile->write(reinterpret_cast<const char*>(fileHeader.data.data()), qint64(fileHeader.data.size()))
         != qint64(fileHeader.data.size())) {
-        qCDebug(lcFiles) << "保存文件失败" << outputPath << outFile->errorString();
-        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, outFile->errorString());
+        const QString why = SafeFile::reason(*outFile, errno);
+        qCDebug(lcFiles) << "保存文件失败" << outputPath << why;
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, why);
         return report;
     }
 
@@ -623,13 +634,19 @@ DbToXtfConverter::Report DbToXtfConverter::run(const QString& inputPath, const Q
     // A file system may report a failed write only when the file is closed.
     outFile->close();
     if (conversion.writeFailed() || outFile->error() != QFileDevice::NoError) {
-        const QString why = conversion.writeFailed() ? conversion.error() : outFile->errorString();
+        const QString why = conversion.writeFailed() ? conversion.error() : SafeFile::reason(*outFile, 0);
         qCDebug(lcFiles) << "保存文件失败" << outputPath << why;
         report.error = tr("无法写入文件：%1（%2）").arg(outputPath, why);
         return report;
     }
     if (!conversion.error().isEmpty()) {
         report.error = conversion.error();
+        return report;
+    }
+    QString commitError;
+    if (!replacement.commit(&commitError)) {
+        qCDebug(lcFiles) << "保存文件失败" << outputPath << commitError;
+        report.error = tr("无法写入文件：%1（%2）").arg(outputPath, commitError);
         return report;
     }
     if (conversion.stopped()) {

@@ -450,6 +450,42 @@ private slots:
             QVERIFY2(r.err.contains("interrupted") && r.err.contains("nothing written"), qPrintable(r.err));
     }
 
+    // The DB-to-XTF export writes FILE.xtf beside its recording: a failed write
+    // leaves an older XTF of that name whole and nothing half-written beside it.
+    void xtfExport_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("disk full") << true;
+        QTest::newRow("older XTF replaced") << false;
+    }
+    void xtfExport()
+    {
+        QFETCH(bool, full);
+        QTemporaryDir dir;
+        const QString in = dir.filePath("line.DB");
+        QVERIFY(QFile::copy(m_line, in));
+        const QString out = dir.filePath("line.xtf");
+        put(out, "an older XTF");
+        const auto before = snapshot(dir.path());
+        CliRun r;
+        {
+            std::unique_ptr<DiskFullAfter> limit;
+            if (full)
+                limit = std::make_unique<DiskFullAfter>(4096);
+            r = runCli({"convert", in});
+        }
+        QVERIFY(leftovers(dir.path()).isEmpty());
+        if (full) {
+            QVERIFY2(r.rc != 0, qPrintable(r.err));
+            QCOMPARE(snapshot(dir.path()), before);
+            QVERIFY2(r.err.contains(reasonOf(EFBIG)), qPrintable(r.err));
+        } else {
+            QVERIFY2(r.rc == 0, qPrintable(r.err));
+            QVERIFY(bytesOf(out).size() > 1024);
+            QCOMPARE(bytesOf(in), before.value("line.DB"));
+        }
+    }
+
     // A medium that is really full (the small file system scripts/test.sh mounts):
     // the system says "No space left on device", and the older files are whole.
     void mediumFull_data()
