@@ -87,6 +87,30 @@ TileMap {
             out.push(lines[i].plainPath());
         return out;
     }
+    // Half the swath (the sonar's range to each side), metres; 0 draws no edges.
+    property real swathHalfWidth: 0
+    // The swath's edge beside a level of the track: each point moved half a swath
+    // to port (side -1) or starboard (+1) of the course there (the course from
+    // the neighbouring points, a few metres apart: flat is close enough).
+    function fEdge(path, side) {
+        var out = [];
+        if (!(swathHalfWidth > 0) || !path || path.length < 2)
+            return out;
+        for (var i = 0; i < path.length; ++i) {
+            var a = path[Math.max(0, i - 1)];
+            var b = path[i === 0 ? 1 : i];
+            var k = Math.cos(b.latitude * Math.PI / 180);
+            var course = Math.atan2((b.longitude - a.longitude) * k, b.latitude - a.latitude) * 180 / Math.PI;
+            out.push(offsetCoordinate(path[i], swathHalfWidth, course + 90 * side));
+        }
+        return out;
+    }
+    function fSetLevel(line, left, right, path) {
+        line.path = path;
+        left.path = fEdge(path, -1);
+        right.path = fEdge(path, 1);
+    }
+
     function offsetCoordinate(coord, distanceMeter, bearingDeg) {
         var p = PF.fOffsetCoordinate(coord.latitude, coord.longitude, distanceMeter, bearingDeg);
         return QtPositioning.coordinate(p.latitude, p.longitude);
@@ -133,12 +157,12 @@ TileMap {
     MapPath { id: l2Line; lineWidth: 2; lineColor: "#444444"; z: 3 }
     MapPath { id: l3Line; lineWidth: 2; lineColor: "#666666"; z: 2 }
     MapPath { id: l4Line; lineWidth: 2; lineColor: "#888888"; z: 1 }
-    MapPath { id: leftRaw; lineWidth: 2; lineColor: "#1e6fd9"; z: 6 }
-    MapPath { id: leftJitter; lineWidth: 2; lineColor: "#1e6fd9"; z: 5 }
-    MapPath { id: leftL1; lineWidth: 2; lineColor: "#1e6fd9"; z: 4 }
-    MapPath { id: leftL2; lineWidth: 2; lineColor: "#1e6fd9"; z: 3 }
-    MapPath { id: leftL3; lineWidth: 2; lineColor: "#1e6fd9"; z: 2 }
-    MapPath { id: leftL4; lineWidth: 2; lineColor: "#1e6fd9"; z: 1 }
+    MapPath { id: leftRaw; objectName: "mapLeftEdgeRaw"; lineWidth: 2; lineColor: "#1e6fd9"; z: 6 }
+    MapPath { id: leftJitter; objectName: "mapLeftEdgeJitter"; lineWidth: 2; lineColor: "#1e6fd9"; z: 5 }
+    MapPath { id: leftL1; objectName: "mapLeftEdgeL1"; lineWidth: 2; lineColor: "#1e6fd9"; z: 4 }
+    MapPath { id: leftL2; objectName: "mapLeftEdgeL2"; lineWidth: 2; lineColor: "#1e6fd9"; z: 3 }
+    MapPath { id: leftL3; objectName: "mapLeftEdgeL3"; lineWidth: 2; lineColor: "#1e6fd9"; z: 2 }
+    MapPath { id: leftL4; objectName: "mapLeftEdgeL4"; lineWidth: 2; lineColor: "#1e6fd9"; z: 1 }
     MapPath { id: rightRaw; lineWidth: 2; lineColor: "#1e6fd9"; z: 6 }
     MapPath { id: rightJitter; lineWidth: 2; lineColor: "#1e6fd9"; z: 5 }
     MapPath { id: rightL1; lineWidth: 2; lineColor: "#1e6fd9"; z: 4 }
@@ -150,15 +174,15 @@ TileMap {
         target: map.trackPipeline
         ignoreUnknownSignals: true
         function onSigRawReady(path) {
-            rawLine.path = path;
+            map.fSetLevel(rawLine, leftRaw, rightRaw, path);
             if (map.m_isFitToView)
                 map.fCenterOnNewest();
         }
-        function onSigJitterReady(path) { jitterLine.path = path; }
-        function onSigL1Ready(path) { l1Line.path = path; }
-        function onSigL2Ready(path) { l2Line.path = path; }
-        function onSigL3Ready(path) { l3Line.path = path; }
-        function onSigL4Ready(path) { l4Line.path = path; }
+        function onSigJitterReady(path) { map.fSetLevel(jitterLine, leftJitter, rightJitter, path); }
+        function onSigL1Ready(path) { map.fSetLevel(l1Line, leftL1, rightL1, path); }
+        function onSigL2Ready(path) { map.fSetLevel(l2Line, leftL2, rightL2, path); }
+        function onSigL3Ready(path) { map.fSetLevel(l3Line, leftL3, rightL3, path); }
+        function onSigL4Ready(path) { map.fSetLevel(l4Line, leftL4, rightL4, path); }
         function onSigLeftRawReady(path) { leftRaw.path = path; }
         function onSigLeftJitterReady(path) { leftJitter.path = path; }
         function onSigLeftL1Ready(path) { leftL1.path = path; }

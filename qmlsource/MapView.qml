@@ -20,6 +20,7 @@ Item {
         displayManager: cCppScanDisplayManager
         poiStore: cPOIImageProvider
         m_noticeTop: gpsBadge.y + gpsBadge.height + 2
+        swathHalfWidth: typeof cCppDevInfo !== "undefined" && cCppDevInfo ? cCppDevInfo.maxDist : 0
         // Hidden notices stay hidden across starts.
         m_noticesHidden: typeof displaySettings !== "undefined" && displaySettings.mapNoticesHidden
         onNoticesHiddenRequested: function(inHidden) {

@@ -285,6 +285,36 @@ private slots:
             QCOMPARE(with, without);
         }
 
+        // The swath's edges show: blue lines half a swath beside the track.
+        {
+            MapPathItem* edge = nullptr;
+            QTRY_VERIFY([&] {
+                for (MapPathItem* l : map->findChildren<MapPathItem*>())
+                    if (l->objectName().startsWith(QLatin1String("mapLeftEdge"))
+                        && (!edge || l->pathLength() > edge->pathLength()))
+                        edge = l;
+                return edge && edge->pathLength() >= 2;
+            }());
+            const QGeoCoordinate end = edge->path().last().value<QGeoCoordinate>();
+            const double range = w.mw->devInfo()->maxDist();
+            QVERIFY(range > 0);
+            QVERIFY2(std::abs(end.distanceTo(newest(raw)) - range) < 0.2 * range + 5,
+                     qPrintable(QStringLiteral("edge %1 m from the track, range %2 m").arg(end.distanceTo(newest(raw))).arg(range)));
+            map->setCenter(end);
+            footprint->setVisible(false);   // it outlines the newest part of the swath
+            QTest::qWait(100);
+            const QPoint at = map->mapToScene(map->fromCoordinate(end)).toPoint();
+            const QImage shot = w.window->grabWindow();
+            footprint->setVisible(true);
+            bool blue = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QColor c = shot.pixelColor(at + QPoint(dx, dy));
+                    blue = blue || (c.blue() > c.red() + 80 && c.blue() > 150);
+                }
+            QVERIFY2(blue, qPrintable(shot.pixelColor(at).name()));
+        }
+
         // "清除" empties the track.
         click(w.window, w.find("mapClearButton"));
         keepPicture(w.window, QStringLiteral("map_pane.png"));
