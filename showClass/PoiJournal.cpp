@@ -65,6 +65,11 @@ void PoiJournal::write()
 {
     if (!m_store)
         return;
+    // An empty list has nothing to keep: it neither makes a journal nor replaces
+    // one an earlier run left (still to be offered); it does empty an existing
+    // journal of this run (the operator cleared the points).
+    if (m_store->fGetPoiCount() == 0 && (!m_leftBehind.isEmpty() || !QFileInfo::exists(m_path)))
+        return;
     if (!m_leftBehind.isEmpty()) {
         // The first change of this run: the earlier journal has been offered.
         m_leftBehind.clear();

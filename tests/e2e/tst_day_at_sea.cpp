@@ -15,6 +15,7 @@
 
 #include "acquisition/LinkKeeper.h"
 #include "processClass/DrawingEngine.h"
+#include "processClass/FileSave.h"
 #include "showClass/POIImageProvider.h"
 #include "showClass/PoiJournal.h"
 #include "showClass/ScanDisplayManager.h"
@@ -171,6 +172,45 @@ private slots:
         QVERIFY2(match.gaps <= 2, qPrintable(QString::number(match.gaps)));
         const RecordingCheck::Db db = RecordingCheck::readDb(dbPath);
         QVERIFY(db.frames.size() > 20);
+        w.close();
+    }
+
+    // The name chosen is taken by an earlier recording: the recorder writes under a
+    // free name, and the badge measures that file, not the old one.
+    void badgeMeasuresThePartActuallyWritten()
+    {
+        SimOptions o = SimOptions::forWindow();
+        o.rows = 400;
+        SimFixture sonar(o);
+        QVERIFY2(sonar.start(), sonar.error());
+        QTemporaryDir data;
+        const QString taken = data.filePath(QStringLiteral("line.DB"));
+        {
+            QFile old(taken);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(8 * ZkSideScanSDK::packetSize, '\0'));
+        }
+        Window w;
+        QVERIFY(w.open());
+        MainWindow* mw = w.mw.get();
+        InformationCenter* info = mw->informationCenter();
+        UiDriver ui(w.window);
+        QVERIFY(connectAndStart(w, sonar.discoveryPort(), sonar.commandPort()));
+        OQ_UI(ui, click(QStringLiteral("recordButton")));
+        w.recordAnywayIfAsked();
+        OQ_UI(ui, chooseFile(taken));
+        QTRY_VERIFY(info->fileStatus() == InformationCenter::Saving);
+        const QString part = mw->fileSave()->currentPart();
+        QVERIFY2(!part.isEmpty() && part != taken, qPrintable(part));
+        const quint32 frame = mw->devInfo()->frameSerialNum();
+        QTRY_VERIFY_WITH_TIMEOUT(mw->devInfo()->frameSerialNum() > frame + 5, 15000);
+        click(w.window, w.find("startButton"));   // stop: the file stops growing
+        QTest::qWait(1500);
+        QVERIFY(QFileInfo(part).size() > 0);
+        QTRY_COMPARE(qint64(mw->statusMonitor()->recordedBytes()), QFileInfo(part).size());
+        QCOMPARE(QFileInfo(taken).size(), qint64(8 * ZkSideScanSDK::packetSize));   // the old one untouched
+        click(w.window, w.find("recordButton"));
+        QTRY_VERIFY(info->fileStatus() == InformationCenter::None);
         w.close();
     }
 };
