@@ -11,6 +11,7 @@
 #include "map/MapImageItem.h"
 #include "map/TileMapItem.h"
 #include "geo/WebMercator.h"
+#include "ProjGrid.h"
 
 #include <QGeoCoordinate>
 #include <QPainter>
@@ -302,6 +303,58 @@ private slots:
         geographic.scaleX = 0.001;
         geographic.scaleY = 0.0005;
         QTest::newRow("WGS84 degrees") << geographic << QPointF(10.0, 55.0) << QPointF(10.1, 54.975);
+    }
+
+    // Off the equator and the central meridian the grid is turned against the
+    // meridians (convergence) and stretched (scale factor): every corner where PROJ,
+    // called here, puts it.
+    void cornersOffTheCentralMeridian_data()
+    {
+        QTest::addColumn<Raster>("raster");
+        Raster east;   // UTM 50 north, 30 N, 200 km east of 117 E
+        east.code = 32650;
+        east.tieX = 700000.0;
+        east.tieY = 3320000.0;
+        east.scaleX = 40.0;
+        east.scaleY = 40.0;
+        QTest::newRow("30 N, 200 km east") << east;
+        Raster west = east;   // 60 N, 250 km west of the central meridian
+        west.code = 32632;
+        west.tieX = 250000.0;
+        west.tieY = 6660000.0;
+        QTest::newRow("60 N, 250 km west") << west;
+        Raster south = east;   // 45 S, 150 km east
+        south.code = 32719;
+        south.tieX = 650000.0;
+        south.tieY = 5010000.0;
+        QTest::newRow("45 S, 150 km east") << south;
+    }
+
+    void cornersOffTheCentralMeridian()
+    {
+        QFETCH(Raster, raster);
+        const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".tif");
+        QVERIFY(writeGeoTiff(path, raster));
+        QString error;
+        const GeoTiffImage img = GeoTiffImage::load(path, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        ProjGrid grid(raster.code);
+        QVERIFY(grid.ok());
+        const double w = raster.width * raster.scaleX, h = raster.height * raster.scaleY;
+        // Top left, top right, bottom right, bottom left on the grid.
+        const QPointF grid4[4] = {{raster.tieX, raster.tieY}, {raster.tieX + w, raster.tieY},
+                                  {raster.tieX + w, raster.tieY - h}, {raster.tieX, raster.tieY - h}};
+        for (int i = 0; i < 4; ++i) {
+            double lat = 0, lon = 0;
+            grid.inverse(grid4[i].x(), grid4[i].y(), lat, lon);
+            QVERIFY2(std::fabs(img.corners[i].x() - lon) < 1e-7 && std::fabs(img.corners[i].y() - lat) < 1e-7,
+                     qPrintable(QString("corner %1 at %2 %3, PROJ %4 %5")
+                                    .arg(i)
+                                    .arg(img.corners[i].x(), 0, 'f', 9)
+                                    .arg(img.corners[i].y(), 0, 'f', 9)
+                                    .arg(lon, 0, 'f', 9)
+                                    .arg(lat, 0, 'f', 9)));
+        }
     }
 
     void cornersWhereTheFileSays()
