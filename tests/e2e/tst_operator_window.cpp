@@ -223,11 +223,28 @@ private slots:
         OQ_UI(ui, chooseFile(dbPath));
         QCOMPARE(loaded.count(), 1);
         QVERIFY(w.anyTipContains(QStringLiteral("加载文件成功：") + dbPath));
-        QTRY_VERIFY(mw->drawingEngine()->rowCount() >= 3);
+        // Every frame of the file is in the waterfall, in file order, each row's
+        // samples the file's bytes.
+        DrawingEngine* engine = mw->drawingEngine();
+        QTRY_COMPARE(engine->rowCount(), int(db.frames.size()));
+        const QList<uint32_t> numbers = db.frames.keys();
+        for (int i = 0; i < engine->rowCount(); ++i) {
+            ScanRow row;
+            QVERIFY(engine->rowAt(i, row));
+            QCOMPARE(row.frameNumber, numbers.at(i));
+            const QByteArray& file = db.frames[row.frameNumber];
+            QByteArray shown(file.size() + 16, '\0');
+            const size_t n = engine->rowSamples(i, reinterpret_cast<uint8_t*>(shown.data()), size_t(shown.size()));
+            // The rows the header counts (the last packet's room past them is padding).
+            QCOMPARE(n, size_t(row.sampleCount) * row.rowStride);
+            QVERIFY(n > 0 && qsizetype(n) <= file.size());
+            QVERIFY2(shown.left(qsizetype(n)) == file.left(qsizetype(n)), qPrintable(QStringLiteral("frame %1").arg(row.frameNumber)));
+        }
         // Recorded without a GPS: its frames carry no position and make no track point.
         QCOMPARE(trackPoints.count(), 0);
+        // The sidescan view paints them: the file's picture, not a few stray pixels.
         QTRY_VERIFY(nonZero(params->sidescanBuffer, params->sidescanWidth * params->sidescanHeight)
-                    > 0);
+                    > params->sidescanWidth * 2);
 
         // A file the loader refuses says so in the footer and reports no load.
         const QString bogus = dataDir.filePath(QStringLiteral("short.xtf"));
