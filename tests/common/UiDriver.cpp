@@ -218,11 +218,42 @@ bool UiDriver::goToFolder(const QString& folder)
     if (!dialog)
         return false;
     QObject* impl = dialogImpl(dialog);
-    // Stands for the operator's clicks through the folder bar.
     const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
-    impl->setProperty("currentFolder", url);
+    if (impl->property("currentFolder").toUrl() == url)
+        return true;
+    // As the operator does: Ctrl+L turns the folder bar into its path field, the
+    // path is typed key by key and Return goes there.
+    QQuickItem* bar = nullptr;
+    QList<QQuickItem*> pending{dialog};
+    while (!pending.isEmpty() && !bar) {
+        QQuickItem* i = pending.takeFirst();
+        if (QByteArray(i->metaObject()->className()).contains("FolderBreadcrumbBar"))
+            bar = i;
+        pending += i->childItems();
+    }
+    if (!bar)
+        return fail(QStringLiteral("the file dialog has no folder bar"));
+    auto* field = qvariant_cast<QQuickItem*>(bar->property("textField"));
+    if (!field)
+        return fail(QStringLiteral("the file dialog's folder bar has no path field"));
+    // The keys go to the window the dialog is in (a view's own window, say).
+    QQuickWindow* window = dialog->window() ? dialog->window() : m_window.data();
+    // A shortcut acts in the active window only (another of the program's windows
+    // may have been the last one the operator used).
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window))
+        return fail(QStringLiteral("the file dialog's window does not become active"));
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&] { return field->isVisible() && field->hasActiveFocus(); }, 2000))
+        return fail(QStringLiteral("Ctrl+L did not open the file dialog's path field"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Delete);
+    for (const QChar ch : url.toLocalFile())
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Return);
     if (!QTest::qWaitFor([&] { return impl->property("currentFolder").toUrl() == url; }, 2000))
-        return fail(QStringLiteral("the file dialog did not go to \"%1\"").arg(folder));
+        return fail(QStringLiteral("the file dialog did not go to \"%1\" (it shows \"%2\")")
+                        .arg(folder, impl->property("currentFolder").toUrl().toLocalFile()));
     return true;
 }
 

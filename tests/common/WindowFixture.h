@@ -201,8 +201,10 @@ inline void click(QQuickWindow* window, QQuickItem* target)
 inline void type(QQuickItem* field, const QString& text)
 {
     QVERIFY(field);
-    field->forceActiveFocus();
-    QVERIFY(field->setProperty("text", text));
+    // As the operator does: a click into the field, its text selected and typed
+    // over key by key (a validator or a disabled field shows here).
+    UiDriver ui(field->window());
+    QVERIFY2(ui.type(field, text), qPrintable(ui.error()));
 }
 
 // The search's "no network" notice (a namespace with loopback only): closed when

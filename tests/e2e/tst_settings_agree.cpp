@@ -181,8 +181,10 @@ private slots:
             QVERIFY(popup);
             QVERIFY(QMetaObject::invokeMethod(popup, "open"));
             QTRY_VERIFY(popup->property("opened").toBool());
-            qvariant_cast<QQuickItem*>(popup->property("udpIpBox"))->setProperty("editText", QStringLiteral("127.0.0.1"));
+            // The port typed first: leaving the address box for the port field would
+            // put its list's entry back over an address set from here.
             type(qvariant_cast<QQuickItem*>(popup->property("udpPortField")), QString::number(port));
+            qvariant_cast<QQuickItem*>(popup->property("udpIpBox"))->setProperty("editText", QStringLiteral("127.0.0.1"));
             click(w.window, w.find("gpsUdpOpenButton"));
             auto* gps = w.find<GpsDeviceBase>("cCppGpsDeviceBase");
             QVERIFY(gps);
