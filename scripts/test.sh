@@ -47,15 +47,12 @@ run_tree() {
   # only: OQ_SMALL_FS_DIR names their parent, each test uses the one named after it.
   small="$tree/small-fs"
   for t in tst_filesave tst_cli_record tst_product_files; do
-  small_fs_tests="tst_filesave tst_cli_record tst_product_files"
-  for t in $small_fs_tests; do
     mkdir -p "$small/$t"
     umount "$small/$t" 2>/dev/null || true
     mount -t tmpfs -o size=64k,mode=0777 oq-small-fs "$small/$t"
   done
   OQ_SMALL_FS_DIR="$small" ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" "$@" $OQ_CTEST_ARGS
   for t in tst_filesave tst_cli_record tst_product_files; do umount "$small/$t"; done
-  for t in $small_fs_tests; do umount "$small/$t"; done
 }
 run_fuzz() {
   echo "=== fuzz targets, $OQ_FUZZ_SECONDS s each"
