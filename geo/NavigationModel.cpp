@@ -188,6 +188,15 @@ void NavigationModel::accept(Fix fix)
     m_fixes.push_back(fix);
 }
 
+double NavigationModel::trackLength() const
+{
+    double total = 0.0;
+    for (size_t i = 0; i < m_fixes.size(); ++i)
+        if (i + 1 == m_fixes.size() || m_fixes[i + 1].stretch != m_fixes[i].stretch)
+            total += m_fixes[i].distance;   // the last fix of its stretch
+    return total;
+}
+
 size_t NavigationModel::stretchBegin(int32_t stretch) const
 {
     return size_t(std::lower_bound(m_fixes.begin(), m_fixes.end(), stretch,

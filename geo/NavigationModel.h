@@ -113,6 +113,9 @@ public:
     HeadingSource headingSource() const;
     const Counts& counts() const { return m_counts; }
     size_t fixCount() const { return m_fixes.size(); }
+    // Metres run along the accepted fixes, each stretch of line on its own: a
+    // rejected fix (a spike) adds nothing, nor does the jump across a gap.
+    double trackLength() const;
     // Bytes the model holds (for the memory check of the benchmark).
     size_t memoryBytes() const { return m_fixes.capacity() * sizeof(Fix); }
 

@@ -81,6 +81,36 @@ private slots:
         checkTimesAndPositions(r.out, QString(), QString());
     }
 
+    // A GPS spike (one frame 96 m off the line) is left out of the track length
+    // as the products leave it out, not run to and back; a pause of a minute
+    // (a gap) adds nothing, the line on both sides of it does.
+    void infoTrackLengthWithoutSpike()
+    {
+        QByteArray bytes;
+        for (uint32_t n = 1; n <= 20; ++n) {
+            DbFixture::Frame f;
+            f.number = n;
+            f.receptionUs = 1796812200000000 + int64_t(n) * 100000 + (n > 15 ? 60000000 : 0);
+            QByteArray frame = DbFixture::frame(f);
+            if (n == 10) {
+                for (int at = 0; at < frame.size(); at += int(ZkSideScanSDK::packetSize)) {
+                    double longitude = 0.0;
+                    memcpy(&longitude, frame.constData() + at + 72, sizeof longitude);
+                    longitude += 0.001;
+                    memcpy(frame.data() + at + 72, &longitude, sizeof longitude);
+                }
+            }
+            bytes += frame;
+        }
+        const QString db = m_dir.filePath("spike.DB");
+        QVERIFY(DbFixture::writeFile(db, bytes));
+        const CliRun r = runCli({"info", db});
+        QCOMPARE(r.rc, 0);
+        // 14 + 4 steps of 1e-5 degrees of longitude at 30 degrees north: 17.4 m.
+        const double length = lineOf(r.out, "track length (m)").toDouble();
+        QVERIFY2(length > 17.0 && length < 17.8, qPrintable(r.out));
+        QVERIFY2(lineOf(r.out, "GPS fixes rejected").startsWith("1 "), qPrintable(r.out));
+    }
 
     void convertThenInfo()
     {

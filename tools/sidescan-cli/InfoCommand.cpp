@@ -2,9 +2,11 @@
 
 #include "Subcommands.h"
 #include "ProgressBar.h"
-#include "geo/Geodesic.h"
+#include "geo/NavigationModel.h"
+#include "geo/NavigationSettingsFile.h"
 #include "processClass/FrameReader.h"
 #include "processClass/LocalFilePath.h"
+#include "processClass/RowFromHeader.h"
 #include "sdk/packageInfo.h"
 
 #include <QDateTime>
@@ -15,12 +17,6 @@
 using ZkSideScanSDK::packageInfo;
 
 namespace {
-
-// Along the WGS84 ellipsoid (PROJ's geodesic).
-double distanceMetres(double lat1, double lon1, double lat2, double lon2)
-{
-    return Geodesic::distance(lat1, lon1, lat2, lon2);
-}
 
 template <typename T>
 void widen(T& lo, T& hi, T v, bool first)
@@ -57,8 +53,6 @@ void addFrame(InfoCommand::Summary& s, const packageInfo& h)
         if (!s.hasPosition) {
             s.firstLat = h.latitude;
             s.firstLon = h.longitude;
-        } else {
-            s.trackLength += distanceMetres(s.lastLat, s.lastLon, h.latitude, h.longitude);
         }
         s.hasPosition = true;
         s.lastLat = h.latitude;
@@ -91,11 +85,18 @@ bool InfoCommand::scan(const QString& path, Summary& s, QString& error, const st
     }
     s.format = reader.isXtf() ? QStringLiteral("XTF") : QStringLiteral("DB");
     s.device = reader.sonarName();
+    // The track length is that of the fixes the products place pings by: a GPS
+    // spike is rejected there (with the recording's own limits), not run to and
+    // back.
+    NavigationSettings navigation;
+    NavigationSettingsFile::load(path, navigation);
+    NavigationModel model(navigation);
     FrameReader::Frame frame;
     while (reader.next(frame)) {
         if (s.device.isEmpty() && !reader.isXtf())
             s.device = QString::fromLatin1(ZkSideScanSDK::deviceNameOf(frame.header));
         addFrame(s, frame.header);
+        model.add(rawNavigationOf(frame.header), double(frame.header.workCycle));
         if (progress)
             progress(reader.progress());
     }
@@ -121,6 +122,8 @@ bool InfoCommand::scan(const QString& path, Summary& s, QString& error, const st
         }
     }
     s.timesUs = {};
+    s.trackLength = model.trackLength();
+    s.fixesRejected = model.counts().fixesRejected;
     const FrameReader::Counts& c = reader.counts();
     s.badPackets = c.badRecords;
     s.incompleteFrames = c.incompleteFrames + (c.cutAt >= 0 ? 1 : 0);
@@ -165,6 +168,8 @@ int InfoCommand::run(const QStringList& args, QTextStream& out, QTextStream& err
             << "duration (s): " << QString::number(s.duration, 'f', 1)
             << (s.timed ? " (first to last ping time)" : " (sum of the ping periods)") << '\n'
             << "track length (m): " << QString::number(s.trackLength, 'f', 1) << '\n';
+        if (s.fixesRejected)
+            out << "GPS fixes rejected: " << s.fixesRejected << " (impossible speed or jump, left out of the track)\n";
         if (s.hasPosition)
             out << "first position: " << QString::number(s.firstLat, 'f', 7) << ", "
                 << QString::number(s.firstLon, 'f', 7) << '\n'

@@ -23,7 +23,8 @@ public:
         double period = 0;           // s: the median gap between ping times, else 0 (see min/maxPeriod)
         bool timed = false;          // duration and period come from ping times
         std::vector<qint64> timesUs; // ping times in file order, for the above
-        double trackLength = 0;      // m, along the recorded positions
+        double trackLength = 0;      // m, along the GPS fixes the navigation model keeps
+        qint64 fixesRejected = 0;    // fixes the model rejected (spikes, jumps)
         bool hasPosition = false;
         double firstLat = 0, firstLon = 0, lastLat = 0, lastLon = 0;
         qint64 withoutPosition = 0;  // frames with no position (XTF: coordinates left 0)
