@@ -96,10 +96,16 @@ MainWindow::MainWindow(QObject* rootObject)
     connect(m_keeper, &LinkKeeper::logLine, this, [](const QString& line) { qCInfo(lcMainWindow).noquote() << line; });
     if (m_informationCenter) {
         connect(m_keeper, &LinkKeeper::connected, this, [this](bool first) {
-            if (first)
+            if (first) {
                 onOperatorConnected();
-            else
-                emit m_informationCenter->sigTipsCMD(tr("已重新连接声纳"));
+                return;
+            }
+            // A sonar that restarted has its default range again: the one it had
+            // before the fault goes first (queued before the start), so the
+            // recording goes on at the same scale.
+            if (m_devInfo && m_devInfo->frameSerialNum() > 0 && m_devInfo->maxDist() > 0)
+                m_session->cmdDialog()->maxSetting(QString::number(double(m_devInfo->maxDist()), 'g', 6));
+            emit m_informationCenter->sigTipsCMD(tr("已重新连接声纳"));
         });
         connect(m_keeper, &LinkKeeper::lost, this, [this] {
             emit m_informationCenter->sigTipsCMD(m_informationCenter->fileStatus() == InformationCenter::Saving

@@ -86,6 +86,10 @@ private slots:
         QTRY_COMPARE(PoiJournal::countIn(journal), 1);
         keepPicture(w.window, QStringLiteral("day-0-recording.png"));
 
+        // The operator's range (not the sonar's default), kept through the restarts.
+        mw->cmdDialog()->maxSetting(QStringLiteral("30"));
+        QTRY_COMPARE(double(mw->devInfo()->maxDist()), 30.0);
+
         // Twice the sonar restarts under the recording.
         for (int fault = 1; fault <= 2; ++fault) {
             const qint64 rowsBefore = mw->drawingEngine()->rowCount();
@@ -106,6 +110,7 @@ private slots:
             QVERIFY(start->isEnabled());
             QVERIFY(start->property("checked").toBool());
             QCOMPARE(footerStatus(w), QStringLiteral("已启动"));
+            QCOMPARE(double(sonar->state().settings().range), 30.0);
             QCOMPARE(store->fGetPoiCount(), 1);
             QVERIFY2(mw->drawingEngine()->rowCount() >= rowsBefore,
                      qPrintable(QStringLiteral("%1 rows, %2 before").arg(mw->drawingEngine()->rowCount()).arg(rowsBefore)));
