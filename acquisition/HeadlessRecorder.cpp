@@ -69,6 +69,8 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
         ++m_parts;
         m_currentPart = path;
         emitEvent(QStringLiteral("part opened %1").arg(path));
+        if (m_parts == 1)
+            emit firstPartOpened(path);
     });
     connect(fileSave(), &FileSave::partClosed, this,
             [this](const QString& path) { emitEvent(QStringLiteral("part closed %1").arg(path)); });

@@ -106,6 +106,9 @@ public:
 
 signals:
     void logLine(const QString& text);   // one line of the run's log (connected, part opened, ...)
+    // The recording's first part, under the name the recorder really took (the
+    // next free one when the name asked for was taken meanwhile).
+    void firstPartOpened(const QString& path);
     void finished(int exitCode);
 
 private:

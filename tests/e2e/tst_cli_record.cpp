@@ -8,6 +8,7 @@
 // restarts, how it ends on SIGTERM, on a sonar that never answers and on a full
 // disk, and how it refuses bad settings.
 
+#include "geo/NavigationSettingsFile.h"
 #include "CliRun.h"
 #include "RecordingCheck.h"
 #include "SimFixture.h"
@@ -386,7 +387,12 @@ private slots:
         if (fault == "name race") {
             // The sonar comes up only after m.DB appeared: the recording goes to
             // m-2.DB, and the log says so.
-            args = QStringList{"--sonar", "127.0.0.1", "--connect-timeout", "30"};
+            // The earlier line's own navigation settings stay its own as well.
+            QFile ini(dir.filePath("m.nav.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[navigation]\nforward=2\n");
+            ini.close();
+            args = QStringList{"--sonar", "127.0.0.1", "--connect-timeout", "30", "--cable-out", "10"};
             startHeadless(p, args + QStringList{"--out", out, "--duration", "8"});
             QVERIFY(p.waitForStarted());
             QVERIFY(QTest::qWaitFor([&] { return p.canReadLine(); }, 10000));
@@ -434,6 +440,12 @@ private slots:
             out = dir.filePath("m-2.DB");
             QVERIFY2(log.contains("part opened " + out) && log.contains("part closed " + out), qPrintable(log));
             QVERIFY2(!log.contains("part opened " + dir.filePath("m.DB")), qPrintable(log));
+            QFile ini(dir.filePath("m.nav.ini"));
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            QCOMPARE(ini.readAll(), QByteArray("[navigation]\nforward=2\n"));
+            NavigationSettings saved;
+            QVERIFY(NavigationSettingsFile::load(out, saved));
+            QCOMPARE(saved.cableOut, 10.0);
         }
         verifyWholeRecording(out, 5);
     }

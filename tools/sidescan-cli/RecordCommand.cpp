@@ -369,13 +369,9 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
         return HeadlessRecorder::BadArguments;
     }
     navigation.applyTo(nav);
-    if (fromConfig || navigation.any()) {
-        QString error;
-        if (!NavigationSettingsFile::save(settings.out, nav, &error)) {
-            err << "record: " << error << '\n';
-            return HeadlessRecorder::FileFailure;
-        }
-    }
+    // Saved beside the recording once its first part exists, under the name the
+    // recorder took: an older recording of the asked-for name keeps its own.
+    const bool saveNavigation = fromConfig || navigation.any();
 
     // The back end's own diagnostics (command tips, search and file notes) only
     // with --verbose: a long unattended run keeps its log to the events below.
@@ -414,6 +410,13 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
     QEventLoop loop;
     int exitCode = HeadlessRecorder::Clean;
     QObject::connect(&recorder, &HeadlessRecorder::logLine, &loop, [&](const QString& text) { line(text); });
+    if (saveNavigation) {
+        QObject::connect(&recorder, &HeadlessRecorder::firstPartOpened, &loop, [&](const QString& part) {
+            QString error;
+            if (!NavigationSettingsFile::save(part, nav, &error))
+                line(QStringLiteral("navigation settings not saved: %1").arg(error));
+        });
+    }
     QObject::connect(&recorder, &HeadlessRecorder::finished, &loop, [&](int code) {
         exitCode = code;
         loop.quit();
