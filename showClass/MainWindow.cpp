@@ -30,6 +30,7 @@
 #include "survey/GeoTiffExporter.h"
 #include "survey/NavigationSetup.h"
 
+#include <cmath>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -90,8 +91,8 @@ MainWindow::MainWindow(QObject* rootObject)
     });
     // The link is kept through the sonar's faults: reconnected with back-off,
     // restarted when it was started, the recording going on in the same files.
-    // A connection clears the view only when it is another sonar (R4 cleared it on
-    // every connection, reconnections included, losing the operator's points).
+    // A connection clears the view only when it is another sonar: a reconnection
+    // keeps the operator's points, track and waterfall.
     m_keeper = new LinkKeeper(m_session.get(), this);
     connect(m_keeper, &LinkKeeper::logLine, this, [](const QString& line) { qCInfo(lcMainWindow).noquote() << line; });
     if (m_informationCenter) {
@@ -100,14 +101,14 @@ MainWindow::MainWindow(QObject* rootObject)
                 onOperatorConnected();
                 return;
             }
-            // A sonar that restarted has its default range again: the one it had
-            // before the fault goes first (queued before the start), so the
-            // recording goes on at the same scale.
-            if (m_devInfo && m_devInfo->frameSerialNum() > 0 && m_devInfo->maxDist() > 0)
-                m_session->cmdDialog()->maxSetting(QString::number(double(m_devInfo->maxDist()), 'g', 6));
+            // A sonar that restarted has its defaults again: the parameters it had
+            // before the fault go first (queued before the start), so the
+            // recording goes on as it was set.
+            restoreSonarParameters();
             emit m_informationCenter->sigTipsCMD(tr("已重新连接声纳"));
         });
         connect(m_keeper, &LinkKeeper::lost, this, [this] {
+            rememberSonarParameters();
             emit m_informationCenter->sigTipsCMD(m_informationCenter->fileStatus() == InformationCenter::Saving
                                                      ? tr("与声纳的连接中断，正在重新连接（录制继续）")
                                                      : tr("与声纳的连接中断，正在重新连接"));
@@ -490,4 +491,48 @@ void MainWindow::sampleStatus()
             freeBytes = volume.bytesAvailable();
     }
     m_statusMonitor->updateRecording(s.nowMs, saving, bytes, freeBytes);
+}
+
+void MainWindow::rememberSonarParameters()
+{
+    // The last frame's header holds what the sonar was working with; frames of a
+    // restarted sonar only come after it is started again, so a fault that repeats
+    // before then finds the same values.
+    if (!m_devInfo || m_devInfo->frameSerialNum() == 0 || !(m_devInfo->maxDist() > 0))
+        return;
+    SonarParameters p;
+    p.valid = true;
+    p.range = m_devInfo->maxDist();
+    p.period = m_devInfo->workCycle();
+    p.soundSpeed = m_devInfo->acousticVelocity();
+    p.tvgA = m_devInfo->TVGA();
+    p.tvgB = m_devInfo->TVGB();
+    p.tvgC = m_devInfo->TVGC();
+    p.power = m_devInfo->power();
+    p.signalMode = m_devInfo->sigModel();
+    p.brightness = m_devInfo->brightness();
+    p.dynImprove = m_devInfo->dynImprove();
+    m_beforeFault = p;
+}
+
+void MainWindow::restoreSonarParameters()
+{
+    const SonarParameters p = m_beforeFault;
+    m_beforeFault = SonarParameters();
+    if (!p.valid)
+        return;
+    CmdDialog* cmd = m_session->cmdDialog();
+    auto text = [](double v) { return QString::number(v, 'g', 6); };
+    cmd->maxSetting(text(p.range));
+    // An automatic period is the range's own (range / 750 s): only a period the
+    // operator chose is sent, an automatic one stays automatic.
+    if (p.period > 0 && std::abs(double(p.period) - double(p.range) / 750.0) > 1e-4)
+        cmd->periodSetting(text(p.period));
+    if (p.soundSpeed > 0)
+        cmd->speedSetting(text(p.soundSpeed));
+    cmd->sigModeSetting(p.signalMode);
+    cmd->txSetting(QString::number(p.power));
+    cmd->adtvgSetting(text(p.tvgA), text(p.tvgB), text(p.tvgC));
+    cmd->luminSetting(QString::number(p.brightness));
+    cmd->dynImproveSetting(p.dynImprove);
 }

@@ -120,6 +120,16 @@ private:
     NavigationSetup* m_navigationSetup = nullptr;
     QStringList m_recordingParts;   // every part the recorder opened for it
     LinkKeeper* m_keeper = nullptr;
+    // The working parameters the sonar reported before a fault, sent again when
+    // it comes back (a restarted sonar has its defaults).
+    struct SonarParameters {
+        bool valid = false;
+        float range = 0, period = 0, soundSpeed = 0, tvgA = 0, tvgB = 0, tvgC = 0;
+        int power = 0, signalMode = 0, brightness = 0, dynImprove = 0;
+    };
+    SonarParameters m_beforeFault;
+    void rememberSonarParameters();
+    void restoreSonarParameters();
     PoiJournal* m_poiJournal = nullptr;
     QString m_lastSonar;       // name and address of the sonar connected last
 };

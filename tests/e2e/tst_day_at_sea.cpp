@@ -89,6 +89,13 @@ private slots:
         // The operator's range (not the sonar's default), kept through the restarts.
         mw->cmdDialog()->maxSetting(QStringLiteral("30"));
         QTRY_COMPARE(double(mw->devInfo()->maxDist()), 30.0);
+        // And the rest of the operator's working parameters, none of them defaults.
+        mw->cmdDialog()->txSetting(QStringLiteral("40"));
+        mw->cmdDialog()->luminSetting(QStringLiteral("12"));
+        mw->cmdDialog()->adtvgSetting(QStringLiteral("2"), QStringLiteral("0.5"), QStringLiteral("0.25"));
+        QTRY_COMPARE(mw->devInfo()->brightness(), 12);
+        QTRY_COMPARE(mw->devInfo()->power(), 40);
+        QTRY_COMPARE(double(mw->devInfo()->TVGB()), 0.5);
 
         // Twice the sonar restarts under the recording.
         for (int fault = 1; fault <= 2; ++fault) {
@@ -111,6 +118,9 @@ private slots:
             QVERIFY(start->property("checked").toBool());
             QCOMPARE(footerStatus(w), QStringLiteral("已启动"));
             QCOMPARE(double(sonar->state().settings().range), 30.0);
+            QTRY_COMPARE(int(sonar->state().settings().power), 40);
+            QTRY_COMPARE(int(sonar->state().settings().brightness), 12);
+            QTRY_COMPARE(double(sonar->state().settings().tvgB), 0.5);
             QCOMPARE(store->fGetPoiCount(), 1);
             QVERIFY2(mw->drawingEngine()->rowCount() >= rowsBefore,
                      qPrintable(QStringLiteral("%1 rows, %2 before").arg(mw->drawingEngine()->rowCount()).arg(rowsBefore)));
