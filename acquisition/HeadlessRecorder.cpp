@@ -248,8 +248,17 @@ void HeadlessRecorder::tick()
         return;
     }
     if (m_settings.durationSeconds > 0 && now >= qint64(m_settings.durationSeconds * 1000)
-        && m_phase != Phase::Stopping && m_phase != Phase::Done)
+        && m_phase != Phase::Stopping && m_phase != Phase::Done) {
+        // A run that ends before any sonar answered recorded nothing: it failed.
+        if (!m_everConnected) {
+            const QString within = QStringLiteral("the duration of %1").arg(seconds(m_settings.durationSeconds));
+            requestStop(m_settings.search ? QStringLiteral("no sonar found within %1").arg(within)
+                                          : QStringLiteral("sonar %1 not reachable within %2").arg(m_settings.sonarAddress, within),
+                        SonarUnreachable);
+            return;
+        }
         requestStop(QStringLiteral("duration of %1 reached").arg(seconds(m_settings.durationSeconds)));
+    }
 }
 
 void HeadlessRecorder::checkGps(qint64 now)

@@ -278,13 +278,18 @@ private slots:
         QCOMPARE(m_sonar->frames().framesSent(), sent);
     }
 
-    // Nobody answers: exit code 4 within the connect time-out, and no file.
+    // Nobody answers: exit code 4 within the connect time-out (or a duration
+    // shorter than it), and no file.
     void unreachableSonar_data()
     {
         QTest::addColumn<QStringList>("how");
         QTest::addColumn<QString>("reason");
         QTest::newRow("address") << QStringList{"--sonar", "127.0.0.1"} << "not reachable";
         QTest::newRow("search") << QStringList{"--search"} << "no sonar found";
+        QTest::newRow("address, shorter duration") << QStringList{"--sonar", "127.0.0.1", "--duration", "1"}
+                                                   << "not reachable within the duration of";
+        QTest::newRow("search, shorter duration") << QStringList{"--search", "--duration", "1"}
+                                                  << "no sonar found within the duration of";
     }
     void unreachableSonar()
     {

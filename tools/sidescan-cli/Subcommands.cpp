@@ -51,7 +51,7 @@ QString CliExit::table()
                           "  1  an input cannot be read or is not what it must be\n"
                           "  2  bad arguments, refused before anything was read or written (also an output that is an input)\n"
                           "  3  an output cannot be written (disk full, read-only folder); old files are kept\n"
-                          "  4  record: no sonar answered within the connect time-out\n"
+                          "  4  record: no sonar answered within the connect time-out (or a shorter --duration)\n"
                           "  5  record: the sonar answered but no data arrived (data port blocked by a firewall?)\n"
                           "  6  interrupted (SIGINT, SIGTERM, SIGHUP) before the product was complete: nothing written\n");
 }
