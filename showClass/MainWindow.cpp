@@ -1,5 +1,7 @@
 #include "showClass/MainWindow.h"
 
+#include "processClass/RowFromHeader.h"
+
 #include "acquisition/LinkKeeper.h"
 #include "acquisition/SonarSession.h"
 #include "netClass/GpsData.h"
@@ -329,6 +331,7 @@ void MainWindow::onOperatorConnected()
 
 void MainWindow::resetDisplay(bool keepPois)
 {
+    m_trackFilter.reset();
     if (m_gpsTrackPipeline)
         m_gpsTrackPipeline->fclear();
     if (m_scanDisplayManager)
@@ -386,10 +389,18 @@ void MainWindow::onReplaySought(qint64 ping, const ZkSideScanSDK::packageInfo& h
         m_devInfo->fUpdate(header);
     if (m_gpsTrackPipeline)
         m_gpsTrackPipeline->fclear();
+    m_trackFilter.reset();
     const std::vector<ReplayIndex::Ping> pings = m_fileLoader->index().range(0, ping);
     const ReplayIndex::Ping* last = nullptr;
     for (const ReplayIndex::Ping& p : pings) {
         if (!ZkSideScanSDK::hasPosition(p.longitude, p.latitude))
+            continue;
+        RawNavigation raw;
+        raw.pingTimeUs = p.timeUs;
+        raw.source = RawNavigation::Source::Antenna;
+        raw.latitude = p.latitude;
+        raw.longitude = p.longitude;
+        if (!m_trackFilter.accept(raw, 0.0))
             continue;
         last = &p;
         if (m_gpsTrackPipeline) {
@@ -427,6 +438,9 @@ void MainWindow::onPackageInfo(const ZkSideScanSDK::packageInfo& info, bool only
     // A frame without a position (no fix yet, a stale fix, an old recording's
     // 0, 0) has no place on the map.
     if (!ZkSideScanSDK::hasPosition(info))
+        return;
+    // A spike or a jump the navigation model rejects is no place of the boat.
+    if (!m_trackFilter.accept(rawNavigationOf(info), double(info.workCycle)))
         return;
     GpsStruct point;
     point.longitude = info.longitude;

@@ -6,6 +6,7 @@
 // fixed order when destroyed.
 
 #include "acquisition/SonarSession.h"
+#include "geo/TrackFilter.h"
 #include "sdk/packageInfo.h"
 #include "showClass/CmdDialog.h"
 #include "showClass/DevInfo.h"
@@ -128,6 +129,8 @@ private:
         int power = 0, signalMode = 0, brightness = 0, dynImprove = 0;
     };
     SonarParameters m_beforeFault;
+    // Recorded positions the navigation model rejects stay off the map's track.
+    TrackFilter m_trackFilter;
     void rememberSonarParameters();
     void restoreSonarParameters();
     PoiJournal* m_poiJournal = nullptr;

@@ -31,7 +31,8 @@ QByteArray recording(uint32_t first, int frames, double longitude)
         QByteArray frame = DbFixture::frame(f);
         // A boat under way (about 1 m per frame): a position that never changes
         // is a GPS that stopped, placed no further than extrapolation allows.
-        const double at = longitude + n * 1e-5;
+        // One spike of about 1 km in the second file: a fix the map never shows.
+        const double at = longitude + n * 1e-5 + (longitude == 50.0 && n == 20 ? 0.01 : 0.0);
         for (qsizetype p = 0; p < frame.size(); p += ZkSideScanSDK::packetSize)
             std::memcpy(frame.data() + p + offsetof(ZkSideScanSDK::packageInfo, longitude), &at, sizeof at);
         bytes += frame;
@@ -102,7 +103,7 @@ private slots:
             QVERIFY2(std::abs(row.longitude - 50.0) < 1e-3, qPrintable(QString::number(row.longitude, 'f', 6)));
         }
         QTest::qWait(200);   // anything still queued would arrive now
-        QCOMPARE(int(points.count()) - pointsBefore, 40);
+        QCOMPARE(int(points.count()) - pointsBefore, 39);
         for (int i = pointsBefore; i < points.count(); ++i)
             QVERIFY(std::abs(points.at(i).first().value<GpsStruct>().longitude - 50.0) < 1e-3);
         QCOMPARE(mw->devInfo()->frameSerialNum(), 100039u);

@@ -4,6 +4,7 @@
 // track, offsets and the towfish trailing the boat's own track through a turn.
 #include "GeodesicReference.h"
 #include "geo/NavigationModel.h"
+#include "geo/TrackFilter.h"
 #include "processClass/RowFromHeader.h"
 #include "processClass/RowNavigation.h"
 
@@ -220,6 +221,24 @@ void TstNavigationModel::badFixesRejected()
         worst = std::max(worst, metres({pose.latitude, pose.longitude}, rec.truth(t)));
     }
     QVERIFY2(worst < 0.05, qPrintable(QString::number(worst)));
+
+    // The map's track: the recorded positions of the pings, the rejected fixes
+    // left out with every ping that still carries them. (A first fix that only
+    // later ones contradict is on the track before they come.)
+    if (kind == 3)
+        return;
+    TrackFilter track;
+    int kept = 0;
+    double farthest = 0.0;
+    for (const RawNavigation& p : pings) {
+        if (!track.accept(p, 0.0))
+            continue;
+        ++kept;
+        farthest = std::max(farthest, metres({p.latitude, p.longitude}, rec.truth(timeOf(p))));
+    }
+    QCOMPARE(track.rejectedFixes(), int64_t(rejected));
+    QVERIFY2(farthest < 2.5, qPrintable(QString::number(farthest)));   // a fix is up to 1 s old at 2 m/s
+    QVERIFY2(kept >= int(pings.size()) - 15 * rejected, qPrintable(QString::number(kept)));
 }
 
 // No fix for 60 s: the line ends 2 s after the last fix before the gap and begins
