@@ -867,6 +867,54 @@
         <source>%1: record of %2 bytes at byte %3 is too large</source>
         <translation>%1：第 %3 字节处的记录（%2 字节）过大</translation>
     </message>
+    <message>
+        <source>not a DB or XTF file</source>
+        <translation>不是DB或XTF文件</translation>
+    </message>
+    <message>
+        <source>cannot be read (%1)</source>
+        <translation>无法读取（%1）</translation>
+    </message>
+    <message>
+        <source>not an XTF file this program reads (file header shorter than %1 bytes)</source>
+        <translation>不是本程序可读的XTF文件（文件头不足 %1 字节）</translation>
+    </message>
+    <message>
+        <source>not an XTF file this program reads (file header refused)</source>
+        <translation>不是本程序可读的XTF文件（文件头无法识别）</translation>
+    </message>
+    <message>
+        <source>%1 damaged record headers skipped, the first at byte %2</source>
+        <translation>跳过了 %1 个损坏的记录头，第一个位于第 %2 字节</translation>
+    </message>
+    <message>
+        <source>%1 pings larger than %2 bytes skipped</source>
+        <translation>跳过了 %1 个大于 %2 字节的ping</translation>
+    </message>
+    <message>
+        <source>%1 bytes left over at the end</source>
+        <translation>文件末尾多余 %1 字节</translation>
+    </message>
+    <message>
+        <source>record at byte %1 cut short (%2 bytes, %3 left)</source>
+        <translation>第 %1 字节处的记录不完整（%2 字节，仅剩 %3 字节）</translation>
+    </message>
+    <message>
+        <source>the file ended before byte %1 although it had %2 bytes when opened</source>
+        <translation>文件在第 %1 字节前结束，而打开时有 %2 字节</translation>
+    </message>
+    <message>
+        <source>read error at byte %1 (%2)</source>
+        <translation>第 %1 字节处读取错误（%2）</translation>
+    </message>
+    <message>
+        <source>cannot seek to byte %1 (%2)</source>
+        <translation>无法定位到第 %1 字节（%2）</translation>
+    </message>
+    <message>
+        <source>the file ended at byte %1 although it had %2 bytes when opened</source>
+        <translation>文件在第 %1 字节处结束，而打开时有 %2 字节</translation>
+    </message>
 </context>
 <context>
     <name>GeoTiffLine</name>
@@ -909,6 +957,18 @@
     <message>
         <source>the image would be %1 x %2 pixels at %3 m; choose a coarser resolution</source>
         <translation>在 %3 米分辨率下图像将为 %1 x %2 像素，请选择更粗的分辨率</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>the output %1 is the input file: choose another name</source>
+        <translation>输出文件 %1 就是输入文件：请另选文件名</translation>
+    </message>
+    <message>
+        <source>%1: the file changed while it was read (%2 of %3 pings found again)</source>
+        <translation>%1：读取期间文件已改变（%3 个ping中只再次找到 %2 个）</translation>
     </message>
 </context>
 <context>
@@ -1134,6 +1194,21 @@
     <message>
         <source>高度（海底）：</source>
         <translation>高度（海底）：</translation>
+    </message>
+</context>
+<context>
+    <name>NavigationSettingsFile</name>
+    <message>
+        <source>unknown navigation setting %1</source>
+        <translation>未知的导航设置 %1</translation>
+    </message>
+    <message>
+        <source>%1 must be a number from %2 to %3</source>
+        <translation>%1 必须是 %2 到 %3 之间的数</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
     </message>
 </context>
 </TS>

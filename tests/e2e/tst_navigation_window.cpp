@@ -75,7 +75,7 @@ private slots:
     void notADistanceIsRefused()
     {
         typeInto("forward", QStringLiteral("north"));
-        QTRY_VERIFY(m_w.messageDialogText().contains(QStringLiteral("forward must be a number")));
+        QTRY_VERIFY2(m_w.messageDialogText().contains(QStringLiteral("forward 必须是")), qPrintable(m_w.messageDialogText()));
         m_w.closeMessageDialog();
         QTRY_COMPARE(field("forward")->property("text").toString(), QStringLiteral("0"));
         QCOMPARE(m_w.mw->session()->processing()->navigation().settings().forward, 0.0);
