@@ -3,6 +3,7 @@
 // the map layer asks: no crash, no read outside a buffer, and what it returns
 // is either a message or an image of the size asked for. With OQ_FUZZ_VERBOSE
 // set it prints what each input gave (to check that the seeds reach the pixels).
+#include "FuzzDeep.h"
 #include "FuzzFiles.h"
 #include "survey/GeoTiffImage.h"
 
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (image.image.width() > 32 || image.image.height() > 32 || image.region.isEmpty())
         __builtin_trap();
+    fuzzdeep::reached();   // an image read and placed: the sharper read follows
     // A sharper read of the middle, as when the map zooms in.
     GeoTiffImage::Request part;
     part.region = QRect(image.sourceWidth / 4, image.sourceHeight / 4, std::max(1, image.sourceWidth / 2),
