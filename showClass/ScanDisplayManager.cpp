@@ -59,7 +59,7 @@ ScanDisplayManager::ScanDisplayManager(QObject* parent) : QObject(parent)
     m_timer.start();
     // A finished switch asks for the view again, on the UI thread.
     m_slant = std::make_unique<SlantSwitcher>([this](bool) {
-        QMetaObject::invokeMethod(this, [this] { fupdate(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "fupdate", Qt::QueuedConnection);
     });
 }
 
