@@ -238,6 +238,11 @@ inline bool connectSonar(Window& w, quint16 discoveryPort, quint16 commandPort,
     click(w.window, w.find("connectSonarButton"));
     if (!QTest::qWaitFor([&] { return info->isConnectedDev(); }, 10000))
         return fail("the sonar did not connect");
+    // The back end has the device a moment before the window reports the link
+    // up; until then the start button is disabled and a click on it is lost.
+    QQuickItem* start = w.find("startButton");
+    if (!start || !QTest::qWaitFor([&] { return start->isEnabled(); }, 10000))
+        return fail("the start button stayed disabled");
     return true;
 }
 
@@ -247,15 +252,9 @@ inline bool connectAndStart(Window& w, quint16 discoveryPort, quint16 commandPor
 {
     if (!connectSonar(w, discoveryPort, commandPort))
         return false;
-    // The button takes clicks once the connection is reported up, a moment after
-    // the back end has the device; a click before that is lost. After a dropped link
-    // it may still show "stop" from before: then the window counts the sonar as
-    // started and a click would stop it.
+    // After a dropped link the button may still show "stop" from before: then the
+    // window counts the sonar as started and a click would stop it.
     QQuickItem* start = w.find("startButton");
-    if (!start || !QTest::qWaitFor([&] { return start->isEnabled(); }, 10000)) {
-        qWarning("connecting through the window: the start button stayed disabled");
-        return false;
-    }
     if (!start->property("checked").toBool())
         click(w.window, start);
     return QTest::qWaitFor([&] { return w.mw->devInfo()->frameSerialNum() > minFrame; }, 20000);
