@@ -26,6 +26,11 @@ PACKAGES=(
   xvfb xauth x11-utils socat iproute2 util-linux
   # Georeferenced line images: the UTM grid and the GeoTIFF file.
   libproj-dev libtiff-dev libgeotiff-dev
+  # Survey mosaics: Cloud-Optimized GeoTIFF, KMZ super-overlays, GeoJSON coverage, and
+  # the map's windowed reads of large GeoTIFFs; gdal-bin's gdalinfo/ogrinfo check them.
+  libgdal-dev gdal-bin
+  # Contact reports: the HTML page is opened in a real browser, the PDF's text read back.
+  chromium chromium-driver python3-selenium poppler-utils
 )
 
 if [ "${1:-}" = windows ]; then
