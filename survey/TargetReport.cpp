@@ -3,6 +3,9 @@
 #include "processClass/SafeFile.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
+#include "survey/ContactReportHtml.h"
+#include "survey/ContactReportPdf.h"
+#include "survey/ThumbnailPng.h"
 
 #include <QRgb>
 #include <QDateTime>
@@ -19,20 +22,10 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <thread>
-#include <vector>
-
-#ifdef OQ_HAVE_ZLIB
-#include <zlib.h>
-#else
-#include <QBuffer>
-#include <QImage>
-#endif
 
 #ifdef OQ_HAVE_LIBZIP
 #include <zip.h>
@@ -55,117 +48,6 @@ QString paletteName(int palette)
     return key ? QString::fromLatin1(key) : QStringLiteral("Orange");
 }
 
-#ifdef OQ_HAVE_ZLIB
-constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
-
-qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw = nullptr, qsizetype* idat = nullptr)
-{
-    // The image data: every row after a filter byte 0 ("none").
-    const qsizetype rawBytes = (qsizetype(p.thumbWidth()) + 1) * p.thumbHeight();
-    const qsizetype idatBytes = 2 + (rawBytes + kBlock - 1) / kBlock * 5 + rawBytes + 4;
-    if (raw)
-        *raw = rawBytes;
-    if (idat)
-        *idat = idatBytes;
-    return 8 + (12 + 13) + (12 + 3 * 256) + (12 + idatBytes) + 12;
-}
-
-// The thumbnail as an 8-bit palette PNG whose image data is stored, not deflated:
-// sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
-// and a report of a thousand targets must be quick. Any PNG reader opens it.
-// The file is built in one buffer of its exact size, each pixel copied once.
-void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
-{
-    const int w = p.thumbWidth();
-    const int h = p.thumbHeight();
-    qsizetype raw = 0;
-    qsizetype idat = 0;
-    const qsizetype total = storedPngSize(p, &raw, &idat);
-    png.resize(total);   // a buffer reused from the last thumbnail keeps its pages
-    char* o = png.data();
-    const auto big32 = [&o](uint32_t v) {
-        o[0] = char(v >> 24);
-        o[1] = char(v >> 16);
-        o[2] = char(v >> 8);
-        o[3] = char(v);
-        o += 4;
-    };
-    char* chunk = nullptr;
-    const auto begin = [&](uint32_t size, const char* type) {
-        big32(size);
-        chunk = o;
-        std::memcpy(o, type, 4);
-        o += 4;
-    };
-    const auto end = [&] { big32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk), uInt(o - chunk)))); };
-
-    std::memcpy(o, "\x89PNG\r\n\x1a\n", 8);
-    o += 8;
-    begin(13, "IHDR");
-    big32(uint32_t(w));
-    big32(uint32_t(h));
-    std::memcpy(o, "\x08\x03\x00\x00\x00", 5);   // 8 bits, palette, deflate, adaptive filters, no interlace
-    o += 5;
-    end();
-    begin(3 * 256, "PLTE");
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < palette.size() ? palette[i] : 0;
-        *o++ = char(qRed(c));
-        *o++ = char(qGreen(c));
-        *o++ = char(qBlue(c));
-    }
-    end();
-    begin(uint32_t(idat), "IDAT");
-    *o++ = '\x78';   // zlib header: deflate, 32 KiB window, no dictionary
-    *o++ = '\x01';
-    qsizetype done = 0;   // image-data bytes written
-    qsizetype left = 0;   // bytes still to go into the current block
-    uLong adler = adler32(0, nullptr, 0);
-    const auto put = [&](const char* src, qsizetype n) {
-        while (n > 0) {
-            if (left == 0) {
-                left = std::min(kBlock, raw - done);
-                *o++ = char(done + left == raw ? 1 : 0);   // last block flag, type "stored"
-                *o++ = char(left & 0xff);
-                *o++ = char(left >> 8);
-                *o++ = char(~left & 0xff);
-                *o++ = char((~left >> 8) & 0xff);
-            }
-            const qsizetype k = std::min(n, left);
-            std::memcpy(o, src, size_t(k));
-            adler = adler32(adler, reinterpret_cast<const Bytef*>(o), uInt(k));
-            o += k;
-            src += k;
-            n -= k;
-            left -= k;
-            done += k;
-        }
-    };
-    const char filterNone = 0;
-    for (int y = 0; y < h; ++y) {
-        put(&filterNone, 1);
-        put(p.image.constData() + qsizetype(y) * w, w);
-    }
-    big32(uint32_t(adler));
-    end();
-    begin(0, "IEND");
-    end();
-    Q_ASSERT(o == png.constData() + total);
-}
-#else
-// Without zlib the thumbnails go through Qt's PNG writer at its fastest level.
-void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
-{
-    QImage img(p.thumbWidth(), p.thumbHeight(), QImage::Format_Indexed8);
-    img.setColorTable(palette);
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(img.scanLine(y), p.image.constData() + qsizetype(y) * img.width(), size_t(img.width()));
-    png.clear();
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG", 100);
-}
-#endif
 
 // The file name of every point's thumbnail, empty for a point without pixels:
 // "POI_<id>.png", made unique where ids repeat.
@@ -187,34 +69,6 @@ QStringList thumbnailNames(const QList<PoiRecord>& pois)
     return names;
 }
 
-// Makes the PNG of every point with pixels, on all cores (at 640 x 480 a thousand
-// of them are the bulk of the work), and hands each to `sink(index, png)` on the
-// thread that made it. A sink returning false stops the work.
-template <typename Sink>
-void encodeThumbnails(const QList<PoiRecord>& pois, int palette, Sink sink)
-{
-    const QList<QRgb>& colours = ColorTable::table(palette);   // built before the workers share it
-    std::atomic<qsizetype> next{0};
-    std::atomic<bool> stop{false};
-    const auto work = [&] {
-        QByteArray png;
-        for (qsizetype i; !stop && (i = next.fetch_add(1)) < pois.size();) {
-            if (!pois[i].hasPixels())
-                continue;
-            storedPng(pois[i], colours, png);
-            if (!sink(i, png))
-                stop = true;
-        }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned helpers = unsigned(std::min<qsizetype>(qsizetype(cores), pois.size() / 8 + 1)) - 1;
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
-}
 
 bool fail(QString* error, const QString& why)
 {
@@ -240,7 +94,7 @@ bool saveThumbnails(const QList<PoiRecord>& pois, const QStringList& names, int 
     const QDir dir(folder);
     QMutex lock;
     QString firstError;
-    encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
+    ThumbnailPng::encodeThumbnails(pois, palette, [&](qsizetype i, const QByteArray& png) {
         QString why;
         if (SafeFile::write(dir.filePath(names[i]), png, &why))
             return true;
@@ -430,7 +284,7 @@ zip_int64_t zipThumbnailSource(void* user, void* data, zip_uint64_t len, zip_sou
     auto* t = static_cast<ZipThumbnail*>(user);
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
-        storedPng(*t->poi, *t->colours, *t->buffer);
+        ThumbnailPng::storedPng(*t->poi, *t->colours, *t->buffer);
         t->pos = 0;
         return 0;
     case ZIP_SOURCE_READ: {
@@ -444,7 +298,7 @@ zip_int64_t zipThumbnailSource(void* user, void* data, zip_uint64_t len, zip_sou
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
-        st->size = zip_uint64_t(storedPngSize(*t->poi));
+        st->size = zip_uint64_t(ThumbnailPng::storedPngSize(*t->poi));
         st->mtime = time(nullptr);
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(*st);
@@ -533,6 +387,10 @@ bool formatOf(const QString& path, Format& format)
         format = Format::GeoJson;
     else if (suffix == QLatin1String("csv"))
         format = Format::Csv;
+    else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        format = Format::Html;
+    else if (suffix == QLatin1String("pdf"))
+        format = Format::Pdf;
     else
         return false;
     return true;
@@ -545,6 +403,8 @@ const char* formatName(Format format)
     case Format::Kmz: return "KMZ";
     case Format::GeoJson: return "GeoJSON";
     case Format::Csv: return "CSV";
+    case Format::Html: return "HTML";
+    case Format::Pdf: return "PDF";
     }
     return "?";
 }
@@ -586,17 +446,31 @@ QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& 
     case Format::Kml: return kml(pois, thumbnailNames(pois), thumbnailFolder, palette);
     case Format::GeoJson: return geoJson(pois, thumbnailNames(pois), thumbnailFolder, palette);
     case Format::Csv: return csv(pois);
-    case Format::Kmz: break;
+    case Format::Html: return ContactReportHtml::page(pois, palette, ContactFields::CoordinateStyle::Decimal);
+    case Format::Kmz:
+    case Format::Pdf: break;
     }
     return {};
 }
 
 bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int palette, QString* error)
 {
+    Options options;
+    options.palette = palette;
+    return write(pois, format, path, options, error);
+}
+
+bool write(const QList<PoiRecord>& pois, Format format, const QString& path, const Options& options, QString* error)
+{
+    const int palette = options.palette;
     if (!available(format))
         return fail(error, QStringLiteral("%1 is not available in this build").arg(QLatin1String(formatName(format))));
     if (format == Format::Csv)
         return saveFile(path, csv(pois), error);
+    if (format == Format::Html)
+        return saveFile(path, ContactReportHtml::page(pois, palette, options.coordinates), error);
+    if (format == Format::Pdf)
+        return ContactReportPdf::write(pois, palette, options.coordinates, path, error);
 
     const QStringList names = thumbnailNames(pois);
 #ifdef OQ_HAVE_LIBZIP

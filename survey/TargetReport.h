@@ -8,23 +8,36 @@
 //    without a position is a Feature with a null geometry. Thumbnails as for KML.
 //  - CSV: id, latitude, longitude, time, notes (RFC 4180 quoting, CRLF lines);
 //    empty coordinates for a point without a position.
+//  - HTML: one self-contained page for people, sortable, thumbnails inside it
+//    (ContactReportHtml); PDF: the same as sections on A4 pages (ContactReportPdf).
+//    Both write positions in the style the operator chose.
 // Coordinates are written with 8 decimals at least, times as UTC ISO 8601.
 // No point is ever placed at 0, 0 for want of a position.
 
 #include "showClass/PoiRecord.h"
+#include "survey/ContactFields.h"
 
 #include <QList>
 #include <QString>
 
 namespace TargetReport {
 
-enum class Format { Kml, Kmz, GeoJson, Csv };
+enum class Format { Kml, Kmz, GeoJson, Csv, Html, Pdf };
+
+struct Options
+{
+    int palette = 1;   // the thumbnails' colour table (0-6)
+    // Positions in the reports for people (HTML, PDF); the files for programs
+    // always carry decimal degrees.
+    ContactFields::CoordinateStyle coordinates = ContactFields::CoordinateStyle::Decimal;
+};
 
 // The format a file name asks for by its suffix (case-insensitive); false when it
-// names none of the four.
+// names none of them.
 bool formatOf(const QString& path, Format& format);
 const char* formatName(Format format);
-// Whether this build can write the format (KMZ needs the zip library).
+// Whether this build can write the format (KMZ needs the zip library; PDF also
+// needs a QGuiApplication at run time: ContactReportPdf::canPaint).
 bool available(Format format);
 
 // True when the point has a real position: finite, on the earth, and not the
@@ -38,12 +51,14 @@ QString timeText(const PoiRecord& poi);
 QString thumbnailFolder(const QString& path);
 
 // The KML, GeoJSON or CSV document of `pois` as it is written, its thumbnails
-// referred to in `thumbnailFolder` (relative to the document); empty for KMZ.
+// referred to in `thumbnailFolder` (relative to the document); the HTML page with
+// decimal degrees; empty for KMZ and PDF.
 QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& thumbnailFolder, int palette);
 
 // Writes the report of `pois` in `format` to `path`, thumbnails drawn in
 // `palette` (0-6). False with a one-line reason in `error` when it cannot; a
 // report that fails leaves no half-written file at `path`.
 bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int palette, QString* error);
+bool write(const QList<PoiRecord>& pois, Format format, const QString& path, const Options& options, QString* error);
 
 } // namespace TargetReport

@@ -24,8 +24,10 @@ const std::vector<Subcommand>& subcommands()
          "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
         {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
-        {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv [--palette 0-6]",
-         "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail",
+        {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv | --html OUT.html "
+                    "| --pdf OUT.pdf [--palette 0-6] [--coordinates decimal|dm]",
+         "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail; "
+         "HTML (one page, sortable, images inside) and PDF for people, positions in decimal degrees or degrees and minutes",
          &TargetsCommand::run},
         {"record",
          "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
@@ -67,6 +69,11 @@ void printHelp(QTextStream& out)
 }
 
 } // namespace
+
+bool cliPaintsText(const QStringList& args)
+{
+    return !args.isEmpty() && args.first() == QLatin1String("targets") && args.contains(QLatin1String("--pdf"));
+}
 
 int runSidescanCli(const QStringList& args, QTextStream& out, QTextStream& err)
 {

@@ -36,3 +36,7 @@ const std::vector<Subcommand>& subcommands();
 
 // Entry used by main(): dispatches argv[1..] and handles --help.
 int runSidescanCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// True when the run `args` (the subcommand first) paints text and so needs a
+// QGuiApplication rather than a QCoreApplication (a PDF report).
+bool cliPaintsText(const QStringList& args);

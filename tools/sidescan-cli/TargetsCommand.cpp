@@ -4,6 +4,7 @@
 #include "processClass/SafeFile.h"
 #include "showClass/ColorTable.h"
 #include "showClass/PoiFile.h"
+#include "survey/ContactReportPdf.h"
 #include "survey/TargetReport.h"
 
 #include <QFileInfo>
@@ -16,14 +17,15 @@ namespace {
 
 const char* const kUsage =
     "usage: sidescan-cli targets FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv "
-    "[--palette 0-6]";
+    "| --html OUT.html | --pdf OUT.pdf [--palette 0-6] [--coordinates decimal|dm]";
 
 } // namespace
 
 int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QString file;
-    int palette = ColorTable::Orange;
+    TargetReport::Options options;
+    options.palette = ColorTable::Orange;
     std::vector<std::pair<TargetReport::Format, QString>> outputs;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -37,11 +39,21 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             format = TargetReport::Format::GeoJson;
         else if (a == QLatin1String("--csv"))
             format = TargetReport::Format::Csv;
+        else if (a == QLatin1String("--html"))
+            format = TargetReport::Format::Html;
+        else if (a == QLatin1String("--pdf"))
+            format = TargetReport::Format::Pdf;
         else if (a == QLatin1String("--palette") && hasValue) {
             bool ok = false;
-            palette = args[++i].toInt(&ok);
-            if (!ok || !ColorTable::isValid(palette)) {
+            options.palette = args[++i].toInt(&ok);
+            if (!ok || !ColorTable::isValid(options.palette)) {
                 err << "sidescan-cli targets: --palette takes a number from 0 to 6\n";
+                return CliExit::BadArguments;
+            }
+            continue;
+        } else if (a == QLatin1String("--coordinates") && hasValue) {
+            if (!ContactFields::styleOf(args[++i], options.coordinates)) {
+                err << "sidescan-cli targets: --coordinates takes decimal (degrees) or dm (degrees and minutes)\n";
                 return CliExit::BadArguments;
             }
             continue;
@@ -61,6 +73,11 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
         }
         if (!TargetReport::available(format)) {
             err << "sidescan-cli targets: " << TargetReport::formatName(format) << " is not available in this build\n";
+            return CliExit::BadArguments;
+        }
+        QString why;
+        if (format == TargetReport::Format::Pdf && !ContactReportPdf::canPaint(&why)) {
+            err << "sidescan-cli targets: " << why << '\n';
             return CliExit::BadArguments;
         }
         outputs.emplace_back(format, args[++i]);
@@ -103,7 +120,7 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
     int rc = 0;
     for (const auto& [format, path] : outputs) {
         QString why;
-        if (!TargetReport::write(pois, format, path, palette, &why)) {
+        if (!TargetReport::write(pois, format, path, options, &why)) {
             err << "sidescan-cli targets: " << why << '\n';
             rc = CliExit::OutputFailure;
             continue;
