@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace ContactReportPdf {
@@ -42,6 +43,46 @@ QSizeF imageSize(const PoiRecord& p)
     const double s = std::min(kImageMaxWidth / p.thumbWidth(), kImageMaxHeight / p.thumbHeight());
     return {p.thumbWidth() * s, p.thumbHeight() * s};
 }
+
+// The PDF writer's device: passes every byte to the file and keeps the first
+// failure with the system's reason. The file forgets an error at its next call,
+// and the writer asks for none, so a full disk would otherwise end in a
+// truncated report renamed over the older one as if all went well.
+class FailureKeepingDevice : public QIODevice
+{
+public:
+    explicit FailureKeepingDevice(QFile& file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    bool failed() const { return !m_reason.isEmpty(); }
+    QString reason() const { return m_reason; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (failed())
+            return -1;
+        errno = 0;
+        qint64 done = 0;
+        while (done < len) {
+            const qint64 n = m_file.write(data + done, len - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        // Written into the file's buffer is not yet on the disk: push it now,
+        // so a failure is seen while its reason is known.
+        if (done < len || !m_file.flush()) {
+            m_reason = SafeFile::reason(m_file, errno);
+            return -1;
+        }
+        return len;
+    }
+
+private:
+    QFile& m_file;
+    QString m_reason;
+};
 
 class Layout
 {
@@ -148,8 +189,9 @@ bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateS
     SafeFile::Replacement replacement(path);
     if (!replacement.open(error))
         return false;
+    FailureKeepingDevice device(replacement.file());
     {
-        QPdfWriter writer(&replacement.file());
+        QPdfWriter writer(&device);
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                          QPageLayout::Millimeter));
@@ -184,9 +226,8 @@ bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateS
         }
         painter.end();
     }
-    // The writer does not tell of a failed write (a full disk); the file does.
-    if (replacement.file().error() != QFileDevice::NoError) {
-        const QString why = replacement.file().errorString();
+    if (device.failed()) {
+        const QString why = device.reason();
         replacement.discard();
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path, why);

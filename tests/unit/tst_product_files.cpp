@@ -227,7 +227,7 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("hostile");
-        for (const char* option : {"--kml", "--kmz", "--csv", "--geojson"})
+        for (const char* option : {"--kml", "--kmz", "--csv", "--geojson", "--html", "--pdf"})
             for (const char* hostile : {"output is the input", "output is a link to the input", "disk full",
                                         "older report", "odd name"})
                 QTest::addRow("%s %s", option + 2, hostile) << QString(option) << QString(hostile);
@@ -560,5 +560,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstProductFiles)
+// A PDF report paints text: the fonts need a QGuiApplication (offscreen here).
+QTEST_MAIN(TstProductFiles)
 #include "tst_product_files.moc"

@@ -1,0 +1,296 @@
+// ctest-link: oq_sidescan_cli
+// The contact reports for people, as a reader meets them: the HTML page opened
+// in headless Chromium (tests/browser/report_in_browser.py), every thumbnail
+// loaded, nothing fetched, the table sorted by clicks on its headings, and notes
+// full of markup shown as text; the PDF read back by pdftotext. Both made by the
+// real sidescan-cli program (a PDF needs the QGuiApplication its main makes).
+// Beside them, the notes' escaping in every format, read back by a parser of
+// that format.
+#include "CliRun.h"
+#include "TestSupport.h"
+#include "showClass/PoiFile.h"
+#include "survey/TargetReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr qint64 kT0 = 1773123456000;
+
+PoiRecord contact(int id, double lat, double lon, qint64 ms, const QString& notes, int w = 12, int h = 9)
+{
+    PoiRecord p;
+    p.id = id;
+    p.latitude = lat;
+    p.longitude = lon;
+    p.markedMs = ms;
+    p.notes = notes;
+    p.imageWidth = w;
+    p.imageHeight = h;
+    p.image.resize(qsizetype(w) * h);
+    for (qsizetype i = 0; i < p.image.size(); ++i)
+        p.image[i] = char(uint8_t(i * 13 + id));
+    return p;
+}
+
+// Ids whose text order differs from their numeric one, an unknown position and
+// an unknown time, notes that try to be markup.
+QList<PoiRecord> fixture()
+{
+    return {contact(10, 59.5, -10.25, kT0 + 2000, QStringLiteral("a \"quoted\" note, with a comma")),
+            contact(9, kNaN, kNaN, kT0, QStringLiteral("<script>window.oqInjected = 1;</script>")),
+            contact(100, 59.25, 10.5, kT0 + 1000, QStringLiteral("line one\nline two & <b>three</b>")),
+            contact(7, -33.75, 151.2, 0, QStringLiteral("<img src=x onerror=\"window.oqInjected = 2\">"))};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Run
+{
+    int rc = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run(const QString& program, const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QString cli()
+{
+    return TestSupport::binaryPath("tools/sidescan-cli/sidescan-cli");
+}
+
+// The rows and fields of a CSV text as a spreadsheet reads them (RFC 4180:
+// quotes doubled, line breaks inside quotes).
+QList<QStringList> csvRows(const QString& text)
+{
+    QList<QStringList> rows(1);
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += c, ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.last() << field;
+            field.clear();
+        } else if (c == '\n' || c == '\r') {
+            // A spreadsheet ends a row at any unquoted line break.
+            rows.last() << field;
+            field.clear();
+            rows.append(QStringList());
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (rows.last().isEmpty() && field.isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+} // namespace
+
+class TstContactReport : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_tmp;
+    QString m_poi;
+
+private slots:
+    void initTestCase()
+    {
+        m_poi = m_tmp.filePath("contacts.POI");
+        QVERIFY(PoiFile::write(fixture(), m_poi));
+    }
+
+    void htmlInBrowser()
+    {
+        const QString page = m_tmp.filePath("report.html");
+        const Run made = run(cli(), {"targets", m_poi, "--html", page, "--coordinates", "dm"});
+        QVERIFY2(made.rc == 0, made.err.constData());
+        const Run b = run("/usr/bin/python3", {QString::fromLocal8Bit(qgetenv("OQ_SOURCE_DIR"))
+                                                   + "/tests/browser/report_in_browser.py",
+                                               page},
+                          120000);
+        QVERIFY2(b.rc == 0, b.err.constData());
+        QJsonParseError parse;
+        const QJsonObject r = QJsonDocument::fromJson(b.out, &parse).object();
+        QVERIFY2(parse.error == QJsonParseError::NoError, b.out.constData());
+
+        // Every contact's thumbnail is in the page and decodes; nothing else is fetched.
+        const QJsonArray images = r["images"].toArray();
+        QCOMPARE(images.size(), fixture().size());
+        for (const QJsonValue& i : images) {
+            QVERIFY2(i["complete"].toBool() && i["naturalWidth"].toInt() == 12, qPrintable(i["alt"].toString()));
+        }
+        QCOMPARE(r["resources"].toArray().size(), 0);
+        // Notes are shown as typed: no script of theirs is in the page or ran.
+        QCOMPARE(r["scripts"].toInt(), 1);
+        QVERIFY(!r["injected"].toBool());
+        const QJsonArray rows = r["rows"].toArray();
+        const QStringList headings = r["headings"].toVariant().toStringList();
+        const int notes = int(headings.indexOf("Notes"));
+        const int latitude = int(headings.indexOf("Latitude"));
+        QVERIFY(notes >= 0 && latitude >= 0);
+        QCOMPARE(rows.size(), fixture().size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonArray cells = rows[i]["cells"].toArray();
+            QCOMPARE(cells[notes].toString(), fixture()[i].notes);
+        }
+        // Degrees and minutes with the hemisphere; an unknown position is empty.
+        QCOMPARE(rows[3]["cells"][latitude].toString(), QString("33°45.00000'S"));
+        QCOMPARE(rows[1]["cells"][latitude].toString(), QString());
+
+        // One click sorts up, the next down; numbers as numbers, unknowns last.
+        const QJsonObject clicks = r["clicks"].toObject();
+        const auto order = [&](const char* heading, int click) {
+            QStringList ids;
+            for (const QJsonValue& v : clicks[heading].toArray()[click].toArray())
+                ids << v.toString().mid(8);
+            return ids.join(' ');
+        };
+        QCOMPARE(order("Id", 0), QString("7 9 10 100"));
+        QCOMPARE(order("Id", 1), QString("100 10 9 7"));
+        QCOMPARE(order("Latitude", 0), QString("7 100 10 9"));
+        QCOMPARE(order("Latitude", 1), QString("10 100 7 9"));
+        QCOMPARE(order("Time (UTC)", 0), QString("9 100 10 7"));
+        QCOMPARE(order("Time (UTC)", 1), QString("10 100 9 7"));
+    }
+
+    void pdfText()
+    {
+        const QString pdf = m_tmp.filePath("report.pdf");
+        const Run made = run(cli(), {"targets", m_poi, "--pdf", pdf, "--coordinates", "dm"});
+        QVERIFY2(made.rc == 0, made.err.constData());
+        QVERIFY(fileBytes(pdf).startsWith("%PDF-"));
+        const Run text = run("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY2(text.rc == 0, text.err.constData());
+        const QString t = QString::fromUtf8(text.out);
+        for (const PoiRecord& p : fixture()) {
+            QVERIFY2(t.contains(QStringLiteral("Contact %1\n").arg(p.id)) || t.contains(QStringLiteral("Contact %1 ").arg(p.id)),
+                     qPrintable(t));
+            QVERIFY2(t.contains(p.notes.section('\n', 0, 0)), qPrintable(p.notes));
+        }
+        QVERIFY(t.contains("33°45.00000'S"));
+        QVERIFY(t.contains("151°12.00000'E"));
+        QVERIFY(t.contains("2026-03-10T06:17:36.000Z"));
+    }
+
+    // Notes that are markup, CSV syntax or JSON syntax come back as typed from
+    // every format's own parser.
+    void notesSurviveEveryFormat_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("quotes") << "the \"big\" one's";
+        QTest::newRow("comma") << "rock, small";
+        QTest::newRow("line feed") << "first\nsecond";
+        QTest::newRow("carriage return, line feed") << "first\r\nsecond";
+        QTest::newRow("less than, ampersand") << "depth < 5 m & falling";
+        QTest::newRow("script") << "<script>alert(1)</script>";
+        QTest::newRow("cdata end") << "]]> <!-- -->";
+        QTest::newRow("backslash") << "C:\\wreck\\\"x\"";
+        QTest::newRow("chinese") << "沉船，“大”";
+    }
+    void notesSurviveEveryFormat()
+    {
+        QFETCH(QString, notes);
+        const QList<PoiRecord> pois{contact(3, 60.5, -1.25, kT0, notes)};
+
+        const QList<QStringList> rows =
+            csvRows(QString::fromUtf8(TargetReport::document(pois, TargetReport::Format::Csv, "t", 1).mid(3)));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].size(), rows[0].size());
+        QCOMPARE(rows[1][rows[0].indexOf("notes")], notes);
+
+        const QJsonDocument json =
+            QJsonDocument::fromJson(TargetReport::document(pois, TargetReport::Format::GeoJson, "t", 1));
+        QCOMPARE(json["features"][0]["properties"]["notes"].toString(), notes);
+
+        QXmlStreamReader x(TargetReport::document(pois, TargetReport::Format::Kml, "t", 1));
+        QString dataName, kmlNotes, description;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == u"Data")
+                dataName = x.attributes().value("name").toString();
+            else if (x.name() == u"value" && dataName == "notes")
+                kmlNotes = x.readElementText();
+            else if (x.name() == u"description")
+                description = x.readElementText();
+        }
+        QVERIFY2(!x.hasError(), qPrintable(x.errorString()));
+        // XML normalises a carriage return before a line feed to the line feed alone.
+        QCOMPARE(kmlNotes, QString(notes).replace("\r\n", "\n"));
+        // The balloon is HTML: the only markup in it is the thumbnail's.
+        QCOMPARE(description.count('<'), 2);
+
+        // In the page the note is text: it brings no element of its own.
+        const QString page = QString::fromUtf8(TargetReport::document(pois, TargetReport::Format::Html, "t", 1));
+        QCOMPARE(page.count("<script"), 1);
+        QCOMPARE(page.count("<td"), 6);
+        QVERIFY(!page.contains(notes) || !notes.contains(QRegularExpression("[<>&\"]")));
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("coordinates unknown") << QStringList{"--html", "out.html", "--coordinates", "dms"}
+                                             << "--coordinates takes decimal (degrees) or dm";
+        // In process the test has no QGuiApplication, as a program without fonts.
+        QTest::newRow("pdf without fonts") << QStringList{"--pdf", "out.pdf"} << "PDF needs the fonts";
+        QTest::newRow("pdf is the input") << QStringList{"--html", "out.html", "--html", "@"} << "is the input file";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        for (QString& a : args)
+            a = a == "@" ? m_poi : a.startsWith("out") ? dir.filePath(a) : a;
+        const CliRun r = runCli(QStringList{"targets", m_poi} + args);
+        QCOMPARE(r.rc, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstContactReport)
+#include "tst_contactreport.moc"
