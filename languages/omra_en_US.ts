@@ -974,6 +974,10 @@
 <context>
     <name>POIImageProvider</name>
     <message>
+        <source>POI 文件读取不完整：%1；已读取 %2 个点</source>
+        <translation>The POI file was not read completely: %1; %2 points read</translation>
+    </message>
+    <message>
         <source>POI 文件保存失败：%1</source>
         <translation>Saving the POI file failed: %1</translation>
     </message>
@@ -1734,6 +1738,37 @@
     <message>
         <source>提示</source>
         <translation>Notice</translation>
+    </message>
+</context>
+<context>
+    <name>PoiFile</name>
+    <message>
+        <source>目标测量记录不完整（位置 %1）</source>
+        <translation>contact record cut short (at byte %1)</translation>
+    </message>
+    <message>
+        <source>目标测量记录的大小不一致（位置 %1）</source>
+        <translation>contact record sizes disagree (at byte %1)</translation>
+    </message>
+    <message>
+        <source>不是 POI 文件</source>
+        <translation>not a POI file</translation>
+    </message>
+    <message>
+        <source>读取失败（位置 %1）</source>
+        <translation>read failed (at byte %1)</translation>
+    </message>
+    <message>
+        <source>点记录不完整（位置 %1）</source>
+        <translation>point record cut short (at byte %1)</translation>
+    </message>
+    <message>
+        <source>点 %1 的缩略图大小不一致</source>
+        <translation>the thumbnail size of point %1 is inconsistent</translation>
+    </message>
+    <message>
+        <source>点 %1 的缩略图不完整</source>
+        <translation>the thumbnail of point %1 is cut short</translation>
     </message>
 </context>
 </TS>

@@ -718,6 +718,10 @@
 <context>
     <name>POIImageProvider</name>
     <message>
+        <source>POI 文件读取不完整：%1；已读取 %2 个点</source>
+        <translation>POI 文件读取不完整：%1；已读取 %2 个点</translation>
+    </message>
+    <message>
         <source>POI 文件保存失败：%1</source>
         <translation>POI 文件保存失败：%1</translation>
     </message>
@@ -1209,6 +1213,37 @@
     <message>
         <source>cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>PoiFile</name>
+    <message>
+        <source>目标测量记录不完整（位置 %1）</source>
+        <translation>目标测量记录不完整（位置 %1）</translation>
+    </message>
+    <message>
+        <source>目标测量记录的大小不一致（位置 %1）</source>
+        <translation>目标测量记录的大小不一致（位置 %1）</translation>
+    </message>
+    <message>
+        <source>不是 POI 文件</source>
+        <translation>不是 POI 文件</translation>
+    </message>
+    <message>
+        <source>读取失败（位置 %1）</source>
+        <translation>读取失败（位置 %1）</translation>
+    </message>
+    <message>
+        <source>点记录不完整（位置 %1）</source>
+        <translation>点记录不完整（位置 %1）</translation>
+    </message>
+    <message>
+        <source>点 %1 的缩略图大小不一致</source>
+        <translation>点 %1 的缩略图大小不一致</translation>
+    </message>
+    <message>
+        <source>点 %1 的缩略图不完整</source>
+        <translation>点 %1 的缩略图不完整</translation>
     </message>
 </context>
 </TS>

@@ -119,9 +119,13 @@ bool POIImageProvider::fSavePoiToBinaryFile(QUrl inUrl)
 void POIImageProvider::fReadPoiToBinaryFile(QUrl inUrl, bool inIsReplace)
 {
     QList<PoiRecord> read;
-    const bool complete = PoiFile::read(inUrl.toLocalFile(), read);
-    if (!complete)
+    QString why;
+    const bool complete = PoiFile::read(inUrl.toLocalFile(), read, &why);
+    if (!complete) {
         qCWarning(lcPoi) << "poi 文件读取不完整，已读取" << read.size() << "个";
+        // The points read before the fault are kept; the operator learns why the rest are not.
+        emit sigTipsCMD(tr("POI 文件读取不完整：%1；已读取 %2 个点").arg(why).arg(read.size()));
+    }
     if (inIsReplace)
         fClearPoi();
     {
