@@ -1,0 +1,455 @@
+#include "survey/MosaicProducts.h"
+
+#include "processClass/SafeFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef OQ_HAVE_GDAL
+#include "geo/Utm.h"
+#include "survey/MosaicDataset.h"
+
+#include <gdal_alg.h>
+#include <gdal_utils.h>
+#include <ogrsf_frmts.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+#endif
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MosaicProducts", text);
+}
+
+MosaicProducts::Result failure(const QString& why, bool outputFailed)
+{
+    MosaicProducts::Result r;
+    r.error = why;
+    r.outputFailed = outputFailed;
+    return r;
+}
+
+// An output that is one of the inputs is refused before anything is written.
+bool refusesInput(const QString& path, const MosaicProducts::Options& o, QString& why)
+{
+    for (const QString& input : o.inputs)
+        if (SafeFile::sameFile(input, path)) {
+            why = tr("%1 is one of the inputs: nothing written").arg(path);
+            return true;
+        }
+    return false;
+}
+
+#ifdef OQ_HAVE_GDAL
+
+void initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        // GDAL's block cache is a share of the machine's memory by default; the
+        // products stream, so a small cache does as well and keeps memory flat.
+        if (GDALGetCacheMax64() > (GIntBig(256) << 20))
+            GDALSetCacheMax64(GIntBig(256) << 20);
+    });
+}
+
+// GDAL's last message, without its own error printing on stderr.
+struct QuietErrors {
+    QuietErrors()
+    {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietErrors() { CPLPopErrorHandler(); }
+    static QString last()
+    {
+        const char* m = CPLGetLastErrorMsg();
+        return m && *m ? QString::fromUtf8(m) : tr("write failed");
+    }
+};
+
+struct Progress {
+    const MosaicProducts::Options* options;
+    double from, span;
+    static int CPL_STDCALL call(double done, const char*, void* data)
+    {
+        const auto* p = static_cast<const Progress*>(data);
+        if (p->options->progress)
+            p->options->progress(p->from + p->span * std::clamp(done, 0.0, 1.0));
+        return !p->options->keepGoing || p->options->keepGoing->load();
+    }
+};
+
+bool stopped(const MosaicProducts::Options& o)
+{
+    return o.keepGoing && !o.keepGoing->load();
+}
+
+struct DatasetCloser {
+    void operator()(GDALDataset* d) const { GDALClose(d); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+// Leftovers GDAL may leave beside a file it gave up writing.
+void removeScratch(const QString& temporary)
+{
+    for (const char* suffix : {".ovr.tmp", ".msk.ovr.tmp", ".aux.xml"})
+        QFile::remove(temporary + QLatin1String(suffix));
+}
+
+// The argument list GDAL's utilities take.
+struct Args {
+    std::vector<std::string> items;
+    std::vector<char*> pointers;
+    char** get()
+    {
+        pointers.clear();
+        for (std::string& s : items)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+#endif
+
+} // namespace
+
+namespace MosaicProducts {
+
+bool available()
+{
+#ifdef OQ_HAVE_GDAL
+    return true;
+#else
+    return false;
+#endif
+}
+
+Result writeGeoTiff(const MosaicRaster& raster, const QString& path, const Options& options)
+{
+    QString why;
+    if (refusesInput(path, options, why))
+        return failure(why, false);
+#ifndef OQ_HAVE_GDAL
+    Q_UNUSED(raster);
+    return failure(tr("this build cannot write mosaics (no GDAL)"), true);
+#else
+    if (raster.width() <= 0 || raster.height() <= 0)
+        return failure(tr("the mosaic is empty: no ping could be placed"), false);
+    initialise();
+    SafeFile::Replacement replacement(path);
+    if (!replacement.open(&why))
+        return failure(why, true);
+    replacement.file().close();
+    const QString temporary = replacement.temporaryPath();
+
+    MosaicDataset source(raster, options.palette >= 0 ? MosaicDataset::Layout::Palette : MosaicDataset::Layout::Grey,
+                         std::max(0, options.palette));
+    GDALDriver* cog = GetGDALDriverManager()->GetDriverByName("COG");
+    if (!cog)
+        return failure(tr("this GDAL has no Cloud-Optimized GeoTIFF driver"), true);
+    CPLStringList create;
+    create.SetNameValue("COMPRESS", "DEFLATE");
+    create.SetNameValue("LEVEL", "6");
+    create.SetNameValue("BLOCKSIZE", "512");
+    // Averaged overviews: a zoomed-out view shows the mean level, and the alpha
+    // and count bands fade at the swath's edges instead of aliasing.
+    create.SetNameValue("RESAMPLING", "AVERAGE");
+    create.SetNameValue("BIGTIFF", "IF_SAFER");
+    create.SetNameValue("NUM_THREADS", "2");
+    Progress progress{&options, 0.0, 1.0};
+    QuietErrors quiet;
+    Dataset out(cog->CreateCopy(QFile::encodeName(temporary).constData(), &source, FALSE, create.List(),
+                                &Progress::call, &progress));
+    const bool wasStopped = stopped(options);
+    const QString gdalWhy = QuietErrors::last();
+    bool closed = true;
+    if (out) {
+        out.reset();
+        closed = CPLGetLastErrorType() < CE_Failure;
+    }
+    removeScratch(temporary);
+    if (wasStopped) {
+        replacement.discard();
+        Result r;
+        r.stopped = true;
+        return r;
+    }
+    if (!closed || !QFileInfo(temporary).size()) {
+        replacement.discard();
+        return failure(tr("cannot write %1: %2").arg(path, QuietErrors::last()), true);
+    }
+    if (CPLGetLastErrorType() >= CE_Failure && !gdalWhy.isEmpty()) {
+        replacement.discard();
+        return failure(tr("cannot write %1: %2").arg(path, gdalWhy), true);
+    }
+    if (!replacement.commit(&why))
+        return failure(why, true);
+    Result r;
+    r.ok = true;
+    return r;
+#endif
+}
+
+Result writeKmz(const QString& geoTiff, const QString& path, const Options& options)
+{
+    QString why;
+    Options withSource = options;
+    withSource.inputs << geoTiff;
+    if (refusesInput(path, withSource, why))
+        return failure(why, false);
+#ifndef OQ_HAVE_GDAL
+    return failure(tr("this build cannot write mosaics (no GDAL)"), true);
+#else
+    initialise();
+    QuietErrors quiet;
+    Dataset source(static_cast<GDALDataset*>(GDALOpen(QFile::encodeName(geoTiff).constData(), GA_ReadOnly)));
+    if (!source || source->GetRasterCount() < 2)
+        return failure(tr("%1: not a mosaic GeoTIFF").arg(geoTiff), false);
+    const int bands = source->GetRasterCount();
+    // The colour bands and alpha, as red, green, blue and alpha (a grey mosaic
+    // repeats its grey band), then on longitude and latitude.
+    Args pick;
+    pick.items = {"-of", "VRT"};
+    const bool colour = bands >= 5;
+    for (int b : colour ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 1, 1, 2}) {
+        pick.items.push_back("-b");
+        pick.items.push_back(std::to_string(b));
+    }
+    pick.items.insert(pick.items.end(), {"-colorinterp", "red,green,blue,alpha"});
+    GDALTranslateOptions* pickOptions = GDALTranslateOptionsNew(pick.get(), nullptr);
+    Dataset rgba(static_cast<GDALDataset*>(GDALTranslate("", source.get(), pickOptions, nullptr)));
+    GDALTranslateOptionsFree(pickOptions);
+    if (!rgba)
+        return failure(tr("cannot read %1: %2").arg(geoTiff, QuietErrors::last()), false);
+    Args warp;
+    warp.items = {"-of", "VRT", "-t_srs", "EPSG:4326", "-r", "bilinear"};
+    GDALWarpAppOptions* warpOptions = GDALWarpAppOptionsNew(warp.get(), nullptr);
+    GDALDatasetH in = rgba.get();
+    Dataset wgs84(static_cast<GDALDataset*>(GDALWarp("", nullptr, 1, &in, warpOptions, nullptr)));
+    GDALWarpAppOptionsFree(warpOptions);
+    if (!wgs84)
+        return failure(tr("cannot reproject %1: %2").arg(geoTiff, QuietErrors::last()), false);
+
+    SafeFile::Replacement replacement(path);
+    if (!replacement.open(&why))
+        return failure(why, true);
+    replacement.file().close();
+    // The driver zips only a file named .kmz: written under that name beside
+    // the hidden one, then moved onto it.
+    const QString temporary = replacement.temporaryPath();
+    const QString zipped = temporary + QStringLiteral(".kmz");
+    GDALDriver* kml = GetGDALDriverManager()->GetDriverByName("KMLSUPEROVERLAY");
+    if (!kml)
+        return failure(tr("this GDAL has no KML super-overlay driver"), true);
+    CPLStringList create;
+    create.SetNameValue("FORMAT", "AUTO");
+    create.SetNameValue("NAME", QFileInfo(path).completeBaseName().toUtf8().constData());
+    create.SetNameValue("FIX_ANTIMERIDIAN", "YES");
+    Progress progress{&options, 0.0, 1.0};
+    Dataset out(kml->CreateCopy(QFile::encodeName(zipped).constData(), wgs84.get(), FALSE, create.List(),
+                                &Progress::call, &progress));
+    const QString gdalWhy = QuietErrors::last();
+    const bool made = bool(out);
+    out.reset();
+    if (stopped(options) || !made) {
+        QFile::remove(zipped);
+        replacement.discard();
+        if (stopped(options)) {
+            Result r;
+            r.stopped = true;
+            return r;
+        }
+        return failure(tr("cannot write %1: %2").arg(path, gdalWhy), true);
+    }
+    if (std::rename(QFile::encodeName(zipped).constData(), QFile::encodeName(temporary).constData()) != 0) {
+        const QString reason = SafeFile::reason(errno);
+        QFile::remove(zipped);
+        replacement.discard();
+        return failure(tr("cannot write %1: %2").arg(path, reason), true);
+    }
+    if (!replacement.commit(&why))
+        return failure(why, true);
+    Result r;
+    r.ok = true;
+    return r;
+#endif
+}
+
+Result writeCoverage(const MosaicRaster& raster, const QString& path, const Options& options, const SurveyArea* area,
+                     const CoverageAnalysis::Result* analysis)
+{
+    QString why;
+    if (refusesInput(path, options, why))
+        return failure(why, false);
+#ifndef OQ_HAVE_GDAL
+    Q_UNUSED(raster);
+    Q_UNUSED(area);
+    Q_UNUSED(analysis);
+    return failure(tr("this build cannot write mosaics (no GDAL)"), true);
+#else
+    if (raster.width() <= 0 || raster.height() <= 0)
+        return failure(tr("the mosaic is empty: no ping could be placed"), false);
+    initialise();
+    int zone = 0;
+    bool south = false;
+    if (!Utm::fromEpsg(raster.epsg(), zone, south))
+        return failure(tr("the mosaic is not on a UTM grid"), false);
+    const Utm utm(zone, south);
+    QuietErrors quiet;
+
+    OGRSpatialReference grid, wgs84;
+    grid.importFromEPSG(raster.epsg());
+    grid.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    wgs84.importFromEPSG(4326);
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> toWgs84(OGRCreateCoordinateTransformation(&grid, &wgs84));
+    if (!toWgs84)
+        return failure(tr("the projection is not available"), true);
+
+    SafeFile::Replacement replacement(path);
+    if (!replacement.open(&why))
+        return failure(why, true);
+    replacement.file().close();
+    const QString temporary = replacement.temporaryPath();
+    // The GeoJSON driver creates its file itself and never over an existing one.
+    QFile::remove(temporary);
+    GDALDriver* json = GetGDALDriverManager()->GetDriverByName("GeoJSON");
+    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("Memory");
+    if (!json || !memory)
+        return failure(tr("this GDAL has no GeoJSON driver"), true);
+    auto fail = [&](const QString& reason) {
+        replacement.discard();
+        QFile::remove(temporary);
+        return failure(tr("cannot write %1: %2").arg(path, reason), true);
+    };
+    Dataset out(json->Create(QFile::encodeName(temporary).constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!out)
+        return fail(QuietErrors::last());
+    CPLStringList layerOptions;
+    layerOptions.SetNameValue("RFC7946", "YES");
+    layerOptions.SetNameValue("COORDINATE_PRECISION", "8");
+    OGRLayer* layer = out->CreateLayer("coverage", &wgs84, wkbUnknown, layerOptions.List());
+    if (!layer)
+        return fail(QuietErrors::last());
+    for (auto [name, type] : {std::pair<const char*, OGRFieldType>{"kind", OFTString}, {"min_lines", OFTInteger},
+                              {"area_m2", OFTReal}, {"percent_1x", OFTReal}, {"percent_2x", OFTReal},
+                              {"grid_epsg", OFTInteger}}) {
+        OGRFieldDefn field(name, type);
+        if (layer->CreateField(&field) != OGRERR_NONE)
+            return fail(QuietErrors::last());
+    }
+    // Ground square metres of grid square metres around (e, n).
+    auto ground = [&](double gridArea, double e, double n) {
+        double lat = 0, lon = 0;
+        double k = 1.0;
+        if (utm.inverse(e, n, lat, lon)) {
+            const double s = utm.scaleFactor(lat, lon);
+            if (std::isfinite(s) && s > 0)
+                k = s;
+        }
+        return gridArea / (k * k);
+    };
+    const double centreE = raster.west() + raster.width() * raster.pixel() / 2;
+    const double centreN = raster.north() - raster.height() * raster.pixel() / 2;
+
+    for (int level = 1; level <= 2; ++level) {
+        MosaicDataset covered(raster, MosaicDataset::Layout::Coverage, 0, level);
+        Dataset scratch(memory->Create("", 0, 0, 0, GDT_Unknown, nullptr));
+        OGRLayer* traced = scratch ? scratch->CreateLayer("traced", &grid, wkbPolygon, nullptr) : nullptr;
+        if (!traced)
+            return fail(QuietErrors::last());
+        OGRFieldDefn value("value", OFTInteger);
+        traced->CreateField(&value);
+        Progress progress{&options, (level - 1) * 0.5, 0.5};
+        GDALRasterBand* band = covered.GetRasterBand(1);
+        const CPLErr traceResult = GDALPolygonize(band, band, traced, 0, nullptr, &Progress::call, &progress);
+        if (stopped(options)) {
+            out.reset();
+            replacement.discard();
+            QFile::remove(temporary);
+            Result r;
+            r.stopped = true;
+            return r;
+        }
+        if (traceResult != CE_None)
+            return fail(QuietErrors::last());
+        OGRMultiPolygon all;
+        double gridArea = 0;
+        traced->ResetReading();
+        for (auto& f : *traced) {
+            const OGRGeometry* g = f->GetGeometryRef();
+            if (!g || wkbFlatten(g->getGeometryType()) != wkbPolygon)
+                continue;
+            gridArea += g->toPolygon()->get_Area();
+            all.addGeometry(g);
+        }
+        // The pixel staircase straightened: within one pixel of the traced edge.
+        std::unique_ptr<OGRGeometry> shape(all.IsEmpty() ? all.clone() : all.SimplifyPreserveTopology(raster.pixel()));
+        if (!shape)
+            shape.reset(all.clone());
+        shape->assignSpatialReference(&grid);
+        if (shape->transform(toWgs84.get()) != OGRERR_NONE)
+            return fail(tr("the coverage cannot be brought to WGS84"));
+        OGRFeature feature(layer->GetLayerDefn());
+        feature.SetField("kind", "coverage");
+        feature.SetField("min_lines", level);
+        feature.SetField("area_m2", ground(gridArea, centreE, centreN));
+        feature.SetField("grid_epsg", raster.epsg());
+        feature.SetGeometryDirectly(shape.release());
+        if (layer->CreateFeature(&feature) != OGRERR_NONE)
+            return fail(QuietErrors::last());
+    }
+
+    if (area && analysis && analysis->ok) {
+        OGRMultiPolygon shape;
+        for (const SurveyArea::Ring& ring : area->rings) {
+            OGRPolygon polygon;
+            auto* r = new OGRLinearRing;
+            for (const SurveyArea::LonLat& v : ring)
+                r->addPoint(v.longitude, v.latitude);
+            r->closeRings();
+            polygon.addRingDirectly(r);
+            shape.addGeometry(&polygon);
+        }
+        OGRFeature feature(layer->GetLayerDefn());
+        feature.SetField("kind", "area");
+        feature.SetField("area_m2", analysis->areaM2);
+        feature.SetField("percent_1x", analysis->covered1Percent);
+        feature.SetField("percent_2x", analysis->covered2Percent);
+        feature.SetField("grid_epsg", raster.epsg());
+        feature.SetGeometry(&shape);
+        if (layer->CreateFeature(&feature) != OGRERR_NONE)
+            return fail(QuietErrors::last());
+        for (const CoverageAnalysis::Holiday& h : analysis->holidays) {
+            OGRFeature hole(layer->GetLayerDefn());
+            hole.SetField("kind", "holiday");
+            hole.SetField("area_m2", h.areaM2);
+            hole.SetField("grid_epsg", raster.epsg());
+            OGRPoint point(h.longitude, h.latitude);
+            hole.SetGeometry(&point);
+            if (layer->CreateFeature(&hole) != OGRERR_NONE)
+                return fail(QuietErrors::last());
+        }
+    }
+    out.reset();
+    if (CPLGetLastErrorType() >= CE_Failure)
+        return fail(QuietErrors::last());
+    if (!replacement.commit(&why))
+        return failure(why, true);
+    Result r;
+    r.ok = true;
+    return r;
+#endif
+}
+
+} // namespace MosaicProducts
