@@ -146,7 +146,7 @@ CoverageAnalysis::Result CoverageAnalysis::analyse(const MosaicRaster& raster, c
     Regions regions;
     std::vector<Run> previous, current;
     std::vector<double> crossings;
-    std::vector<uint8_t> inside(size_t(bw));
+    std::vector<uint8_t> inside(static_cast<size_t>(bw));
     for (int y = by0; y < by1; ++y) {
         if (cancel && (y & 63) == 0 && cancel->load()) {
             r.stopped = true;
@@ -181,7 +181,8 @@ CoverageAnalysis::Result CoverageAnalysis::analyse(const MosaicRaster& raster, c
         }
         // Tally, and the runs of uncovered pixels inside the area.
         current.clear();
-        int runFrom = -1;
+        int runFrom = 0;
+        bool inRun = false;
         for (int x = bx0; x <= bx1; ++x) {
             bool hole = false;
             if (x < bx1 && inside[size_t(x - bx0)]) {
@@ -191,11 +192,12 @@ CoverageAnalysis::Result CoverageAnalysis::analyse(const MosaicRaster& raster, c
                 r.pixelsCovered2 += c >= 2;
                 hole = c == 0;
             }
-            if (hole && runFrom < 0)
+            if (hole && !inRun) {
                 runFrom = x;
-            if (!hole && runFrom >= 0) {
+                inRun = true;
+            } else if (!hole && inRun) {
                 current.push_back({runFrom, x, regions.add(y, runFrom, x)});
-                runFrom = -1;
+                inRun = false;
             }
         }
         // Runs touching along an edge join one region.

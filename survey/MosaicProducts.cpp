@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #ifdef OQ_HAVE_GDAL
@@ -244,10 +245,13 @@ Result writeKmz(const QString& geoTiff, const QString& path, const Options& opti
     if (!replacement.open(&why))
         return failure(why, true);
     replacement.file().close();
-    // The driver zips only a file named .kmz: written under that name beside
-    // the hidden one, then moved onto it.
+    // The driver zips only a file named .kmz, and GDAL's zip paths end at the
+    // first ".kmz" in them: written under a hidden name with no other dot
+    // beside the temporary file, then moved onto it.
     const QString temporary = replacement.temporaryPath();
-    const QString zipped = temporary + QStringLiteral(".kmz");
+    const QFileInfo hidden(temporary);
+    const QString zipped = hidden.dir().filePath(
+        QLatin1Char('.') + hidden.fileName().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral(".kmz"));
     GDALDriver* kml = GetGDALDriverManager()->GetDriverByName("KMLSUPEROVERLAY");
     if (!kml)
         return failure(tr("this GDAL has no KML super-overlay driver"), true);
