@@ -1501,8 +1501,8 @@
         <translation>cannot write %1 (disk full?)</translation>
     </message>
     <message>
-        <source>palette must be 0 to 6</source>
-        <translation>palette must be 0 to 6</translation>
+        <source>palette must be 0 to %1</source>
+        <translation>palette must be 0 to %1</translation>
     </message>
     <message>
         <source>the resolution must be a positive number of metres</source>

@@ -939,8 +939,8 @@
         <translation>无法写入 %1（磁盘已满？）</translation>
     </message>
     <message>
-        <source>palette must be 0 to 6</source>
-        <translation>调色板必须为0到6</translation>
+        <source>palette must be 0 to %1</source>
+        <translation>调色板必须为0到%1</translation>
     </message>
     <message>
         <source>the resolution must be a positive number of metres</source>

@@ -35,3 +35,10 @@ public:
 };
 
 Q_DECLARE_METATYPE(ColorTable::colorName)
+
+// The palette numbers as help texts and messages print them, as literals so that
+// they join other literals; the build stops here when a palette is added or
+// removed until they say the new count.
+#define OQ_PALETTE_RANGE "0-7"
+#define OQ_PALETTE_RANGE_WORDS "0 to 7"
+static_assert(ColorTable::kCount == 8, "OQ_PALETTE_RANGE and OQ_PALETTE_RANGE_WORDS name the last palette");

@@ -219,7 +219,7 @@ GeoTiffLine::Report GeoTiffLine::run(const QString& inputPath, const QString& ou
             progress(std::clamp(from + span * f, 0.0, 1.0));
     };
     if (options.palette >= 0 && !ColorTable::isValid(options.palette)) {
-        report.error = tr("palette must be 0 to 6");
+        report.error = tr("palette must be 0 to %1").arg(ColorTable::kCount - 1);
         return report;
     }
     if (options.resolution < 0.0 || !std::isfinite(options.resolution)) {

@@ -412,7 +412,7 @@ void TstGeoTiff::commandLine()
 
     r = runCli({"geotiff", db, "--out", tif, "--palette", "9"});
     QCOMPARE(r.rc, 2);
-    QVERIFY(r.err.contains("--palette must be 0 to 6"));
+    QVERIFY(r.err.contains("--palette must be 0 to 7"));
     r = runCli({"geotiff", db});
     QCOMPARE(r.rc, 2);
     QVERIFY(r.err.contains("--out"));

@@ -2,6 +2,8 @@
 // sidescan-cli: subcommand dispatch and the gps check, called directly and once
 // through the real executable reading standard input.
 #include "GpsCommand.h"
+#include "Subcommands.h"
+#include "showClass/ColorTable.h"
 #include "CliRun.h"
 #include "TestSupport.h"
 
@@ -34,6 +36,8 @@ private slots:
     void badInvocations_data();
     void badInvocations();
     void helpListsSubcommands();
+    void paletteRange_data();
+    void paletteRange();
     void executableReadsStdin();
 };
 
@@ -136,6 +140,35 @@ void TstSidescanCli::helpListsSubcommands()
         QVERIFY2(one.out.contains(QLatin1String(s.usage)), qPrintable(one.out));
         QVERIFY(one.err.isEmpty());
     }
+}
+
+void TstSidescanCli::paletteRange_data()
+{
+    // Arguments that reach the palette check, the file itself missing: a palette the
+    // program has ends in "cannot read" (1), one past the last in "bad arguments" (2).
+    QTest::addColumn<QStringList>("args");
+    const QString missing = QStringLiteral("/no/such/file");
+    const QString out = QDir::temp().filePath(QStringLiteral("tst_sidescancli_out"));
+    QTest::newRow("render") << QStringList{QStringLiteral("render"), missing + ".DB", "--out", out + ".png"};
+    QTest::newRow("poi") << QStringList{QStringLiteral("poi"), missing + ".POI", "--png", out};
+    QTest::newRow("targets") << QStringList{QStringLiteral("targets"), missing + ".POI", "--csv", out + ".csv"};
+    QTest::newRow("geotiff") << QStringList{QStringLiteral("geotiff"), missing + ".DB", "--out", out + ".tif"};
+}
+
+void TstSidescanCli::paletteRange()
+{
+    QFETCH(QStringList, args);
+    const QString last = QString::number(ColorTable::kCount - 1);
+    // The help names every palette there is, the night palette (the last) included.
+    const CliRun help = runCli({args.first(), QStringLiteral("--help")});
+    QVERIFY2(help.out.contains(QStringLiteral("--palette 0-") + last + QLatin1Char(' '))
+                 || help.out.contains(QStringLiteral("--palette 0-") + last + QLatin1Char(']')),
+             qPrintable(help.out));
+    const CliRun lastOne = runCli(args + QStringList{QStringLiteral("--palette"), last});
+    QVERIFY2(lastOne.rc == 1, qPrintable(QString::number(lastOne.rc) + QLatin1Char(' ') + lastOne.err));
+    const CliRun pastLast = runCli(args + QStringList{QStringLiteral("--palette"), QString::number(ColorTable::kCount)});
+    QVERIFY2(pastLast.rc == 2, qPrintable(QString::number(pastLast.rc) + QLatin1Char(' ') + pastLast.err));
+    QVERIFY2(pastLast.err.contains(QStringLiteral("0 to ") + last), qPrintable(pastLast.err));
 }
 
 void TstSidescanCli::executableReadsStdin()

@@ -213,7 +213,7 @@ private slots:
         QTest::newRow("info missing") << QStringList{"info", "/nonexistent/x.DB"} << "/nonexistent/x.DB";
         QTest::newRow("render no out") << QStringList{"render", "x.DB"} << "--out IMAGE.png is required";
         QTest::newRow("render palette") << QStringList{"render", "x.DB", "--out", "a.png", "--palette", "9"}
-                                        << "--palette must be 0 to 6";
+                                        << "--palette must be 0 to 7";
         QTest::newRow("render gamma") << QStringList{"render", "x.DB", "--out", "a.png", "--gamma", "nan"}
                                       << "--gamma must be";
         QTest::newRow("render width") << QStringList{"render", "x.DB", "--out", "a.png", "--width", "0"}

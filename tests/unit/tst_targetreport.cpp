@@ -337,7 +337,7 @@ private slots:
         QTest::newRow("output without name") << QStringList{"@", "--geojson"} << 0 << 2 << "needs an output file";
         QTest::newRow("unknown option") << QStringList{"@", "--shp", "x"} << 0 << 2 << "unknown or incomplete option --shp";
         QTest::newRow("palette out of range") << QStringList{"@", "--csv", "out.csv", "--palette", "9"} << 0 << 2
-                                              << "--palette takes a number from 0 to 6";
+                                              << "--palette takes a number from 0 to 7";
         QTest::newRow("folder missing") << QStringList{"@", "--kmz", "no/such/dir/out.kmz"} << 0 << 3
                                         << "cannot write " + QString("%1: ").arg("@dir/no/such/dir/out.kmz")
                                                + QString::fromLocal8Bit(std::strerror(ENOENT));

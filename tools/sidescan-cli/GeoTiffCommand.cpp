@@ -55,7 +55,7 @@ QString parse(const QStringList& args, Options& o)
                 return ok && std::isfinite(o.line.resolution) && o.line.resolution >= 0.001 && o.line.resolution <= 100.0;
             });
         } else if (a == QLatin1String("--palette")) {
-            reason = optionValue(args, i, "--palette", "0 to 6", [&](const QString& v) {
+            reason = optionValue(args, i, "--palette", OQ_PALETTE_RANGE_WORDS, [&](const QString& v) {
                 bool ok = false;
                 o.line.palette = v.toInt(&ok);
                 return ok && ColorTable::isValid(o.line.palette);

@@ -32,7 +32,7 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
             bool ok = false;
             palette = args[++i].toInt(&ok);
             if (!ok || !ColorTable::isValid(palette)) {
-                err << "sidescan-cli poi: --palette takes a number from 0 to 6\n";
+                err << "sidescan-cli poi: --palette takes a number from " OQ_PALETTE_RANGE_WORDS "\n";
                 return CliExit::BadArguments;
             }
         } else if (a.startsWith(QLatin1String("--"))) {
@@ -46,7 +46,7 @@ int PoiCommand::run(const QStringList& args, QTextStream& out, QTextStream& err)
         }
     }
     if (file.isEmpty()) {
-        err << "sidescan-cli poi: usage: sidescan-cli poi FILE.POI [--csv] [--png DIR --palette 0-6]\n";
+        err << "sidescan-cli poi: usage: sidescan-cli poi FILE.POI [--csv] [--png DIR --palette " OQ_PALETTE_RANGE "]\n";
         return CliExit::BadArguments;
     }
     if (!QFileInfo::exists(file)) {

@@ -1,5 +1,5 @@
 #pragma once
-// sidescan-cli poi FILE.POI [--csv] [--png DIR --palette 0-6]: lists every point of
+// sidescan-cli poi FILE.POI [--csv] [--png DIR --palette 0-7]: lists every point of
 // interest of a POI file (id, latitude, longitude, across-track distance, path
 // offset, thumbnail size) as a table or CSV, and optionally writes each thumbnail
 // as a PNG through a palette. Uses the program's own POI reader; a file it rejects

@@ -59,7 +59,7 @@ QString parse(const QStringList& args, Options& o)
                 return QStringLiteral("--palette needs a value");
             o.palette = v.toInt(&ok);
             if (!ok || !ColorTable::isValid(o.palette))
-                return QStringLiteral("--palette must be 0 to 6");
+                return QStringLiteral("--palette must be " OQ_PALETTE_RANGE_WORDS);
         } else if (a == QLatin1String("--gamma")) {
             if (!value(v))
                 return QStringLiteral("--gamma needs a value");

@@ -1,6 +1,6 @@
 #pragma once
 // sidescan-cli render FILE --out IMAGE.png [--width 1920 --height 1080
-// --palette 0-6 --gamma G --brightness B --downscan]: loads the file into a
+// --palette 0-7 --gamma G --brightness B --downscan]: loads the file into a
 // drawing engine exactly as playback does and writes the waterfall the engine
 // renders at the end of the file, through the chosen colour table.
 #include <QStringList>

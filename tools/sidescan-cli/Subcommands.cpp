@@ -1,5 +1,7 @@
 #include "Subcommands.h"
 
+#include "showClass/ColorTable.h"
+
 #include "ConvertCommand.h"
 #include "GeoTiffCommand.h"
 #include "GpsCommand.h"
@@ -20,12 +22,12 @@ const std::vector<Subcommand>& subcommands()
          &ConvertCommand::run},
         {"info", "FILE", "frames, channels, samples, range, ping period, duration, track, positions, device and damage of a DB or XTF file",
          &InfoCommand::run},
-        {"render", "FILE --out IMAGE.png [--width 1920 --height 1080 --palette 0-6 --gamma G --brightness B --downscan]",
+        {"render", "FILE --out IMAGE.png [--width 1920 --height 1080 --palette " OQ_PALETTE_RANGE " --gamma G --brightness B --downscan]",
          "render the waterfall at the end of a DB or XTF file as playback shows it", &RenderCommand::run},
-        {"poi", "FILE.POI [--csv] [--png DIR --palette 0-6]",
+        {"poi", "FILE.POI [--csv] [--png DIR --palette " OQ_PALETTE_RANGE "]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
         {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv | --html OUT.html "
-                    "| --pdf OUT.pdf [--palette 0-6] [--coordinates decimal|dm]",
+                    "| --pdf OUT.pdf [--palette " OQ_PALETTE_RANGE "] [--coordinates decimal|dm]",
          "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail; "
          "HTML (one page, sortable, images inside) and PDF for people, positions in decimal degrees or degrees and minutes",
          &TargetsCommand::run},
@@ -37,7 +39,7 @@ const std::vector<Subcommand>& subcommands()
          "SIGINT, SIGTERM or SIGHUP (a clean end, exit 0); the sonar's offsets "
          "and towfish (options or the config's [navigation]) are saved as NAME.nav.ini beside the recording",
          &RecordCommand::run},
-        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette 0-6] "
+        {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette " OQ_PALETTE_RANGE "] "
                     "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S] [--utm-zone 1-60N|S]",
          "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; every ping placed by its time between "
          "GPS fixes, the sonar by its offsets from the antenna or its layback (the recording's NAME.nav.ini, then the options)",

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kUsage =
     "usage: sidescan-cli targets FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv "
-    "| --html OUT.html | --pdf OUT.pdf [--palette 0-6] [--coordinates decimal|dm]";
+    "| --html OUT.html | --pdf OUT.pdf [--palette " OQ_PALETTE_RANGE "] [--coordinates decimal|dm]";
 
 } // namespace
 
@@ -47,7 +47,7 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             bool ok = false;
             options.palette = args[++i].toInt(&ok);
             if (!ok || !ColorTable::isValid(options.palette)) {
-                err << "sidescan-cli targets: --palette takes a number from 0 to 6\n";
+                err << "sidescan-cli targets: --palette takes a number from " OQ_PALETTE_RANGE_WORDS "\n";
                 return CliExit::BadArguments;
             }
             continue;
