@@ -1539,6 +1539,10 @@
 %2 x %3 pixels, %4 m per pixel, EPSG:%5
 %6 pings used, %7 pings without position skipped</translation>
     </message>
+    <message>
+        <source>%1 个GPS定位因速度不可能被剔除</source>
+        <translation>%1 GPS fixes rejected (impossible speed)</translation>
+    </message>
 </context>
 <context>
     <name>CppGeoTiffExporter</name>

@@ -150,6 +150,9 @@ bool GeoTiffExporter::fexport(QString inFile, QString outFile, int palette)
                            .arg(r.epsg)
                            .arg(r.pingsUsed)
                            .arg(r.pingsWithoutPosition);
+        // As the command line tells it: fixes the navigation model refused are not drawn.
+        if (r.fixesRejected > 0)
+            text += QStringLiteral("\n") + tr("%1 个GPS定位因速度不可能被剔除").arg(r.fixesRejected);
         if (!r.warning.isEmpty())
             text += QStringLiteral("\n") + r.warning;
         emit sigexportFinished(true, text);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstring>
+
 using namespace WindowFixture;
 
 class TstGeoTiffWindow : public QObject
@@ -80,13 +82,23 @@ private slots:
     {
         OQ_INIT_WINDOW_TEST(m_dir.path());
         // A short eastward line, two pings of it without a position of their own
-        // (placed by their time between their neighbours).
+        // (placed by their time between their neighbours) and one whose fix jumps
+        // about a kilometre east (rejected, and the ping placed like those two).
         QByteArray bytes;
         for (uint32_t n = 1; n <= 40; ++n) {
             DbFixture::Frame f;
             f.number = n;
             f.positioned = n != 7 && n != 8;
-            bytes += DbFixture::frame(f);
+            QByteArray frame = DbFixture::frame(f);
+            if (n == 20) {
+                double lon = 0;
+                const qsizetype at = offsetof(ZkSideScanSDK::packageInfo, longitude);
+                std::memcpy(&lon, frame.constData() + at, sizeof lon);
+                lon += 0.01;
+                for (qsizetype p = 0; p < frame.size(); p += ZkSideScanSDK::packetSize)
+                    std::memcpy(frame.data() + p + at, &lon, sizeof lon);
+            }
+            bytes += frame;
         }
         m_db = m_dir.filePath(QStringLiteral("line.DB"));
         QVERIFY(DbFixture::writeFile(m_db, bytes));
@@ -110,7 +122,9 @@ private slots:
         exportTo(m_db, tif);
         QVERIFY(QFileInfo::exists(tif));
         const QString tip = m_w.messageDialogText();
-        QVERIFY2(tip.contains(tif) && tip.contains(QStringLiteral("使用 40 个ping，0 个无位置的ping被跳过")), qPrintable(tip));
+        QVERIFY2(tip.contains(tif) && tip.contains(QStringLiteral("使用 40 个ping，0 个无位置的ping被跳过"))
+                     && tip.contains(QStringLiteral("1 个GPS定位因速度不可能被剔除")),
+                 qPrintable(tip));
         m_w.closeMessageDialog();
     }
 
