@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Qt.labs.settings
 import "MyStyle"
+import "PublicFunction.js" as PF
 
 // The replay bar, shown while a recording is loaded: step back, play/pause,
 // step forward, speed, and a slider over the recording's times (UTC) that
-// seeks. It only reads the replay control's values and calls its slots.
+// seeks. It only reads the replay control's values and calls its slots. The
+// speed last chosen is kept in the ini file and set again at the next start.
 Rectangle {
     id: bar
     objectName: "replayBar"
@@ -20,6 +23,15 @@ Rectangle {
     visible: rc.active && (rc.indexing || rc.pingCount > 0)
     height: visible ? 40 : 0
     color: m_night ? "#101821" : "#00306b"
+
+    Settings {
+        id: replaySettings
+        objectName: "replaySettings"
+        fileName: PF.fUrlToLocalPath(iniUrl)
+        category: "replay"
+        property real speed: settingsSchema.defaultValue("replay/speed")
+    }
+    Component.onCompleted: bar.rc.fSetSpeed(replaySettings.speed)
 
     // A seek while the handle is dragged, at most ten times a second.
     Timer {
@@ -117,7 +129,10 @@ Rectangle {
             font.pixelSize: 15
             model: [qsTr("最快"), "1×", "2×", "5×", "10×", "20×"]
             currentIndex: Math.max(0, bar.m_speeds.indexOf(bar.rc.speed))
-            onActivated: function (i) { bar.rc.fSetSpeed(bar.m_speeds[i]); }
+            onActivated: function (i) {
+                bar.rc.fSetSpeed(bar.m_speeds[i]);
+                replaySettings.speed = bar.rc.speed;
+            }
             ToolTip.visible: hovered
             ToolTip.text: qsTr("回放速度")
         }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 
 ReplayControl::ReplayControl(QObject* parent) : QObject(parent) {}
@@ -15,6 +16,9 @@ void ReplayControl::setLoader(FileLoader* loader)
     m_loader = loader;
     if (!loader)
         return;
+    // A speed chosen before the loader came (the bar's remembered one) is the loader's.
+    if (m_speedChosen)
+        loader->setSpeed(m_speed);
     m_speed = loader->speed();
     connect(loader, &FileLoader::sigreplayState, this, &ReplayControl::onState);
     connect(loader, &FileLoader::sigindexProgress, this, &ReplayControl::onIndex);
@@ -85,8 +89,17 @@ void ReplayControl::fTogglePlay()
 
 void ReplayControl::fSetSpeed(double speed)
 {
-    if (!m_loader)
+    if (!std::isfinite(speed))
         return;
+    if (!m_loader) {
+        m_speedChosen = true;
+        const double s = speed > 0.0 ? std::clamp(speed, 1.0, FileLoader::kMaxSpeed) : 0.0;
+        if (m_speed != s) {
+            m_speed = s;
+            emit stateChanged();
+        }
+        return;
+    }
     m_loader->setSpeed(speed);
     // Shown at once, also while no replay runs (it is the next load's speed).
     if (m_speed != m_loader->speed()) {

@@ -61,7 +61,8 @@ public slots:
     void fPlay();
     void fPause();
     void fTogglePlay();
-    // 0: as fast as possible; 1 to 20 times the recording's own pace.
+    // 0: as fast as possible; 1 to 20 times the recording's own pace. Also
+    // before the loader is handed over: it then starts with this speed.
     void fSetSpeed(double speed);
     void fSeekTimeMs(double ms);
     void fStep(int pings);
@@ -82,6 +83,7 @@ private:
     bool m_playing = false;
     bool m_atEnd = false;
     double m_speed = 0.0;
+    bool m_speedChosen = false;   // fSetSpeed() called before there was a loader
     bool m_indexing = false;
     qint64 m_pingCount = 0;
     qint64 m_firstUs = 0;

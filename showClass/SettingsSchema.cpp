@@ -1,5 +1,7 @@
 #include "showClass/SettingsSchema.h"
 
+#include "showClass/ColorTable.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -53,9 +55,11 @@ std::vector<Key> makeKeys()
         {"display", "slantCorrection", Type::Bool, false},
         {"display", "speedInKnots", Type::Bool, false},
         // The palette the operator chose for each sonar view; -1 until first chosen.
-        {"display", "sidePalette", Type::Int, -1, -1, 7},
-        {"display", "downPalette", Type::Int, -1, -1, 7},
+        {"display", "sidePalette", Type::Int, -1, -1, ColorTable::kCount - 1},
+        {"display", "downPalette", Type::Int, -1, -1, ColorTable::kCount - 1},
         {"display", "mapNoticesHidden", Type::Bool, false},
+        // The replay speed last chosen on the replay bar (0: as fast as possible).
+        {"replay", "speed", Type::Real, 0.0, 0, 20, QStringList{"0", "1", "2", "5", "10", "20"}},
     };
 }
 

@@ -147,6 +147,14 @@ private slots:
         QCOMPARE(mw->devInfo()->frameSerialNum(), held);
         QVERIFY(held < frame + 100);   // paced, not as fast as possible
         keepPicture(w.window, "replay-bar.png");
+
+        // The speed chosen is the next session's: a new window replays at 1x,
+        // and its bar says so.
+        w.close();
+        Window next;
+        QVERIFY(next.open());
+        QCOMPARE(next.mw->replayControl()->speed(), 1.0);
+        QCOMPARE(next.find("replaySpeed")->property("currentText").toString(), QStringLiteral("1×"));
     }
 };
 

@@ -62,13 +62,15 @@ private slots:
                           "[gps]\nmapVisible=true\nserialPortName=/dev/ttyUSB0\nserialPortBaudRate=38400\n"
                           "udpIp=127.0.0.1\nudpPort=2000\nuserSpeed=2.5\ninitialized=true\nprotocol=udp\n"
                           "[poi]\nviewWidth=500\nviewHeight=300\nviewDistance=12\n"
-                          "[display]\nnightMode=true\nslantCorrection=true\nspeedInKnots=true\n");
+                          "[display]\nnightMode=true\nslantCorrection=true\nspeedInKnots=true\n"
+                          "[replay]\nspeed=5\n");
         QTest::newRow("a bad value in every group")
             << QByteArray("[window]\nwidth=wide\nheight=500\n"
                           "[workspaceSplit]\nsideDownHSplitRatio=3\ndownMapVSplitRatio=0.45\n"
                           "[gps]\nserialPortBaudRate=1200\nudpPort=2000\ninitialized=true\n"
                           "[poi]\nviewDistance=-12\nviewWidth=500\n"
-                          "[display]\nnightMode=sometimes\nspeedInKnots=true\n");
+                          "[display]\nnightMode=sometimes\nspeedInKnots=true\n"
+                          "[replay]\nspeed=3\n");
     }
     void everyKey()
     {
@@ -84,7 +86,8 @@ private slots:
         QVERIFY(w.open());
         QMap<QString, QVariant> window;
         for (const char* name :
-             {"windowSettings", "splitSettings", "gpsSettings", "poiSettings", "displaySettings", "navSettings"}) {
+             {"windowSettings", "splitSettings", "gpsSettings", "poiSettings", "displaySettings", "navSettings",
+              "replaySettings"}) {
             QObject* o = w.find<QObject>(name);
             QVERIFY2(o, name);
             const QString group = o->property("category").toString();
