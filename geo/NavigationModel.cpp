@@ -378,3 +378,25 @@ NavigationModel::HeadingSource NavigationModel::headingSource() const
         return HeadingSource::Device;
     return m_sawPosition ? HeadingSource::Track : HeadingSource::None;
 }
+
+bool NavigationModel::fixBounds(double& minLatitude, double& maxLatitude, double& minLongitude,
+                                double& maxLongitude) const
+{
+    if (m_fixes.empty())
+        return false;
+    const double first = m_fixes.front().longitude;
+    minLatitude = maxLatitude = m_fixes.front().latitude;
+    minLongitude = maxLongitude = first;
+    for (const Fix& f : m_fixes) {
+        double lon = f.longitude;
+        while (lon - first > 180.0)
+            lon -= 360.0;
+        while (lon - first < -180.0)
+            lon += 360.0;
+        minLatitude = std::min(minLatitude, f.latitude);
+        maxLatitude = std::max(maxLatitude, f.latitude);
+        minLongitude = std::min(minLongitude, lon);
+        maxLongitude = std::max(maxLongitude, lon);
+    }
+    return true;
+}

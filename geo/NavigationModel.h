@@ -116,6 +116,11 @@ public:
     // Metres run along the accepted fixes, each stretch of line on its own: a
     // rejected fix (a spike) adds nothing, nor does the jump across a gap.
     double trackLength() const;
+    // The box of the accepted fixes, degrees; longitudes are taken within 180
+    // degrees of the first fix, so a track across the antimeridian gives a box
+    // reaching past 180 (or below -180) rather than one around the world. False
+    // without fixes.
+    bool fixBounds(double& minLatitude, double& maxLatitude, double& minLongitude, double& maxLongitude) const;
     // Bytes the model holds (for the memory check of the benchmark).
     size_t memoryBytes() const { return m_fixes.capacity() * sizeof(Fix); }
 

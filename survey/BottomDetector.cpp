@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace Bottom {
 namespace {
@@ -308,6 +309,25 @@ Result AltitudeSmoother::add(const Result& ping, double resolution)
     out.source = m_source;
     out.sample = std::isfinite(resolution) && resolution > 0.0 ? int(std::lround(out.altitude / resolution)) : -1;
     return out;
+}
+
+double trackedAltitude(const uint8_t* samples, int stride, int bytesPerValue, int count, double resolution,
+                       AltitudeSmoother& smoother)
+{
+    Result own;
+    if (samples && stride > 0 && count > 0) {
+        if (bytesPerValue == 1) {
+            own = detect(samples, size_t(stride), count, resolution);
+        } else if (bytesPerValue == 2) {
+            std::vector<uint16_t> wide(size_t(count) * size_t(stride));
+            std::memcpy(wide.data(), samples, wide.size() * 2);
+            own = detect(wide.data(), size_t(stride), count, resolution);
+        }
+    }
+    const Result median = smoother.add(own, resolution);
+    if (own.found() && (!median.found() || std::abs(own.altitude - median.altitude) <= 0.5 + 0.1 * median.altitude))
+        return own.altitude;
+    return median.found() ? median.altitude : 0.0;
 }
 
 } // namespace Bottom

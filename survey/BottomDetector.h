@@ -113,4 +113,14 @@ private:
     Source m_source = Source::None;
 };
 
+// The first bottom return's slant range (m) for laying a ping on the ground, 0
+// when none was found: the ping's own detection unless it strays from the
+// smoother's median of the last pings by more than half a metre and a tenth (a
+// fish or a burst taken for the seabed); the median stands in for a stray or
+// missing detection. The median alone would lag a changing altitude and leave a
+// strip of water at the track. `samples` holds `count` range samples of
+// `stride` values of `bytesPerValue` (1 or 2, little-endian) bytes.
+double trackedAltitude(const uint8_t* samples, int stride, int bytesPerValue, int count, double resolution,
+                       AltitudeSmoother& smoother);
+
 } // namespace Bottom

@@ -78,50 +78,16 @@ GeoTiffLine::Report GeoTiffLine::run(const QString&, const QString&, const Optio
 
 namespace {
 
-// What a frame can give the image, read from its header.
-struct PingInfo {
-    bool usable = false;
-    int stride = 0;          // channel values per range sample
-    int bytesPerValue = 0;
-    int samples = 0;         // range samples present
-    double resolution = 0.0; // m per sample
-};
+using PingInfo = LineImage::SampleLayout;
 
 PingInfo inspect(const FrameReader::Frame& f)
 {
-    PingInfo p;
-    const auto& h = f.header;
-    p.bytesPerValue = ZkSideScanSDK::bytesPerSample(h.dataWidth);
-    p.stride = h.numPerRow;
-    p.resolution = double(h.distReso);
-    if (p.stride < 2 || (p.bytesPerValue != 1 && p.bytesPerValue != 2) || !std::isfinite(p.resolution)
-        || p.resolution <= 0.0 || p.resolution > 100.0)
-        return p;
-    const size_t rowBytes = size_t(p.stride) * size_t(p.bytesPerValue);
-    p.samples = int(std::min<size_t>(h.dataHeight, f.size / rowBytes));
-    p.usable = p.samples >= 2;
-    return p;
+    return LineImage::layoutOf(f.header, f.size);
 }
 
-// The first bottom return's slant range, m; 0 when none was found. The ping's
-// own detection is used unless it strays from the median of the last pings by
-// more than half a metre and a tenth (a fish or a burst taken for the seabed);
-// the median stands in for a stray or missing detection. The median alone would
-// lag a changing altitude and leave a strip of water at the track.
 double firstReturn(const FrameReader::Frame& f, const PingInfo& p, Bottom::AltitudeSmoother& smoother)
 {
-    Bottom::Result own;
-    if (p.bytesPerValue == 1) {
-        own = Bottom::detect(f.data, size_t(p.stride), p.samples, p.resolution);
-    } else {
-        std::vector<uint16_t> wide(size_t(p.samples) * size_t(p.stride));
-        std::memcpy(wide.data(), f.data, wide.size() * 2);
-        own = Bottom::detect(wide.data(), size_t(p.stride), p.samples, p.resolution);
-    }
-    const Bottom::Result median = smoother.add(own, p.resolution);
-    if (own.found() && (!median.found() || std::abs(own.altitude - median.altitude) <= 0.5 + 0.1 * median.altitude))
-        return own.altitude;
-    return median.found() ? median.altitude : 0.0;
+    return Bottom::trackedAltitude(f.data, p.stride, p.bytesPerValue, p.samples, p.resolution, smoother);
 }
 
 struct TiffCloser {

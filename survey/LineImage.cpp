@@ -1,6 +1,7 @@
 #include "survey/LineImage.h"
 
 #include "processClass/XtfDecoder.h"
+#include "sdk/packageInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,146 @@ double buildProfile(const uint8_t* samples, size_t bytes, int stride, int bytesP
     return ground;
 }
 
+SampleLayout layoutOf(const ZkSideScanSDK::packageInfo& h, size_t bytes)
+{
+    SampleLayout p;
+    p.bytesPerValue = ZkSideScanSDK::bytesPerSample(h.dataWidth);
+    p.stride = h.numPerRow;
+    p.resolution = double(h.distReso);
+    if (p.stride < 2 || (p.bytesPerValue != 1 && p.bytesPerValue != 2) || !std::isfinite(p.resolution)
+        || p.resolution <= 0.0 || p.resolution > 100.0)
+        return p;
+    const size_t rowBytes = size_t(p.stride) * size_t(p.bytesPerValue);
+    p.samples = int(std::min<size_t>(h.dataHeight, bytes / rowBytes));
+    p.usable = p.samples >= 2;
+    return p;
+}
+
+namespace {
+
+// The rows of one segment: ahead of a's across-track line and behind b's, or
+// `length` m ahead of a's when b is null; within the swath.
+void fill(const Grid& g, const Pose& a, const Pose* b, double length, SpanSink& sink)
+{
+    const double R = a.swath;
+    const double pixel = g.pixel;
+    const double sa = std::sin(a.heading * kDegToRad), ca = std::cos(a.heading * kDegToRad);
+    // Forward is (sin h, cos h) in (east, north); starboard is forward turned a
+    // quarter clockwise, (cos h, -sin h).
+    double minN = 0.0, maxN = 0.0;
+    double sb = 0.0, cb = 0.0;
+    if (b) {
+        sb = std::sin(b->heading * kDegToRad);
+        cb = std::cos(b->heading * kDegToRad);
+        // The corners of the segment, padded for the wedge on the outside of a turn.
+        const double pad = R * std::abs(sa * cb - ca * sb) + pixel;
+        const double n[4] = {a.north - R * sa, a.north + R * sa, b->north - R * sb, b->north + R * sb};
+        minN = *std::min_element(n, n + 4) - pad;
+        maxN = *std::max_element(n, n + 4) + pad;
+    } else {
+        const double n[4] = {a.north - R * sa, a.north + R * sa, a.north - R * sa + length * ca,
+                             a.north + R * sa + length * ca};
+        minN = *std::min_element(n, n + 4) - pixel;
+        maxN = *std::max_element(n, n + 4) + pixel;
+    }
+    // Clamped as doubles: a ping far off the grid must not overflow an integer.
+    const double top = std::max(double(g.y0), std::floor((g.north - maxN) / pixel - 0.5));
+    const double bottom = std::min(double(g.y1), std::ceil((g.north - minN) / pixel - 0.5));
+    if (!(top <= bottom))
+        return;
+    const int64_t y0 = int64_t(top), y1 = int64_t(bottom);
+    const double e0 = g.west + 0.5 * pixel;   // centre of column 0
+    for (int64_t y = y0; y <= y1; ++y) {
+        const double N = g.north - (double(y) + 0.5) * pixel;
+        const double dn = N - a.north;
+        double lo = double(g.x0), hi = double(g.x1);
+        // Ahead of ping a's across-track line ...
+        const double along0 = sa * (e0 - a.east) + ca * dn;
+        const double alongX = sa * pixel;
+        if (b) {
+            narrow(along0, alongX, 0.0, 1e300, lo, hi);
+            // ... and behind the next ping's.
+            narrow(sb * (e0 - b->east) + cb * (N - b->north), sb * pixel, -1e300, 0.0, lo, hi);
+        } else {
+            narrow(along0, alongX, 0.0, length, lo, hi);
+        }
+        // Within the swath.
+        const double across0 = ca * (e0 - a.east) - sa * dn;
+        const double acrossX = ca * pixel;
+        narrow(across0, acrossX, -R, R, lo, hi);
+        if (hi < lo)
+            continue;
+        const int64_t x0 = std::max(g.x0, int64_t(std::ceil(lo)));
+        const int64_t x1 = std::min(g.x1, int64_t(std::floor(hi)));
+        if (x0 <= x1)
+            sink.span(y, x0, x1, across0, acrossX);
+    }
+}
+
+// Draws spans into a raster, the brighter value winning.
+class RasterSink final : public SpanSink
+{
+public:
+    RasterSink(std::vector<uint8_t>& pixels, int width, const Profile& profile)
+        : m_pixels(pixels)
+        , m_width(width)
+        , m_profile(profile)
+        , m_steps(std::min(profile.values[0].size(), profile.values[1].size()))
+        , m_invStep(1.0 / profile.step)
+    {
+    }
+    void span(int64_t y, int64_t x0, int64_t x1, double across0, double acrossX) override
+    {
+        uint8_t* px = m_pixels.data() + (size_t(y) * size_t(m_width) + size_t(x0)) * 2;
+        for (int64_t x = x0; x <= x1; ++x, px += 2) {
+            const double s = across0 + acrossX * double(x);
+            const double k = std::abs(s) * m_invStep + 0.5;
+            if (!(k < double(m_steps)))
+                continue;
+            const uint8_t v = m_profile.values[s < 0.0 ? 0 : 1][size_t(k)];
+            if (v > px[0])
+                px[0] = v;
+            px[1] = 255;
+        }
+    }
+
+private:
+    std::vector<uint8_t>& m_pixels;
+    int m_width;
+    const Profile& m_profile;
+    size_t m_steps;
+    double m_invStep;
+};
+
+} // namespace
+
+void cover(const Grid& grid, const Pose& a, const Pose* b, double maxGap, SpanSink& sink)
+{
+    if (!(a.swath > 0.0) || !std::isfinite(a.swath) || !std::isfinite(a.east) || !std::isfinite(a.north)
+        || !std::isfinite(a.heading) || !(grid.pixel > 0.0))
+        return;
+    if (b && std::isfinite(b->east) && std::isfinite(b->north) && std::isfinite(b->heading)) {
+        const double de = b->east - a.east;
+        const double dn = b->north - a.north;
+        const double dist = std::hypot(de, dn);
+        const double turn = headingDifference(a.heading, b->heading);
+        const double ha = a.heading * kDegToRad;
+        const double hb = b->heading * kDegToRad;
+        const bool ahead = de * std::sin(ha) + dn * std::cos(ha) > 0.0 && de * std::sin(hb) + dn * std::cos(hb) > 0.0;
+        if (dist <= maxGap && ahead && std::abs(turn) < 45.0) {
+            fill(grid, a, b, 0.0, sink);
+            // In a turn the across-track lines of the two pings cross at the turn's
+            // centre; beyond it the segment is empty, so the ping's own line is drawn
+            // there one pixel long.
+            const double crossing = dist / std::max(1e-9, std::tan(std::abs(turn) * kDegToRad));
+            if (crossing < a.swath)
+                fill(grid, a, nullptr, grid.pixel, sink);
+            return;
+        }
+    }
+    fill(grid, a, nullptr, grid.pixel, sink);
+}
+
 Raster::Raster(double west, double north, int width, int height, double pixel)
     : m_west(west)
     , m_north(north)
@@ -107,97 +248,16 @@ Raster::Raster(double west, double north, int width, int height, double pixel)
 
 void Raster::drawPing(const Pose& a, const Pose* b, const Profile& profile, double maxGap)
 {
-    if (!(a.swath > 0.0) || !std::isfinite(a.swath) || !std::isfinite(a.east) || !std::isfinite(a.north) || !std::isfinite(a.heading))
+    if (std::min(profile.values[0].size(), profile.values[1].size()) == 0 || !(profile.step > 0.0))
         return;
-    if (b && std::isfinite(b->east) && std::isfinite(b->north) && std::isfinite(b->heading)) {
-        const double de = b->east - a.east;
-        const double dn = b->north - a.north;
-        const double dist = std::hypot(de, dn);
-        const double turn = headingDifference(a.heading, b->heading);
-        const double ha = a.heading * kDegToRad;
-        const double hb = b->heading * kDegToRad;
-        const bool ahead = de * std::sin(ha) + dn * std::cos(ha) > 0.0 && de * std::sin(hb) + dn * std::cos(hb) > 0.0;
-        if (dist <= maxGap && ahead && std::abs(turn) < 45.0) {
-            fill(a, b, 0.0, profile);
-            // In a turn the across-track lines of the two pings cross at the turn's
-            // centre; beyond it the segment is empty, so the ping's own line is drawn
-            // there one pixel long.
-            const double crossing = dist / std::max(1e-9, std::tan(std::abs(turn) * kDegToRad));
-            if (crossing < a.swath)
-                fill(a, nullptr, m_pixel, profile);
-            return;
-        }
-    }
-    fill(a, nullptr, m_pixel, profile);
-}
-
-void Raster::fill(const Pose& a, const Pose* b, double length, const Profile& profile)
-{
-    const double R = a.swath;
-    const double sa = std::sin(a.heading * kDegToRad), ca = std::cos(a.heading * kDegToRad);
-    // Forward is (sin h, cos h) in (east, north); starboard is forward turned a
-    // quarter clockwise, (cos h, -sin h).
-    double minN = a.north - R - m_pixel, maxN = a.north + R + m_pixel;
-    double sb = 0.0, cb = 0.0;
-    if (b) {
-        sb = std::sin(b->heading * kDegToRad);
-        cb = std::cos(b->heading * kDegToRad);
-        // The corners of the segment, padded for the wedge on the outside of a turn.
-        const double pad = R * std::abs(sa * cb - ca * sb) + m_pixel;
-        const double n[4] = {a.north - R * sa, a.north + R * sa, b->north - R * sb, b->north + R * sb};
-        minN = *std::min_element(n, n + 4) - pad;
-        maxN = *std::max_element(n, n + 4) + pad;
-    } else {
-        const double n[4] = {a.north - R * sa, a.north + R * sa, a.north - R * sa + length * ca,
-                             a.north + R * sa + length * ca};
-        minN = *std::min_element(n, n + 4) - m_pixel;
-        maxN = *std::max_element(n, n + 4) + m_pixel;
-    }
-    // Clamped as doubles: a ping far off the raster must not overflow an int.
-    const double top = std::max(0.0, std::floor((m_north - maxN) / m_pixel - 0.5));
-    const double bottom = std::min(double(m_height - 1), std::ceil((m_north - minN) / m_pixel - 0.5));
-    if (!(top <= bottom))
-        return;
-    const int y0 = int(top), y1 = int(bottom);
-    const double e0 = m_west + 0.5 * m_pixel;   // centre of column 0
-    const size_t steps = std::min(profile.values[0].size(), profile.values[1].size());
-    if (steps == 0 || !(profile.step > 0.0))
-        return;
-    const double invStep = 1.0 / profile.step;
-    for (int y = y0; y <= y1; ++y) {
-        const double N = m_north - (y + 0.5) * m_pixel;
-        const double dn = N - a.north;
-        double lo = 0.0, hi = double(m_width - 1);
-        // Ahead of ping a's across-track line ...
-        const double along0 = sa * (e0 - a.east) + ca * dn;
-        const double alongX = sa * m_pixel;
-        if (b) {
-            narrow(along0, alongX, 0.0, 1e300, lo, hi);
-            // ... and behind the next ping's.
-            narrow(sb * (e0 - b->east) + cb * (N - b->north), sb * m_pixel, -1e300, 0.0, lo, hi);
-        } else {
-            narrow(along0, alongX, 0.0, length, lo, hi);
-        }
-        // Within the swath.
-        const double across0 = ca * (e0 - a.east) - sa * dn;
-        const double acrossX = ca * m_pixel;
-        narrow(across0, acrossX, -R, R, lo, hi);
-        if (hi < lo)
-            continue;
-        const int x0 = std::max(0, int(std::ceil(lo)));
-        const int x1 = std::min(m_width - 1, int(std::floor(hi)));
-        uint8_t* px = m_pixels.data() + (size_t(y) * size_t(m_width) + size_t(std::max(0, x0))) * 2;
-        for (int x = x0; x <= x1; ++x, px += 2) {
-            const double s = across0 + acrossX * x;
-            const double k = std::abs(s) * invStep + 0.5;
-            if (!(k < double(steps)))
-                continue;
-            const uint8_t v = profile.values[s < 0.0 ? 0 : 1][size_t(k)];
-            if (v > px[0])
-                px[0] = v;
-            px[1] = 255;
-        }
-    }
+    Grid grid;
+    grid.west = m_west;
+    grid.north = m_north;
+    grid.pixel = m_pixel;
+    grid.x1 = m_width - 1;
+    grid.y1 = m_height - 1;
+    RasterSink sink(m_pixels, m_width, profile);
+    cover(grid, a, b, maxGap, sink);
 }
 
 } // namespace LineImage

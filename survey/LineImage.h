@@ -14,7 +14,25 @@
 #include <cstdint>
 #include <vector>
 
+namespace ZkSideScanSDK {
+struct packageInfo;
+}
+
 namespace LineImage {
+
+// What a frame's samples are, read from its header: `stride` channel values per
+// range sample, `bytesPerValue` 1 or 2, `samples` range samples present (no more
+// than `bytes` hold), `resolution` m apart. Not usable with fewer than two
+// channels or two samples, an odd sample width or a range step that is not a
+// number of metres (0 < r <= 100).
+struct SampleLayout {
+    bool usable = false;
+    int stride = 0;
+    int bytesPerValue = 0;
+    int samples = 0;
+    double resolution = 0.0;
+};
+SampleLayout layoutOf(const ZkSideScanSDK::packageInfo& header, size_t bytes);
 
 // Where a ping was and which way it pointed, on the grid.
 struct Pose {
@@ -42,6 +60,33 @@ struct Profile {
 double buildProfile(const uint8_t* samples, size_t bytes, int stride, int bytesPerValue, int count,
                     double resolution, double altitude, double pixel, Profile& out);
 
+// A metric grid of square pixels: the top left corner of pixel (0, 0) lies at
+// (west, north), columns grow eastwards and rows southwards; pixels outside
+// columns [x0, x1] and rows [y0, y1] are never handed out.
+struct Grid {
+    double west = 0.0, north = 0.0, pixel = 1.0;
+    int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+};
+
+// Receives the pixels of one ping's swath, row by row: pixels x0..x1 of row y,
+// whose signed across-track distance from the track (starboard positive, m) is
+// across0 + acrossX * x.
+class SpanSink
+{
+public:
+    virtual void span(int64_t y, int64_t x0, int64_t x1, double across0, double acrossX) = 0;
+
+protected:
+    ~SpanSink() = default;
+};
+
+// The pixels ping `a` draws as the swath segment up to `b` (the next ping of the
+// line), or as a segment one pixel long when `b` is null or cannot continue the
+// line (behind `a`, turned by 45 degrees or more, or more than maxGap metres
+// away). In a turn, beyond the point where the two across-track lines cross,
+// the ping's own line is added one pixel long, so a pixel may come twice.
+void cover(const Grid& grid, const Pose& a, const Pose* b, double maxGap, SpanSink& sink);
+
 class Raster
 {
 public:
@@ -66,8 +111,6 @@ public:
     uint8_t alpha(int x, int y) const { return row(y)[2 * x + 1]; }
 
 private:
-    void fill(const Pose& a, const Pose* b, double length, const Profile& profile);
-
     double m_west, m_north;
     int m_width, m_height;
     double m_pixel;

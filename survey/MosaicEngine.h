@@ -160,5 +160,5 @@ private:
     std::unique_ptr<MosaicTileStore> m_tiles;
     std::unique_ptr<MosaicLevel> m_level;
     std::unique_ptr<Pending> m_pending;
-    std::string m_error;
+    mutable std::string m_error;
 };

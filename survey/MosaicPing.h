@@ -47,17 +47,21 @@ public:
     // is removed (slant range to ground range over the bottom detection).
     MosaicPingMaker(const Utm& utm, double pixel, bool slantCorrect = true);
 
-    // One frame: `samples` channel-interleaved, `stride` values per range sample,
-    // `bytesPerValue` 1 or 2, `count` range samples `resolution` m apart. The
-    // bottom is tracked for every usable frame, placed or not (so two passes over
-    // a file agree); `bottomFound` says whether this one had a bottom.
-    Result make(const uint8_t* samples, size_t bytes, int stride, int bytesPerValue, int count, double resolution,
-                const NavigationModel::Pose& pose, int line, MosaicPing& out, bool* bottomFound = nullptr);
+    // One frame: `samples` channel-interleaved as `layout` says (LineImage::layoutOf).
+    // With slant correction the bottom is tracked here; call it for every usable
+    // frame of a line, placed or not, so that two passes over a file agree.
+    Result make(const uint8_t* samples, size_t bytes, const LineImage::SampleLayout& layout,
+                const NavigationModel::Pose& pose, int line, MosaicPing& out);
+    // The same with the bottom already tracked (altitude(); 0: none), for a caller
+    // that needs the altitude before the pose (a towfish whose depth comes from the
+    // water depth).
+    Result makeAt(const uint8_t* samples, size_t bytes, const LineImage::SampleLayout& layout, double altitude,
+                  const NavigationModel::Pose& pose, int line, MosaicPing& out);
 
     // The first bottom return of a frame (m of slant range, 0 when none), tracked
-    // as make() does; for a first pass that needs each ping's altitude (a towfish
-    // whose depth comes from the water depth).
-    double altitude(const uint8_t* samples, size_t bytes, int stride, int bytesPerValue, int count, double resolution);
+    // across the frames given.
+    double altitude(const uint8_t* samples, const LineImage::SampleLayout& layout);
+    bool slantCorrect() const { return m_slantCorrect; }
 
     void reset() { m_smoother.reset(); }
 
