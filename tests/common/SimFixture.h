@@ -52,6 +52,12 @@ struct SimOptions
     double towfishDepth = 5.0;
     bool compass = false;
     size_t keepTruth = 0;
+    // The seabed the frames show (kind, objects, altitude). With a GPS feed its
+    // track (gps->track: survey lines, heading, skipped line) places every ping
+    // on it; the objects, the wreck included, are in
+    // sonar().frames().seabed().objects() and, given a path, in that CSV.
+    sim::SimSeabed::Config seabed;
+    std::string objectsTruthFile;
 
     // What a test of the window wants: the window's broadcast probe is answered.
     static SimOptions forWindow()
@@ -95,6 +101,8 @@ public:
         o.frames.packetLoss = in.packetLoss;
         o.restartAfterMs = in.restartAfterMs;
         o.restartPauseMs = in.restartPauseMs;
+        o.frames.seabed = in.seabed;
+        o.frames.objectsTruthFile = in.objectsTruthFile;
         return o;
     }
 

@@ -27,7 +27,7 @@ bool isLoopback(uint32_t ip) { return (ip >> 24) == 127; }
 
 SimFrameStream::SimFrameStream(SimDeviceState& state, const FrameStreamOptions& options)
     : m_state(state), m_options(options),
-      m_dataHeight(std::clamp<uint32_t>(options.dataHeight, 1, maxRows()))
+      m_dataHeight(std::clamp<uint32_t>(options.dataHeight, 1, maxRows())), m_seabed(options.seabed)
 {
 }
 
@@ -46,19 +46,29 @@ std::vector<SimFrameTruth> SimFrameStream::truthRecord() const
 
 std::string SimFrameStream::truthLine(const SimFrameTruth& t)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, "%u,%lld,%.9f,%.9f,%.3f,%.9f,%.9f,%.3f,%.2f,%.3f\n", t.frame,
+    char line[320];
+    std::snprintf(line, sizeof line, "%u,%lld,%.9f,%.9f,%.3f,%.9f,%.9f,%.3f,%.2f,%.3f,%.3f,%.3f,%.3f\n", t.frame,
                   static_cast<long long>(t.sentUs), t.vesselLatitude, t.vesselLongitude, t.vesselHeading,
-                  t.sonarLatitude, t.sonarLongitude, t.sonarHeading, t.depth, t.layback);
+                  t.sonarLatitude, t.sonarLongitude, t.sonarHeading, t.depth, t.layback, t.east, t.north, t.altitude);
     return line;
 }
 
-void SimFrameStream::placeFrame(uint32_t frameNumber, std::vector<uint8_t>& frame)
+SimSeabed::Pose SimFrameStream::poseAt(std::chrono::system_clock::time_point when, uint32_t frameNumber,
+                                       double range) const
+{
+    if (!m_options.track)
+        return m_seabed.poseOfPing(frameNumber, range);
+    const double seconds = std::chrono::duration<double>(when - m_options.epoch).count();
+    const SimVesselTrack::State sonar = SimVesselTrack(*m_options.track).towfishAt(seconds, m_options.towfish);
+    return m_seabed.poseAt(sonar.east, sonar.north, sonar.heading, range);
+}
+
+void SimFrameStream::placeFrame(uint32_t frameNumber, std::chrono::system_clock::time_point now,
+                                const SimSeabed::Pose& pose, std::vector<uint8_t>& frame)
 {
     if (!m_options.track)
         return;
     using namespace std::chrono;
-    const auto now = system_clock::now();
     const SimVesselTrack track(*m_options.track);
     const double seconds = duration<double>(now - m_options.epoch).count();
     const SimVesselTrack::State vessel = track.at(seconds);
@@ -75,6 +85,9 @@ void SimFrameStream::placeFrame(uint32_t frameNumber, std::vector<uint8_t>& fram
     t.sonarHeading = sonar.heading;
     t.depth = towed ? m_options.towfish.depth : 0.0;
     t.layback = towed ? m_options.towfish.layback() : 0.0;
+    t.east = pose.east;
+    t.north = pose.north;
+    t.altitude = pose.altitude;
 
     // The sonar's own sensors: its pressure (depth x 100) and, with a compass,
     // its heading. Navigation is the host's business, not the sonar's.
@@ -91,7 +104,7 @@ void SimFrameStream::placeFrame(uint32_t frameNumber, std::vector<uint8_t>& fram
             m_truthFile = std::fopen(m_options.truthFile.c_str(), "w");
             if (m_truthFile)
                 std::fputs("frame,sent_us,vessel_lat,vessel_lon,vessel_heading,sonar_lat,sonar_lon,sonar_heading,"
-                           "depth_m,layback_m\n", m_truthFile);
+                           "depth_m,layback_m,east_m,north_m,altitude_m\n", m_truthFile);
         }
         if (m_truthFile) {
             std::fputs(truthLine(t).c_str(), m_truthFile);
@@ -112,6 +125,12 @@ int SimFrameStream::packetsPerFrame() const
 
 std::vector<uint8_t> SimFrameStream::buildFrame(uint32_t frameNumber, const SonarSettings& s) const
 {
+    return buildFrame(frameNumber, s, m_seabed.poseOfPing(frameNumber, s.range));
+}
+
+std::vector<uint8_t> SimFrameStream::buildFrame(uint32_t frameNumber, const SonarSettings& s,
+                                                const SimSeabed::Pose& pose) const
+{
     FrameSettings fs;
     fs.dataHeight = m_dataHeight;
     fs.maxDist = s.range;
@@ -126,7 +145,7 @@ std::vector<uint8_t> SimFrameStream::buildFrame(uint32_t frameNumber, const Sona
     // The frame's rows as the seabed renders them, padded to whole packets.
     const size_t frameRows = static_cast<size_t>(packets) * static_cast<size_t>(rowsPerPacket);
     std::vector<uint8_t> rows(frameRows * SimSeabed::kChannels, 0);
-    m_seabed.renderPing(frameNumber, s, m_dataHeight, rows.data());
+    m_seabed.renderPing(pose, frameNumber, s, m_dataHeight, rows.data());
 
     std::vector<uint8_t> out(static_cast<size_t>(packets) * psize);
     for (int i = 0; i < packets; ++i) {
@@ -218,14 +237,16 @@ void SimFrameStream::run()
         const net::SocketAddress dest{s.destIp, s.destPort};
         // A burst repeats one rendered frame with new numbers: rendering every ping
         // would cap the packet rate far below what a stress test asks for.
+        const auto now = std::chrono::system_clock::now();
+        const SimSeabed::Pose pose = poseAt(now, frameNumber, s.range);
         if (!burst || generation != builtGeneration || frame.empty()) {
-            frame = buildFrame(frameNumber, s);
+            frame = buildFrame(frameNumber, s, pose);
             builtGeneration = generation;
         }
         const size_t packets = frame.size() / psize;
         for (size_t i = 0; i < packets; ++i)
             FrameBuilder::setFrameNumber(frame.data() + i * psize, frameNumber);
-        placeFrame(frameNumber, frame);
+        placeFrame(frameNumber, now, pose, frame);
 
         std::vector<size_t> order;
         for (size_t i = 0; i < packets; ++i) {

@@ -44,6 +44,12 @@ struct FrameStreamOptions {
     // gets one line per frame in any case.
     size_t keepTruth = 0;
     std::string truthFile;
+    // The seabed the frames show: kind, objects on it, the towfish's altitude.
+    // With a track every ping shows the ground under the towfish's pose at the
+    // moment it leaves; without one the sonar runs north from the origin.
+    SimSeabed::Config seabed;
+    // Where to write the seabed's objects (SimObject::writeTruth) at start.
+    std::string objectsTruthFile;
 };
 
 // Where the sonar really was when a frame left, for tests to hold a product
@@ -55,6 +61,8 @@ struct SimFrameTruth {
     double sonarLatitude = 0, sonarLongitude = 0, sonarHeading = 0;
     double depth = 0;                // m below the surface
     double layback = 0;              // m behind the antenna along the track
+    double east = 0, north = 0;      // sonar, m from the survey origin
+    double altitude = 0;             // m above the bottom
 };
 
 class SimFrameStream : public WhileThread
@@ -67,6 +75,12 @@ public:
     // back (packetSize bytes each). Public so tests and tools can look at frames
     // without a socket.
     std::vector<uint8_t> buildFrame(uint32_t frameNumber, const SonarSettings& settings) const;
+    // The same, the seabed seen from the given pose (what a frame sent with a track shows).
+    std::vector<uint8_t> buildFrame(uint32_t frameNumber, const SonarSettings& settings, const SimSeabed::Pose& pose) const;
+    // Where the sonar is at a moment (the track since the epoch, the towfish behind
+    // it), for a range setting; without a track, the pose of the frame number.
+    SimSeabed::Pose poseAt(std::chrono::system_clock::time_point when, uint32_t frameNumber, double range) const;
+    const SimSeabed& seabed() const { return m_seabed; }
     int packetsPerFrame() const;
     uint32_t dataHeight() const { return m_dataHeight; }
 
@@ -82,7 +96,8 @@ public:
     // The truth of the frames sent so far (FrameStreamOptions::keepTruth of them).
     std::vector<SimFrameTruth> truthRecord() const;
     // One truth line: frame, sent_us, vessel lat, lon, heading, sonar lat, lon,
-    // heading, depth, layback (the truth file's columns, after its header line).
+    // heading, depth, layback, east, north, altitude (the truth file's columns,
+    // after its header line).
     static std::string truthLine(const SimFrameTruth& t);
 
 protected:
@@ -93,7 +108,8 @@ private:
     void capture(const uint8_t* packet, size_t size);
     // The sonar at the moment the frame leaves: stamps its depth (and heading)
     // into the frame's packets and records the truth.
-    void placeFrame(uint32_t frameNumber, std::vector<uint8_t>& frame);
+    void placeFrame(uint32_t frameNumber, std::chrono::system_clock::time_point now, const SimSeabed::Pose& pose,
+                    std::vector<uint8_t>& frame);
 
     SimDeviceState& m_state;
     const FrameStreamOptions m_options;

@@ -8,13 +8,9 @@ namespace sim {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRockCell = 12.0;        // one possible rock per 12 m x 12 m cell
-constexpr double kWreckRepeat = 300.0;    // a wreck every 300 m of track
-constexpr double kWreckFirst = 45.0;
-constexpr double kWreckLength = 26.0;
-constexpr double kWreckBeam = 6.0;
-constexpr double kWreckHeight = 3.5;
-constexpr double kMaxShadow = 45.0;
+constexpr double kRockCell = 12.0;        // one possible rock per 12 m x 12 m cell of the world
+constexpr double kMaxShadow = 45.0;       // a rock's shadow, m at most
+constexpr int kHeightSamples = 32;        // points along an object's slice for its shadow
 
 uint32_t mix(uint32_t h)
 {
@@ -46,7 +42,7 @@ double valueNoise(double x, double y, uint32_t seed)
     return (a + (b - a) * tx) * (1.0 - ty) + (c + (d - c) * tx) * ty;
 }
 
-// Backscatter strength of the bottom at ground position (x signed: port < 0).
+// Backscatter strength of the textured bottom at a world position (x east, y north).
 double backscatter(double x, double y)
 {
     const double patch = valueNoise(x / 28.0 + 100.0, y / 28.0, 11u) * 0.7 + valueNoise(x / 9.0, y / 9.0, 12u) * 0.3;
@@ -65,99 +61,138 @@ double backscatter(double x, double y)
     return sand * (1.0 - rippleDepth + 2.0 * rippleDepth * ripple * ripple);
 }
 
-// Multiplicative speckle with a mean near 1 (Rayleigh-like).
+// Multiplicative speckle with a mean near 1 (Rayleigh-like) on the textured seabed.
 double speckle(uint32_t ping, uint32_t row, uint32_t channel)
 {
     const double u = (mix(ping * 0x27D4EB2Fu ^ mix(row * 0x165667B1u + channel)) & 0xFFFFFF) / double(0x1000000) + 1e-7;
     return std::sqrt(-2.0 * std::log(u)) * 0.8;
 }
 
-// Interval of x where the line at y crosses a convex polygon (4 corners).
-bool sliceX(const double px[4], const double py[4], double y, double& x0, double& x1)
+
+
+// The uniform seabed's small speckle: +-8 %, flat distribution, mean 1.
+double fineSpeckle(uint32_t ping, uint32_t row, uint32_t channel)
 {
-    bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) % 4;
-        const double ya = py[i], yb = py[j];
-        if ((y < std::min(ya, yb)) || (y > std::max(ya, yb)) || ya == yb)
-            continue;
-        const double x = px[i] + (px[j] - px[i]) * (y - ya) / (yb - ya);
-        if (!any) {
-            x0 = x1 = x;
-            any = true;
-        } else {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-        }
-    }
-    return any && x1 > x0;
+    return 1.0 + 0.16 * (unit(mix(ping * 0x27D4EB2Fu ^ mix(row * 0x165667B1u + channel))) - 0.5);
 }
 
 } // namespace
 
-double SimSeabed::altitudeAt(double y, double range)
+SimSeabed::SimSeabed(const Config& config) : m_config(config)
 {
-    const double h = 7.0 + 2.2 * std::sin(y / 53.0) + 0.8 * std::sin(y / 17.3 + 1.0) + 0.3 * std::sin(y / 4.1);
+    if (m_config.kind == Kind::Textured && m_config.wreck)
+        m_objects.push_back(SimObject::defaultWreck());
+    m_objects.insert(m_objects.end(), m_config.objects.begin(), m_config.objects.end());
+}
+
+double SimSeabed::altitudeAt(double east, double north, double range)
+{
+    const double h = 7.0 + 2.2 * std::sin(north / 53.0 + east / 61.0) + 0.8 * std::sin(north / 17.3 + 1.0 - east / 29.0)
+                   + 0.3 * std::sin(north / 4.1 + east / 4.7);
     return std::clamp(h, 1.0, std::max(1.0, 0.3 * range));
 }
 
-void SimSeabed::collectTargets(double y, double maxGround, std::vector<Target> targets[2]) const
+double SimSeabed::uniformLevel(double r, double alt)
+{
+    // Lambert's law makes the bottom's backscatter fall with the square of the
+    // sine of the grazing angle; the device's own gain takes out the spreading and
+    // one power of it, leaving a level that falls as sin(grazing) = alt / r over a
+    // floor: brightest next to nadir, smoothly darker towards the far range.
+    const double sinGrazing = alt / std::max(r, alt);
+    return 0.15 + 0.6 * sinGrazing;
+}
+
+SimSeabed::Pose SimSeabed::poseAt(double east, double north, double heading, double range) const
+{
+    const double r = std::isfinite(range) && range > 0 ? range : 50.0;
+    Pose p;
+    p.east = east;
+    p.north = north;
+    p.heading = heading;
+    if (m_config.altitude > 0.0)
+        p.altitude = std::clamp(m_config.altitude, 1.0, std::max(1.0, 0.3 * r));
+    else if (m_config.kind == Kind::Uniform)
+        p.altitude = std::clamp(kUniformAltitude, 1.0, std::max(1.0, 0.3 * r));
+    else
+        p.altitude = altitudeAt(east, north, r);
+    return p;
+}
+
+SimSeabed::Pose SimSeabed::poseOfPing(uint32_t ping, double range) const
+{
+    return poseAt(0.0, ping * kPingSpacing, 0.0, range);
+}
+
+void SimSeabed::collectTargets(const Pose& pose, double maxGround, std::vector<Target> targets[2]) const
 {
     targets[0].clear();
     targets[1].clear();
-    const auto iy0 = static_cast<int32_t>(std::floor(y / kRockCell)) - 1;
-    const int32_t cells = static_cast<int32_t>(std::ceil(maxGround / kRockCell)) + 1;
-    for (int32_t iy = iy0; iy <= iy0 + 2; ++iy) {
-        for (int32_t ix = -cells; ix <= cells; ++ix) {
-            const uint32_t h = hash3(ix, iy, 77u);
-            if (unit(h) > 0.30)
-                continue;
-            const double cx = (ix + unit(mix(h + 1))) * kRockCell;
-            const double cy = (iy + unit(mix(h + 2))) * kRockCell;
-            const double radius = 0.4 + 1.3 * unit(mix(h + 3));
-            const double dy = y - cy;
-            if (std::fabs(dy) >= radius || std::fabs(cx) < radius + 1.0)
-                continue;
-            const double w = std::sqrt(radius * radius - dy * dy);
-            const double height = (0.4 + 0.9 * unit(mix(h + 4))) * radius * (w / radius);
-            const double g = std::fabs(cx);
-            targets[cx < 0 ? 0 : 1].push_back({g - w, g + w, height, false});
+    const double alt = pose.altitude;
+    const double h = pose.heading * kPi / 180.0;
+    const double fe = std::sin(h), fn = std::cos(h);    // forward
+    const double se = std::cos(h), sn = -std::sin(h);   // starboard
+
+    if (m_config.kind == Kind::Textured) {
+        // Rocks: at most one in each cell the swath's line passes near.
+        const double reachE = std::fabs(se) * maxGround + kRockCell, reachN = std::fabs(sn) * maxGround + kRockCell;
+        const auto ix0 = static_cast<int32_t>(std::floor((pose.east - reachE) / kRockCell));
+        const auto ix1 = static_cast<int32_t>(std::floor((pose.east + reachE) / kRockCell));
+        const auto iy0 = static_cast<int32_t>(std::floor((pose.north - reachN) / kRockCell));
+        const auto iy1 = static_cast<int32_t>(std::floor((pose.north + reachN) / kRockCell));
+        for (int32_t iy = iy0; iy <= iy1; ++iy) {
+            for (int32_t ix = ix0; ix <= ix1; ++ix) {
+                const uint32_t hash = hash3(ix, iy, 77u);
+                if (unit(hash) > 0.30)
+                    continue;
+                const double ce = (ix + unit(mix(hash + 1))) * kRockCell - pose.east;
+                const double cn = (iy + unit(mix(hash + 2))) * kRockCell - pose.north;
+                const double radius = 0.4 + 1.3 * unit(mix(hash + 3));
+                const double ahead = ce * fe + cn * fn;      // off the ray, along the track
+                const double across = ce * se + cn * sn;     // along the ray, starboard > 0
+                if (std::fabs(ahead) >= radius || std::fabs(across) < radius + 1.0)
+                    continue;
+                const double w = std::sqrt(radius * radius - ahead * ahead);
+                const double height = (0.4 + 0.9 * unit(mix(hash + 4))) * radius * (w / radius);
+                const double g = std::fabs(across);
+                const double shadow = std::min(kMaxShadow, height * (g + w) / std::max(alt - height, 0.4));
+                targets[across < 0 ? 0 : 1].push_back({g - w, g + w, g + w + shadow, height, 0});
+            }
         }
     }
-    // The wreck lies on the starboard side, turned a little off the track.
-    const double k = std::floor((y - kWreckFirst) / kWreckRepeat);
-    const double y0 = kWreckFirst + k * kWreckRepeat;
-    if (y >= y0 - 5.0 && y <= y0 + kWreckLength + 5.0) {
-        const double a = 0.32;                         // radians off the track
-        const double cx = 21.0, cy = y0;
-        const double dx = std::sin(a), dyv = std::cos(a), nx = std::cos(a), ny = -std::sin(a);
-        double px[4], py[4];
-        const double us[4] = {0, kWreckLength, kWreckLength, 0};
-        const double vs[4] = {-kWreckBeam / 2, -kWreckBeam / 2, kWreckBeam / 2, kWreckBeam / 2};
-        for (int i = 0; i < 4; ++i) {
-            px[i] = cx + us[i] * dx + vs[i] * nx;
-            py[i] = cy + us[i] * dyv + vs[i] * ny;
-        }
-        double x0 = 0.0, x1 = 0.0;
-        if (sliceX(px, py, y, x0, x1)) {
-            // Superstructure amidships stands higher than the hull.
-            const double along = (y - cy) / kWreckLength;
-            const double height = kWreckHeight * ((along > 0.35 && along < 0.6) ? 1.5 : 1.0)
-                                * std::min(1.0, std::min(along, 1.0 - along) * 8.0 + 0.3);
-            targets[1].push_back({x0, x1, height, true});
+
+    for (const SimObject& o : m_objects) {
+        for (int side = 0; side < 2; ++side) {
+            const double de = side == 0 ? -se : se, dn = side == 0 ? -sn : sn;
+            double near = 0.0, far = 0.0;
+            if (!o.crossing(pose.east, pose.north, de, dn, &near, &far) || near > maxGround)
+                continue;
+            // The ray from the sonar grazing the top at ground range g and height z
+            // meets the seabed at g * alt / (alt - z); an object as high as the
+            // towfish hides everything beyond it.
+            // Sampled a hair inside the footprint, so the edges count as on it.
+            const double inset = 1e-6 * (far - near);
+            double top = 0.0, shadowEnd = far;
+            for (int k = 0; k <= kHeightSamples; ++k) {
+                const double g = near + inset + (far - near - 2.0 * inset) * k / kHeightSamples;
+                const double z = o.heightOnRay(pose.east, pose.north, de, dn, g);
+                top = std::max(top, z);
+                shadowEnd = std::max(shadowEnd, z < alt ? g * alt / (alt - z) : 1e9);
+            }
+            const int style = o.kind == SimObject::Kind::Box ? 1 : o.kind == SimObject::Kind::Cylinder ? 2 : 3;
+            targets[side].push_back({near, far, shadowEnd, top, style});
         }
     }
 }
 
-void SimSeabed::renderPing(uint32_t ping, const SonarSettings& s, uint32_t rows, uint8_t* out) const
+void SimSeabed::renderPing(const Pose& pose, uint32_t ping, const SonarSettings& s, uint32_t rows, uint8_t* out) const
 {
     if (rows == 0)
         return;
     const double range = std::isfinite(s.range) && s.range > 0 ? s.range : 50.0;
-    const double y = ping * kPingSpacing;
-    const double alt = altitudeAt(y, range);
+    const double alt = std::isfinite(pose.altitude) ? std::clamp(pose.altitude, 0.5, range) : 7.0;
     const double reso = range / rows;
     const double maxGround = std::sqrt(std::max(0.0, range * range - alt * alt));
+    const bool uniform = m_config.kind == Kind::Uniform;
 
     const double power = s.power == 255 ? 0.85 : 0.25 + 0.75 * std::min<int>(s.power, 100) / 100.0;
     const double bright = std::pow(2.0, (std::min<int>(s.brightness, 16) - 8) / 4.0);
@@ -167,8 +202,11 @@ void SimSeabed::renderPing(uint32_t ping, const SonarSettings& s, uint32_t rows,
     const double tvgC = std::isfinite(s.tvgC) ? std::clamp<double>(s.tvgC, -40, 40) : 0.0;
     const bool enhance = s.dynImprove != 0;
 
+    const double h = pose.heading * kPi / 180.0;
+    const double se = std::cos(h), sn = -std::sin(h);   // starboard, east and north
+
     std::vector<Target> targets[2];
-    collectTargets(y, maxGround, targets);
+    collectTargets(pose, maxGround, targets);
 
     auto toByte = [enhance](double v) {
         if (enhance)
@@ -183,37 +221,47 @@ void SimSeabed::renderPing(uint32_t ping, const SonarSettings& s, uint32_t rows,
         // curve with range, B adds dB per metre, C a constant dB offset.
         const double rr = std::max(r, alt);
         const double tvg = std::pow(rr / alt, 0.8 * (tvgA - 1.0)) * std::pow(10.0, (tvgB * r + tvgC) / 20.0);
+        const double g = r > alt ? std::sqrt(r * r - alt * alt) : 0.0;
+        const double level = uniform && r >= alt ? uniformLevel(r, alt) : 0.0;
 
         for (int side = 0; side < 2; ++side) {
             double v;
             if (r < alt) {
                 // Water column: nearly empty, a few fish or particles.
-                const uint32_t h = hash3(static_cast<int32_t>(ping / 3), static_cast<int32_t>(r * 4), 90u + side);
-                v = 0.025 + (unit(h) < 0.002 ? 0.35 : 0.0);
+                const uint32_t hw = hash3(static_cast<int32_t>(ping / 3), static_cast<int32_t>(r * 4), 90u + side);
+                v = 0.025 + (unit(hw) < 0.002 ? 0.35 : 0.0);
             } else {
-                const double g = std::sqrt(r * r - alt * alt);
-                const double x = side == 0 ? -g : g;
-                v = backscatter(x, y) * (0.55 + 0.45 * std::sqrt(alt / r));
+                const double sign = side == 0 ? -1.0 : 1.0;
+                const double x = pose.east + sign * g * se, y = pose.north + sign * g * sn;
+                v = uniform ? level : backscatter(x, y) * (0.55 + 0.45 * std::sqrt(alt / r));
                 // First bottom return: the seabed straight below answers loudest.
                 if (r < alt + 0.8)
                     v += 1.6 * std::exp(-(r - alt) / 0.25);
                 for (const Target& t : targets[side]) {
                     if (g >= t.nearEdge && g < t.farEdge) {
-                        const double across = (g - t.nearEdge) / (t.farEdge - t.nearEdge);
-                        if (t.wreck) {
-                            const bool rib = std::fmod(g * 1.7 + y * 0.5, 1.6) < 0.45;
-                            v = across < 0.12 ? 2.2 : (rib ? 1.3 : 0.75);
-                        } else {
+                        const double span = t.farEdge - t.nearEdge;
+                        const double across = (g - t.nearEdge) / span;
+                        switch (t.style) {
+                        case 0:   // rock: its near flank bright
                             v = across < 0.5 ? 1.5 + 0.8 * (0.5 - across) : 0.8;
+                            break;
+                        case 1:   // box: the face towards the sonar, then its top
+                            v = g - t.nearEdge < std::max(0.12 * span, std::min(0.3, span)) ? 2.2 : 0.9;
+                            break;
+                        case 2:   // cylinder: brightest where its side faces the sonar
+                            v = across < 0.5 ? 1.4 + 1.2 * (0.5 - across) : 0.7 * (1.0 - across) + 0.2;
+                            break;
+                        default: {   // wreck: bright hull side, ribs on deck
+                            const bool rib = std::fmod(std::fabs(g * 1.7 + y * 0.5), 1.6) < 0.45;
+                            v = across < 0.12 ? 2.2 : (rib ? 1.3 : 0.75);
                         }
-                    } else if (g >= t.farEdge) {
-                        const double shadow = std::min(kMaxShadow, t.height * t.farEdge / std::max(alt - t.height, 0.4));
-                        if (g < t.farEdge + shadow)
-                            v *= 0.06;
+                        }
+                    } else if (g >= t.farEdge && g < t.shadowEnd) {
+                        v *= 0.06;
                     }
                 }
             }
-            v *= gain * tvg * speckle(ping, row, static_cast<uint32_t>(side));
+            v *= gain * tvg * (uniform ? fineSpeckle(ping, row, uint32_t(side)) : speckle(ping, row, uint32_t(side)));
             o[side] = toByte(v);
         }
 
@@ -224,11 +272,13 @@ void SimSeabed::renderPing(uint32_t ping, const SonarSettings& s, uint32_t rows,
         } else {
             const double below = r - alt;
             d = 2.4 * std::exp(-below / 0.35) + 0.25 * std::exp(-below / 4.0);
-            const double layer1 = alt * 0.18 + 0.8, layer2 = alt * 0.35 + 1.9;
-            d += 0.35 * std::exp(-std::pow((below - layer1) / 0.12, 2.0));
-            d += 0.22 * std::exp(-std::pow((below - layer2) / 0.15, 2.0));
+            if (!uniform) {
+                const double layer1 = alt * 0.18 + 0.8, layer2 = alt * 0.35 + 1.9;
+                d += 0.35 * std::exp(-std::pow((below - layer1) / 0.12, 2.0));
+                d += 0.22 * std::exp(-std::pow((below - layer2) / 0.15, 2.0));
+            }
         }
-        d *= gain * speckle(ping, row, 2u);
+        d *= gain * (uniform ? fineSpeckle(ping, row, 2u) : speckle(ping, row, 2u));
         o[2] = toByte(d);
     }
 }

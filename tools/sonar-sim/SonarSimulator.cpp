@@ -29,6 +29,12 @@ SonarSimulator::~SonarSimulator()
 bool SonarSimulator::start(std::string* error)
 {
     stop();
+    if (!m_options.frames.objectsTruthFile.empty()) {
+        const SimVesselTrack::Config origin = m_options.frames.track.value_or(SimVesselTrack::Config{});
+        if (!SimObject::writeTruth(m_options.frames.objectsTruthFile, m_frames.seabed().objects(), origin.originLatitude,
+                                   origin.originLongitude, error))
+            return false;
+    }
     if (!m_discovery.bind(error) || !m_command.listen(error))
         return false;
     m_discovery.start();

@@ -4,6 +4,7 @@
 #include "SimGpsFeed.h"
 #include "SonarSimCli.h"
 #include "SonarSimulator.h"
+#include "SimWorldCli.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,6 +79,8 @@ SimOptions parseOptions(const QCoreApplication& app)
                   allowRemote, duration});
     sim::SonarSimCli sonarCli;
     sonarCli.addOptions(p);
+    sim::SimWorldCli worldCli;
+    worldCli.addOptions(p);
     p.process(app);
 
     SimOptions o;
@@ -105,6 +108,9 @@ SimOptions parseOptions(const QCoreApplication& app)
         if (!okLat || !okLon || qAbs(g.track.originLatitude) > 85 || qAbs(g.track.originLongitude) > 180)
             fail(QStringLiteral("--gps-origin needs LAT,LON in degrees"));
     }
+    QString worldError;
+    if (!worldCli.track(p, &g.track, &worldError))
+        fail(worldError);
     g.epoch = std::chrono::system_clock::now()
         + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(g.warmUpSeconds));
 
@@ -150,6 +156,8 @@ SimOptions parseOptions(const QCoreApplication& app)
     if (o.sonar) {
         o.sonar->frames.track = g.track;
         o.sonar->frames.epoch = g.epoch;
+        if (!worldCli.seabed(p, &o.sonar->frames.seabed, &o.sonar->frames.objectsTruthFile, &worldError))
+            fail(worldError);
     }
     if (!o.gps && !o.sonar)
         fail(QStringLiteral("nothing to simulate: drop --no-sonar or give --gps-udp or --gps-pty (see --help)"));
@@ -184,6 +192,12 @@ int main(int argc, char** argv)
         std::printf("sonar %s: discovery udp %s:%u, commands tcp %s:%u\n", options.sonar->discovery.deviceName.c_str(),
                     options.sonar->address.c_str(), sonar->discoveryPort(), options.sonar->address.c_str(),
                     sonar->commandPort());
+        std::fflush(stdout);
+    }
+
+    if (options.sonar && options.sonar->frames.track && options.sonar->frames.track->lines > 0) {
+        const sim::SimVesselTrack track(*options.sonar->frames.track);
+        std::printf("survey: %d lines, %.0f m, %.0f s\n", track.config().lines, track.surveyLength(), track.surveySeconds());
         std::fflush(stdout);
     }
 
