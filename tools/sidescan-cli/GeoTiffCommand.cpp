@@ -1,6 +1,7 @@
 #include "GeoTiffCommand.h"
 
 #include "NavigationOptions.h"
+#include "OptionValue.h"
 #include "ProgressBar.h"
 #include "StopSignals.h"
 #include "Subcommands.h"
@@ -23,15 +24,6 @@ struct Options {
     int zone = 0;        // --utm-zone: the grid of an XTF file's projected coordinates
     bool south = false;
 };
-
-// The value of option `name`, checked by `accept`; an empty string or the reason.
-template <typename Accept>
-QString optionValue(const QStringList& args, int& i, const char* name, const char* rule, Accept accept)
-{
-    if (i + 1 >= args.size())
-        return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
-    return accept(args[++i]) ? QString() : QStringLiteral("%1 must be %2").arg(QLatin1String(name), QLatin1String(rule));
-}
 
 // Parses the arguments; returns an empty string or the one-line reason.
 QString parse(const QStringList& args, Options& o)

@@ -6,6 +6,7 @@
 #include "GeoTiffCommand.h"
 #include "GpsCommand.h"
 #include "InfoCommand.h"
+#include "MosaicCommand.h"
 #include "PoiCommand.h"
 #include "RecordCommand.h"
 #include "RenderCommand.h"
@@ -44,6 +45,13 @@ const std::vector<Subcommand>& subcommands()
          "write a recording as a georeferenced image (GeoTIFF, UTM) of the seabed; every ping placed by its time between "
          "GPS fixes, the sonar by its offsets from the antenna or its layback (the recording's NAME.nav.ini, then the options)",
          &GeoTiffCommand::run},
+        {"mosaic", "FILE... --out SURVEY.tif [--resolution M] [--blend priority|average|max|last] [--no-normalize] "
+                   "[--kmz SURVEY.kmz] [--coverage COVER.geojson] [--area AREA.geojson] [--palette 0-6] "
+                   "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S] [--utm-zone 1-60N|S]",
+         "one mosaic of every recording given (each its own lines) on the UTM grid of the survey's centre: a Cloud-Optimized "
+         "GeoTIFF (grey or colour table, alpha, line count), a KMZ super-overlay, coverage 1x/2x as GeoJSON; with --area "
+         "the covered percentages and every holiday over 4 m^2 (default resolution: the finest range step, at least 0.05 m)",
+         &MosaicCommand::run},
     };
     return list;
 }
