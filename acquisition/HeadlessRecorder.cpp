@@ -73,7 +73,10 @@ HeadlessRecorder::HeadlessRecorder(const Settings& settings, QObject* parent)
             emit firstPartOpened(path);
     });
     connect(fileSave(), &FileSave::partClosed, this,
-            [this](const QString& path) { emitEvent(QStringLiteral("part closed %1").arg(path)); });
+            [this](const QString& path) {
+                emitEvent(QStringLiteral("part closed %1").arg(path));
+                emit partClosed(path);
+            });
 
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &HeadlessRecorder::tick);

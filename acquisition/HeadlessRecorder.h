@@ -109,6 +109,8 @@ signals:
     // The recording's first part, under the name the recorder really took (the
     // next free one when the name asked for was taken meanwhile).
     void firstPartOpened(const QString& path);
+    // A part of the recording is complete on disk (every part, the last one at the end).
+    void partClosed(const QString& path);
     void finished(int exitCode);
 
 private:

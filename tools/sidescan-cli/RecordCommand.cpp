@@ -1,6 +1,8 @@
 #include "RecordCommand.h"
 
+#include "MosaicUpdater.h"
 #include "NavigationOptions.h"
+#include "OptionValue.h"
 #include "geo/NavigationSettingsFile.h"
 #include "StopSignals.h"
 #include "Subcommands.h"
@@ -10,6 +12,7 @@
 #include "acquisition/HeadlessRecorder.h"
 #include "showClass/SettingsSchema.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -21,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <functional>
 #include <cstdio>
 
@@ -336,9 +340,19 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
     // are saved next to the recording for the products made from it later.
     QStringList args;
     NavigationOptions navigation;
+    QString mosaicPath;   // --mosaic: the survey mosaic kept up to date part by part
     for (int i = 0; i < allArgs.size(); ++i) {
         QString reason;
         if (navigation.take(allArgs, i, reason)) {
+            if (!reason.isEmpty()) {
+                err << "record: " << reason << '\n';
+                return HeadlessRecorder::BadArguments;
+            }
+        } else if (allArgs[i] == QLatin1String("--mosaic")) {
+            reason = optionValue(allArgs, i, "--mosaic", "a file name (SURVEY.tif)", [&](const QString& v) {
+                mosaicPath = v;
+                return !v.isEmpty();
+            });
             if (!reason.isEmpty()) {
                 err << "record: " << reason << '\n';
                 return HeadlessRecorder::BadArguments;
@@ -436,7 +450,27 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
         }
     });
 
+    // Every closed part brings the mosaic up to date, off the event loop.
+    std::unique_ptr<MosaicUpdater> mosaic;
+    if (!mosaicPath.isEmpty()) {
+        SurveyMosaic::Options m;
+        m.out = mosaicPath;
+        m.navigation = nav;
+        mosaic = std::make_unique<MosaicUpdater>(m, [&loop, &line](const QString& text) {
+            QMetaObject::invokeMethod(&loop, [&line, text] { line(text); }, Qt::QueuedConnection);
+        });
+        QObject::connect(&recorder, &HeadlessRecorder::partClosed, &loop,
+                         [&](const QString& part) { mosaic->partClosed(part); });
+    }
+    bool stopAsked = false;
     stopSignals.watch(&loop, [&] {
+        // The first signal ends the recording (its mosaic is still made); a
+        // second one gives the mosaic up, and the last complete one stays.
+        if (stopAsked && mosaic) {
+            mosaic->abandon();
+            line(QStringLiteral("mosaic update abandoned (%1)").arg(StopSignals::lastSignalName()));
+        }
+        stopAsked = true;
         recorder.requestStop(QStringLiteral("signal received (%1)").arg(StopSignals::lastSignalName()));
     });
 
@@ -452,5 +486,24 @@ int RecordCommand::run(const QStringList& allArgs, QTextStream& out, QTextStream
     line(recorder.summary());
     if (exitCode != HeadlessRecorder::Clean)
         err << "record: " << recorder.stopReason() << '\n';
+    if (mosaic) {
+        // The last part's update, with signals and log lines still handled.
+        QEventLoop wait;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (mosaic->upToDate())
+                wait.quit();
+        });
+        poll.start();
+        wait.exec();
+        const SurveyMosaic::Report r = mosaic->finish();
+        QCoreApplication::sendPostedEvents(&loop);
+        if (!r.ok && exitCode == HeadlessRecorder::Clean) {
+            err << "record: the mosaic " << mosaicPath << " is not up to date: "
+                << (r.stopped ? QStringLiteral("abandoned") : r.error) << '\n';
+            return HeadlessRecorder::FileFailure;
+        }
+    }
     return exitCode;
 }

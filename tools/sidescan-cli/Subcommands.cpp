@@ -35,10 +35,12 @@ const std::vector<Subcommand>& subcommands()
         {"record",
          "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
          "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose] "
-         "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M]",
+         "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--mosaic SURVEY.tif]",
          "record a survey without a window: connect, set up and start the sonar, record DB parts until the duration, "
          "SIGINT, SIGTERM or SIGHUP (a clean end, exit 0); the sonar's offsets "
-         "and towfish (options or the config's [navigation]) are saved as NAME.nav.ini beside the recording",
+         "and towfish (options or the config's [navigation]) are saved as NAME.nav.ini beside the recording; "
+         "--mosaic keeps a survey mosaic (as `mosaic` writes it) of every closed part, the last one at the end "
+         "(a second signal gives that up; exit 3 when the mosaic could not be made)",
          &RecordCommand::run},
         {"geotiff", "FILE.DB|FILE.xtf --out LINE.tif [--resolution M] [--slant-correct] [--palette " OQ_PALETTE_RANGE "] "
                     "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S] [--utm-zone 1-60N|S]",
