@@ -275,6 +275,68 @@
     </message>
 </context>
 <context>
+    <name>ContactMeasureOverlay</name>
+    <message>
+        <source>目标已保存：id %1，%2</source>
+        <translation>Contact saved: id %1, %2</translation>
+    </message>
+    <message>
+        <source>长</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>长 × 宽 × 高：</source>
+        <translation>L × W × H: </translation>
+    </message>
+    <message>
+        <source>拖动：目标长度</source>
+        <translation>Drag: the object&apos;s length</translation>
+    </message>
+    <message>
+        <source>拖动：目标宽度</source>
+        <translation>Drag: the object&apos;s width</translation>
+    </message>
+    <message>
+        <source>拖动：阴影（可选），回车保存</source>
+        <translation>Drag: its shadow (optional); Enter saves</translation>
+    </message>
+    <message>
+        <source>回车保存，Esc 重来</source>
+        <translation>Enter saves, Esc starts again</translation>
+    </message>
+    <message>
+        <source>保存目标</source>
+        <translation>Save contact</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ContactMeasureTool</name>
+    <message>
+        <source>请先拖动测量目标的长度</source>
+        <translation>Drag along the object to measure its length first</translation>
+    </message>
+    <message>
+        <source>目标不在图像上，未保存</source>
+        <translation>The contact is not on the image: not saved</translation>
+    </message>
+</context>
+<context>
     <name>CppInformationCenter</name>
     <message>
         <source>已连接</source>
@@ -664,6 +726,14 @@
     <message>
         <source>保留</source>
         <translation>Keep</translation>
+    </message>
+    <message>
+        <source>结束目标测量</source>
+        <translation>Stop measuring contacts</translation>
+    </message>
+    <message>
+        <source>测量目标</source>
+        <translation>Measure contacts</translation>
     </message>
 </context>
 <context>
@@ -1063,6 +1133,26 @@
     <message>
         <source>图像：%1 × %2</source>
         <translation>Picture: %1 × %2</translation>
+    </message>
+    <message>
+        <source>长 × 宽 × 高：</source>
+        <translation>L × W × H: </translation>
+    </message>
+    <message>
+        <source>阴影：</source>
+        <translation>Shadow: </translation>
+    </message>
+    <message>
+        <source>测线：</source>
+        <translation>Line: </translation>
+    </message>
+    <message>
+        <source>左舷</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>右舷</source>
+        <translation>Starboard</translation>
     </message>
 </context>
 <context>

@@ -274,6 +274,68 @@
     </message>
 </context>
 <context>
+    <name>ContactMeasureOverlay</name>
+    <message>
+        <source>目标已保存：id %1，%2</source>
+        <translation>目标已保存：id %1，%2</translation>
+    </message>
+    <message>
+        <source>长</source>
+        <translation>长</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>宽</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>阴影</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>高</translation>
+    </message>
+    <message>
+        <source>长 × 宽 × 高：</source>
+        <translation>长 × 宽 × 高：</translation>
+    </message>
+    <message>
+        <source>拖动：目标长度</source>
+        <translation>拖动：目标长度</translation>
+    </message>
+    <message>
+        <source>拖动：目标宽度</source>
+        <translation>拖动：目标宽度</translation>
+    </message>
+    <message>
+        <source>拖动：阴影（可选），回车保存</source>
+        <translation>拖动：阴影（可选），回车保存</translation>
+    </message>
+    <message>
+        <source>回车保存，Esc 重来</source>
+        <translation>回车保存，Esc 重来</translation>
+    </message>
+    <message>
+        <source>保存目标</source>
+        <translation>保存目标</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ContactMeasureTool</name>
+    <message>
+        <source>请先拖动测量目标的长度</source>
+        <translation>请先拖动测量目标的长度</translation>
+    </message>
+    <message>
+        <source>目标不在图像上，未保存</source>
+        <translation>目标不在图像上，未保存</translation>
+    </message>
+</context>
+<context>
     <name>CppInformationCenter</name>
     <message>
         <source>已连接</source>
@@ -640,6 +702,14 @@
     <message>
         <source>保留</source>
         <translation>保留</translation>
+    </message>
+    <message>
+        <source>结束目标测量</source>
+        <translation>结束目标测量</translation>
+    </message>
+    <message>
+        <source>测量目标</source>
+        <translation>测量目标</translation>
     </message>
 </context>
 <context>
@@ -1158,6 +1228,26 @@
     <message>
         <source>图像：%1 × %2</source>
         <translation>图像：%1 × %2</translation>
+    </message>
+    <message>
+        <source>长 × 宽 × 高：</source>
+        <translation>长 × 宽 × 高：</translation>
+    </message>
+    <message>
+        <source>阴影：</source>
+        <translation>阴影：</translation>
+    </message>
+    <message>
+        <source>测线：</source>
+        <translation>测线：</translation>
+    </message>
+    <message>
+        <source>左舷</source>
+        <translation>左舷</translation>
+    </message>
+    <message>
+        <source>右舷</source>
+        <translation>右舷</translation>
     </message>
 </context>
 <context>

@@ -427,6 +427,93 @@ size_t DrawingEngine::rowSamples(int index, uint8_t* dest, size_t capacity) cons
     return length;
 }
 
+bool DrawingEngine::rowNearPath(double path, ScanRow& row, double& altitude, bool& groundRange) const
+{
+    altitude = std::numeric_limits<double>::quiet_NaN();
+    // The pin keeps the rows and both stores where they are (a slant switch
+    // swaps the stores only when no pin is held).
+    const ReadPin pinned(*this);
+    const Snapshot& s = pinned.snapshot();
+    groundRange = m_slantCorrection.load();
+    if (s.count == 0 || !std::isfinite(path))
+        return false;
+    const auto at = [&](int k) -> const ScanRow& { return m_rows[(s.oldest + k) % kN]; };
+    // Path offsets grow from the oldest row to the newest.
+    int lo = 0, hi = s.count - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (at(mid).pathOffset < path)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0 && std::abs(at(lo - 1).pathOffset - path) <= std::abs(at(lo).pathOffset - path))
+        --lo;
+    row = at(lo);
+    const uint8_t* raw = groundRange ? m_raw.get() : m_store.get();
+    double found[5];
+    int n = 0;
+    for (int k = std::max(0, lo - 2); k <= std::min(s.count - 1, lo + 2); ++k) {
+        const ScanRow& r = at(k);
+        const size_t length = static_cast<size_t>(std::max(r.sampleCount, 0)) * r.rowStride;
+        if (!raw || length == 0 || r.sampleOffset < 0 || static_cast<size_t>(r.sampleOffset) + length > m_storeSize)
+            continue;
+        const Bottom::Result b = Bottom::detect(raw + r.sampleOffset, r.rowStride, r.sampleCount, r.rangeResolution);
+        if (b.found())
+            found[n++] = b.altitude;
+    }
+    if (n > 0) {
+        std::sort(found, found + n);
+        altitude = n % 2 ? found[n / 2] : 0.5 * (found[n / 2 - 1] + found[n / 2]);
+    }
+    return true;
+}
+
+std::vector<DrawingEngine::RawRow> DrawingEngine::rawRowsBetween(double fromPath, double toPath, int maxRows) const
+{
+    std::vector<RawRow> out;
+    if (!(fromPath <= toPath) || maxRows <= 0)
+        return out;
+    const ReadPin pinned(*this);
+    const Snapshot& s = pinned.snapshot();
+    const uint8_t* raw = m_slantCorrection.load() ? m_raw.get() : m_store.get();
+    if (s.count == 0 || !raw)
+        return out;
+    const auto at = [&](int k) -> const ScanRow& { return m_rows[(s.oldest + k) % kN]; };
+    const auto firstAtLeast = [&](double path) {
+        int lo = 0, hi = s.count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (at(mid).pathOffset < path)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const int first = firstAtLeast(fromPath);
+    int end = first;
+    while (end < s.count && at(end).pathOffset <= toPath)
+        ++end;
+    const int n = end - first;
+    const int take = std::min(n, maxRows);
+    out.reserve(size_t(std::max(take, 0)));
+    for (int i = 0; i < take; ++i) {
+        const int k = first + (take > 1 ? int((long long)(n - 1) * i / (take - 1)) : 0);
+        const ScanRow& r = at(k);
+        const size_t length = static_cast<size_t>(std::max(r.sampleCount, 0)) * r.rowStride;
+        if (length == 0 || r.sampleOffset < 0 || static_cast<size_t>(r.sampleOffset) + length > m_storeSize)
+            continue;
+        RawRow copy;
+        copy.row = r;
+        copy.samples.assign(raw + r.sampleOffset, raw + r.sampleOffset + length);
+        const Bottom::Result b = Bottom::detect(copy.samples.data(), r.rowStride, r.sampleCount, r.rangeResolution);
+        copy.altitude = b.found() ? b.altitude : std::numeric_limits<double>::quiet_NaN();
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
 double DrawingEngine::displayedRange() const
 {
     return m_displayedRange.load();

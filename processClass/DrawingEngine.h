@@ -93,6 +93,22 @@ public:
     // into `dest`; returns the number of bytes copied (0 when index is out of range).
     // These are the bytes as shown: ground range while the slant-range correction is on.
     size_t rowSamples(int index, uint8_t* dest, size_t capacity) const;
+    // The kept row nearest to path offset `path` and the towfish's altitude above
+    // the seabed there: the median of the first returns (Bottom::detect) of up to
+    // five rows centred on it, found in the raw samples whichever way the rows are
+    // shown (NaN when none of them shows a bottom). `groundRange` tells whether the
+    // rows are shown in ground range (slant correction on). False when no row is kept.
+    bool rowNearPath(double path, ScanRow& row, double& altitude, bool& groundRange) const;
+    // One kept row with its raw samples (slant range, as received) and the
+    // altitude found in them (NaN when none).
+    struct RawRow {
+        ScanRow row;
+        std::vector<uint8_t> samples;
+        double altitude = 0.0;
+    };
+    // The kept rows whose path offsets lie in [fromPath, toPath], oldest first; at
+    // most `maxRows` of them, evenly spread, when more lie there.
+    std::vector<RawRow> rawRowsBetween(double fromPath, double toPath, int maxRows) const;
     // Range spread over half the sidescan image by the last waterfall rendering; 0 before.
     double displayedRange() const;
     size_t storeSize() const { return m_storeSize; }

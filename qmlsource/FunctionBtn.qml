@@ -17,6 +17,11 @@ Row {
     readonly property bool m_readingFile: c.f_fileStatusIsReading(c.m_fileStatus)
     readonly property bool m_savingFile: c.f_fileStatusIsSaving(c.m_fileStatus)
     property bool m_showCursorRuler: false
+    // The sidescan view's contact measuring (length, width, shadow); the plain
+    // measuring line and it take turns.
+    property bool m_measureContacts: false
+    onM_showCursorRulerChanged: if (m_showCursorRuler) m_measureContacts = false
+    onM_measureContactsChanged: if (m_measureContacts) m_showCursorRuler = false
     // A reconnection after a fault is under way (the session keeps the sonar).
     readonly property bool m_reconnecting: c.reconnectAttempt > 0
     // The operator chose "record anyway" without a GPS fix: asked once a run.
@@ -292,6 +297,12 @@ Row {
                             };
                             cMyMessageDialog.fOpen(qsTr("提示"), qsTr("是否清空POI 列表？"));
                         }
+                    }
+                    IconBtnStyle {
+                        objectName: "poiMeasureButton"
+                        icon.source: bar.m_measureContacts ? "image/poi_measure_active.png" : "image/poi_measure.png"
+                        toolTipText: bar.m_measureContacts ? qsTr("结束目标测量") : qsTr("测量目标")
+                        onClicked: bar.m_measureContacts = !bar.m_measureContacts
                     }
                     IconBtnStyle {
                         objectName: "poiAddButton"

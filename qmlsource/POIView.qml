@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import "MyStyle"
+import "MeasureLogic.js" as ML
 
 // The list of points of interest with their thumbnails, and the detail window
 // of one of them.
@@ -91,6 +92,8 @@ Rectangle {
             required property real modelLat
             required property real modelLon
             readonly property bool m_active: poiView.m.isSelectActivePoi && poiView.m.curActivePoi === modelPoiId
+            // A contact's figures (entries are made afresh on every change of the list).
+            readonly property var m_info: cPOIImageProvider.fGetPoiInfo(modelPoiId)
             x: 5
             width: list.width - 10
             height: width * 0.75
@@ -134,6 +137,25 @@ Rectangle {
                           + (isFinite(entry.modelLat) && isFinite(entry.modelLon) ? "" : "  " + qsTr("无位置"))
                     color: "yellow"
                     font.pixelSize: 18
+                }
+            }
+            Rectangle {
+                visible: !!entry.m_info.contact
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.margins: 4
+                width: figuresText.implicitWidth
+                height: figuresText.implicitHeight
+                radius: 3
+                color: "#aa000000"
+                Text {
+                    id: figuresText
+                    objectName: "poiEntryFigures"
+                    leftPadding: 4
+                    rightPadding: 4
+                    text: ML.summary(entry.m_info.lengthM, entry.m_info.widthM, entry.m_info.heightM)
+                    color: "white"
+                    font.pixelSize: 14
                 }
             }
             Row {
@@ -268,6 +290,24 @@ Rectangle {
                     text: qsTr("时间：") + (poiWindow.m_info.markedMs > 0
                                             ? new Date(poiWindow.m_info.markedMs).toISOString().substring(0, 19).replace("T", " ") + " UTC"
                                             : qsTr("未知"))
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
+                Text {
+                    objectName: "poiDetailFigures"
+                    visible: !!poiWindow.m_info.contact
+                    text: qsTr("长 × 宽 × 高：") + ML.summary(poiWindow.m_info.lengthM, poiWindow.m_info.widthM,
+                                                          poiWindow.m_info.heightM)
+                          + "    " + qsTr("阴影：") + ML.figure(poiWindow.m_info.shadowM)
+                          + (ML.isKnown(poiWindow.m_info.shadowM) ? " m" : "")
+                    color: "yellow"
+                    font.pixelSize: 18
+                }
+                Text {
+                    objectName: "poiDetailLine"
+                    visible: !!poiWindow.m_info.contact
+                    text: qsTr("测线：") + (poiWindow.m_info.line || "-") + "    "
+                          + (poiWindow.m_info.channel === 1 ? qsTr("右舷") : poiWindow.m_info.channel === 0 ? qsTr("左舷") : "-")
                     color: "yellow"
                     font.pixelSize: 18
                 }

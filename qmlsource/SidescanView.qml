@@ -128,6 +128,14 @@ Item {
         resolution: view.m_resolution
     }
 
+    ContactMeasureOverlay {
+        id: contactOverlay
+        objectName: "contactMeasureOverlay"
+        manager: view.m
+        anchors.fill: image
+        visible: cFunctionBtn.m_measureContacts
+    }
+
     PausedBadge {
         objectName: "sidePausedBadge"
         y: 66   // below the ruler

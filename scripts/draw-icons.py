@@ -190,6 +190,12 @@ def connect_layers(c):
     return [(ring(0.38, 0.5, 0.17, 0.08), c), (ring(0.62, 0.5, 0.17, 0.08), c)]
 
 
+def measure_layers(body, rule):
+    return [(rect(0.22, 0.5, 0.58, 0.72), body), (poly((0.58, 0.5), (0.86, 0.5), (0.86, 0.72), (0.58, 0.72)), (90, 100, 115)),
+            (line(0.22, 0.3, 0.58, 0.3, 0.06), rule), (line(0.22, 0.2, 0.22, 0.4, 0.06), rule),
+            (line(0.58, 0.2, 0.58, 0.4, 0.06), rule), (line(0.12, 0.82, 0.9, 0.82, 0.05), rule)]
+
+
 def function_icons():
     pinW = lambda c: [(pin(0.5, 0.36, 0.2), c)]
     return {
@@ -220,6 +226,9 @@ def function_icons():
         "poi_clear.png": pinW(YELLOW) + [(line(0.64, 0.64, 0.92, 0.92, 0.07), RED), (line(0.92, 0.64, 0.64, 0.92, 0.07), RED)],
         "poi_add.png": [(line(0.5, 0.2, 0.5, 0.8, 0.1), YELLOW), (line(0.2, 0.5, 0.8, 0.5, 0.1), YELLOW)],
         "poi_sub.png": [(line(0.2, 0.5, 0.8, 0.5, 0.1), YELLOW)],
+        # contact measuring: an object on the seabed, its shadow, and a dimension line over it
+        "poi_measure.png": measure_layers(YELLOW, WHITE),
+        "poi_measure_active.png": measure_layers(ACCENT, ACCENT),
     }
 
 

@@ -21,6 +21,7 @@
 #include "showClass/POIImageProvider.h"
 #include "showClass/QmlModuleCheck.h"
 #include "showClass/ScanDisplayManager.h"
+#include "showClass/ContactMeasureTool.h"
 #include "showClass/SettingsSchema.h"
 #include "showClass/ShowImage.h"
 #include "showClass/ReplayControl.h"
@@ -71,6 +72,7 @@ void registerQmlTypes()
     qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
     qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
     qmlRegisterType<ScanDisplayManager>("ScanDisplayManager.module", 1, 0, "ScanDisplayManager");
+    qmlRegisterType<ContactMeasureTool>("ContactMeasureTool.module", 1, 0, "ContactMeasureTool");
     qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
     qmlRegisterType<DevInfo>("DevInfo.module", 1, 0, "DevInfo");
     qmlRegisterType<GpsDeviceBase>("GpsDeviceBase.module", 1, 0, "GpsDeviceBase");

@@ -206,6 +206,7 @@ MainWindow::MainWindow(QObject* rootObject)
                     m_recordingPath = m_session->fileSave()->currentPart();
                 m_recordingParts << m_recordingPath;
                 m_poiJournal->setRecording(m_recordingPath);
+                setLiveLine(m_recordingPath);
             });
         }
         // The badge measures the files actually written (the later parts as the
@@ -213,6 +214,7 @@ MainWindow::MainWindow(QObject* rootObject)
         connect(m_session.get(), &SonarSession::recordingPartOpened, this, [this](const QString& path) {
             if (!m_recordingParts.contains(path))
                 m_recordingParts << path;
+            setLiveLine(path);
         });
         m_statusTimer = new QTimer(this);
         m_statusTimer->setInterval(500);
@@ -283,8 +285,10 @@ void MainWindow::wireNavigation()
     });
     if (m_informationCenter) {
         connect(m_informationCenter, &InformationCenter::connectStatusChanged, this, [this] {
-            if (m_informationCenter->connectStatus() == InformationCenter::ConnectStatus::Connected)
+            if (m_informationCenter->connectStatus() == InformationCenter::ConnectStatus::Connected) {
                 m_playbackPath.clear();
+                setLiveLine(QString());
+            }
         });
         connect(m_informationCenter, &InformationCenter::sigSaveFile, this, [this](const QString& name) {
             m_navigationSetup->fsaveFor(localFilePathFromUrl(name));
@@ -329,6 +333,15 @@ void MainWindow::onOperatorConnected()
         m_scanDisplayManager->fStartWaterfallUpdate();
 }
 
+// Contacts marked on the live waterfall name the recording part being written.
+void MainWindow::setLiveLine(const QString& recordingPart)
+{
+    if (m_scanDisplayManager)
+        m_scanDisplayManager->setLineName(recordingPart.isEmpty()
+                                              ? QStringLiteral("live")
+                                              : QStringLiteral("live ") + QFileInfo(recordingPart).fileName());
+}
+
 void MainWindow::resetDisplay(bool keepPois)
 {
     m_trackFilter.reset();
@@ -361,6 +374,8 @@ void MainWindow::onReadFile(const QString& fileName)
     // A recording saved with its own navigation settings shows them in the panel
     // (and its rows and products use them); the panel's stay otherwise.
     m_playbackPath = localFilePathFromUrl(fileName);
+    if (m_scanDisplayManager)
+        m_scanDisplayManager->setLineName(QFileInfo(m_playbackPath).fileName());
     if (m_navigationSetup)
         m_navigationSetup->floadFrom(m_playbackPath);
     if (!m_fileLoader->startLoad(fileName))

@@ -95,6 +95,7 @@ private:
     // Clears track and waterfall (keepPois: the points stay in their list) and
     // restarts the refresh.
     void resetDisplay(bool keepPois);
+    void setLiveLine(const QString& recordingPart);
     // The operator (not a reconnection) connected: a different sonar starts afresh.
     void onOperatorConnected();
     // Hands the data path's counters and the recording's size to the status line.

@@ -241,7 +241,15 @@ QVariantMap POIImageProvider::fGetPoiInfo(int inId) const
         if (p.id == inId)
             return {{QStringLiteral("markedMs"), double(p.markedMs)},
                     {QStringLiteral("width"), p.thumbWidth()},
-                    {QStringLiteral("height"), p.thumbHeight()}};
+                    {QStringLiteral("height"), p.thumbHeight()},
+                    // A contact's figures (ground metres, NaN while unknown).
+                    {QStringLiteral("contact"), p.isContact()},
+                    {QStringLiteral("lengthM"), p.length},
+                    {QStringLiteral("widthM"), p.width},
+                    {QStringLiteral("heightM"), p.height},
+                    {QStringLiteral("shadowM"), p.shadowLength},
+                    {QStringLiteral("line"), p.line},
+                    {QStringLiteral("channel"), int(p.channel)}};
     return {};
 }
 

@@ -783,6 +783,72 @@ QVariantMap ScanDisplayManager::fSideDataAt(double inX, double inY) const
             {QStringLiteral("path"), m_params->topPath - scale * inY}};
 }
 
+SeabedPoint ScanDisplayManager::seabedPointAt(double x, double y) const
+{
+    SeabedPoint out;
+    if (!m_params || !m_engine || !std::isfinite(x) || !std::isfinite(y))
+        return out;
+    const double scale = m_params->sidescanScale;
+    out.across = (x - m_params->sidescanWidth * 0.5) * scale - m_shownPan;
+    out.path = m_params->topPath - scale * y;
+    double altitude = 0.0;
+    // Beyond the oldest or the newest ping kept (an image not filled yet) lies no ping.
+    if (!m_engine->rowNearPath(out.path, out.row, altitude, out.groundView)
+        || std::abs(out.row.pathOffset - out.path) > std::max(1.0, 4.0 * scale))
+        return out;
+    out.valid = true;
+    out.altitude = altitude;
+    const double shown = std::abs(out.across);
+    const bool haveAltitude = std::isfinite(altitude) && altitude > 0.0;
+    if (out.groundView) {
+        out.ground = shown;
+        if (haveAltitude)
+            out.slant = Bottom::slantRange(shown, altitude);
+    } else {
+        out.slant = shown;
+        if (haveAltitude)
+            out.ground = Bottom::groundRange(shown, altitude);
+    }
+    return out;
+}
+
+QPointF ScanDisplayManager::pixelOf(const SeabedPoint& point) const
+{
+    if (!m_params)
+        return {};
+    return pointPixel(point.acrossIn(m_engine && m_engine->slantCorrection()), point.path);
+}
+
+int ScanDisplayManager::addSelectedAsContact(const PoiRecord& contact)
+{
+    if (!m_isSelectPoiPoint || m_select.state != 1 || !m_store)
+        return -1;
+    PoiRecord poi = m_select;
+    poi.bound = 1;
+    poi.length = contact.length;
+    poi.width = contact.width;
+    poi.height = contact.height;
+    poi.shadowLength = contact.shadowLength;
+    poi.line = contact.line;
+    poi.channel = contact.channel;
+    poi.chipScale = contact.chipScale;
+    poi.chipOrientation = contact.chipOrientation;
+    poi.chipHeading = contact.chipHeading;
+    poi.chipWidth = contact.chipWidth;
+    poi.chipHeight = contact.chipHeight;
+    poi.chip = contact.chip;
+    if (contact.markedMs > 0)
+        poi.markedMs = contact.markedMs;
+    if (std::isfinite(contact.latitude) && std::isfinite(contact.longitude)) {
+        poi.latitude = contact.latitude;
+        poi.longitude = contact.longitude;
+    }
+    const int id = m_store->addPoi(poi);
+    m_select.image.clear();
+    setIsSelectPoiPoint(false);
+    return id;
+}
+
 void ScanDisplayManager::fAddSelectPoi(double inX, double inY)
 {
     if (!needRecord() || !m_engine)

@@ -11,6 +11,7 @@
 #include "showClass/FrameRenderer.h"
 #include "showClass/PoiMarker.h"
 #include "showClass/PoiRecord.h"
+#include "showClass/SeabedPoint.h"
 
 #include <QObject>
 #include <QPointF>
@@ -135,6 +136,22 @@ public:
     // any thread (the application benchmark reads it through a trace line).
     static quint64 totalFramesShown() { return s_framesShown.load(std::memory_order_relaxed); }
     const PoiRecord& selection() const { return m_select; }
+    // The point at (x, y) of the shown sidescan image on the seabed: the ping
+    // nearest to it and its altitude there, the slant range brought down to the
+    // ground (or back up, in a slant-corrected view). Invalid when no ping is shown.
+    SeabedPoint seabedPointAt(double x, double y) const;
+    // Where a seabed point lies on the shown image now (it follows the data while
+    // the waterfall scrolls, and the view's slant correction).
+    QPointF pixelOf(const SeabedPoint& point) const;
+    // Stores the selected point (fAddSelectPoi) with `contact`'s measurements,
+    // line, channel and chip, and its place when `contact` has one; returns its
+    // id, or -1 when nothing is selected.
+    int addSelectedAsContact(const PoiRecord& contact);
+    DrawingEngine* engine() const { return m_engine; }
+    // The line the waterfall shows: the file played back, or "live" and the
+    // recording part being written.
+    QString lineName() const { return m_lineName; }
+    void setLineName(const QString& name) { m_lineName = name; }
     // The point `across` metres to starboard (negative: port) of a ping at
     // (lat, lon) with heading `headingDeg` (TransverseMercator::moveAcross).
     static void offsetPosition(double lat, double lon, double headingDeg, double across, double& outLat,
@@ -281,4 +298,5 @@ private:
     double m_showPoiViewWidth = 640.0;
     double m_showPoiViewHeight = 480.0;
     double m_showPoiDistanceInView = 8.0;
+    QString m_lineName = QStringLiteral("live");
 };
