@@ -7,6 +7,7 @@
 #include "SimGpsFeed.h"
 #include "SimVesselTrack.h"
 #include "SonarSimulator.h"
+#include "GeodesicReference.h"
 #include "geo/Geodesic.h"
 #include "netClass/GpsDeviceBase.h"
 #include "netClass/Socket.h"
@@ -165,14 +166,17 @@ private slots:
             s.started = true;
         });
         std::vector<packageInfo> headers;
+        std::vector<std::vector<uint8_t>> firstPackets;
         std::vector<uint8_t> buf(size_t(ZkSideScanSDK::packetSize));
         QDeadlineTimer deadline(5000);
         while (headers.size() < 40 && !deadline.hasExpired()) {
             if (rx.recvFrom(buf.data(), buf.size()) == long(buf.size())) {
                 packageInfo h;
                 std::memcpy(&h, buf.data(), sizeof h);
-                if (h.packSerialNum == 0)
+                if (h.packSerialNum == 0) {
                     headers.push_back(h);
+                    firstPackets.push_back(buf);
+                }
             }
         }
         sonar.stop();
@@ -182,7 +186,9 @@ private slots:
         const std::vector<sim::SimFrameTruth> truth = sonar.frames().truthRecord();
         QVERIFY(truth.size() >= headers.size());
         const double layback = o.frames.towfish.layback();
-        for (const packageInfo& h : headers) {
+        const sim::SonarSettings settings = sonar.state().settings();
+        for (size_t i = 0; i < headers.size(); ++i) {
+            const packageInfo& h = headers[i];
             // The sonar's own sensors only: depth (pressure x 100) and its compass;
             // its place stays out of the packet.
             QCOMPARE(h.press, 500.0f);
@@ -200,6 +206,20 @@ private slots:
             QVERIFY2(std::abs(apart - layback) < 1e-3, qPrintable(QString::number(apart)));
             const SimVesselTrack::State boat = SimVesselTrack(track).at(double(t->sentUs - usOf(o.frames.epoch)) / 1e6);
             QVERIFY(Geodesic::distance(boat.latitude, boat.longitude, t->vesselLatitude, t->vesselLongitude) < 1e-4);
+            // The frame shows the seabed under the towfish, not the boat: its place
+            // in the survey's metres is its latitude and longitude, and its first
+            // rows are the seabed seen from there.
+            const GeodesicReference::LatLon at = GeodesicReference::destination(
+                {track.originLatitude, track.originLongitude}, std::atan2(t->east, t->north) * 180.0 / M_PI,
+                std::hypot(t->east, t->north));
+            QVERIFY2(GeodesicReference::metres(at, {t->sonarLatitude, t->sonarLongitude}) < 0.01,
+                     qPrintable(QString::number(GeodesicReference::metres(at, {t->sonarLatitude, t->sonarLongitude}))));
+            QCOMPARE(t->altitude, sonar.frames().seabed().poseAt(t->east, t->north, t->sonarHeading, settings.range).altitude);
+            std::vector<uint8_t> seen(o.frames.dataHeight * 3);
+            sonar.frames().seabed().renderPing({t->east, t->north, t->sonarHeading, t->altitude}, h.frameSerialNum, settings,
+                                               o.frames.dataHeight, seen.data());
+            const size_t bytes = size_t(h.rowNumPerPack) * 3;
+            QVERIFY(std::equal(seen.begin(), seen.begin() + long(bytes), firstPackets[i].begin() + long(sizeof(packageInfo))));
         }
         // The same truth, one line a frame, for tools outside the process.
         QFile f(dir.filePath("truth.csv"));
