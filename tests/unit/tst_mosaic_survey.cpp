@@ -1,0 +1,234 @@
+// ctest-link: oq_sonar_sim
+// A survey of the simulator's world through the file feeder and the mosaic: two
+// lines 40 m apart over a uniform seabed with the wreck between them, each
+// recorded as a DB file of the simulator's own frames, stamped with the
+// vessel's position and reception time as the receiver stamps them. The files
+// become separate lines on the zone of the survey's centre; the overlap is
+// counted twice; and the wreck lies within 1 m of the simulator's truth in the
+// mosaic of every line that passes it (the truth's latitude and longitude
+// taken to the grid by PROJ, not by the code under test).
+#include "ProjGrid.h"
+#include "SimFrameStream.h"
+#include "SimObject.h"
+#include "SimVesselTrack.h"
+#include "processClass/RowFromHeader.h"
+#include "sdk/packageInfo.h"
+#include "survey/MosaicEngine.h"
+#include "survey/MosaicSource.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kPeriod = 0.1;    // s between pings
+constexpr double kRange = 50.0;
+
+sim::SimVesselTrack::Config track()
+{
+    sim::SimVesselTrack::Config c;
+    c.lineLength = 140.0;
+    c.lineSpacing = 40.0;
+    c.speed = 2.0;
+    return c;
+}
+
+sim::FrameStreamOptions streamOptions()
+{
+    sim::FrameStreamOptions o;
+    o.dataHeight = 1000;           // 0.05 m per sample
+    o.track = track();
+    o.epoch = std::chrono::system_clock::time_point(std::chrono::seconds(1798000000));
+    o.seabed.kind = sim::SimSeabed::Kind::Uniform;
+    o.seabed.wreck = false;
+    o.seabed.objects = {sim::SimObject::defaultWreck()};
+    return o;
+}
+
+// Writes the pings of line `line` (0 or 1; the turn between is left out) as a DB.
+bool writeLine(const QString& path, int line)
+{
+    sim::SimDeviceState state;
+    const sim::FrameStreamOptions o = streamOptions();
+    const sim::SimFrameStream stream(state, o);
+    const sim::SimVesselTrack vessel(*o.track);
+    sim::SonarSettings s;
+    s.range = float(kRange);
+    s.period = float(kPeriod);
+    const double length = o.track->lineLength, turn = 3.14159265358979 * o.track->lineSpacing / 2.0;
+    const double from = line == 0 ? 0.0 : length + turn, to = from + length;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const size_t psize = size_t(ZkSideScanSDK::packetSize);
+    for (uint32_t n = 1;; ++n) {
+        const double t = n * kPeriod;
+        const double along = t * o.track->speed;
+        if (along > to)
+            break;
+        if (along < from)
+            continue;
+        const auto when = o.epoch + std::chrono::microseconds(int64_t(t * 1e6));
+        std::vector<uint8_t> frame = stream.buildFrame(n, s, stream.poseAt(when, n, kRange));
+        const sim::SimVesselTrack::State at = vessel.at(t);
+        for (size_t k = 0; k + psize <= frame.size(); k += psize) {
+            ZkSideScanSDK::packageInfo h;
+            std::memcpy(&h, frame.data() + k, sizeof h);
+            h.latitude = at.latitude;
+            h.longitude = at.longitude;
+            h.speed = float(at.speed);
+            ZkSideScanSDK::setReceptionTimeUs(
+                h, std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count());
+            std::memcpy(frame.data() + k, &h, sizeof h);
+        }
+        if (f.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) != qint64(frame.size()))
+            return false;
+    }
+    return true;
+}
+
+MosaicOptions mosaicOptions(int epsg)
+{
+    MosaicOptions m;
+    m.resolution = 0.1;
+    m.epsg = epsg;
+    m.cacheTiles = 64;
+    return m;
+}
+
+} // namespace
+
+class TestMosaicSurvey : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void filesBecomeLinesOfOneMosaic();
+    void wreckWhereTheTruthIs_data();
+    void wreckWhereTheTruthIs();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_lines[2];
+};
+
+void TestMosaicSurvey::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (int l = 0; l < 2; ++l) {
+        m_lines[l] = m_dir.filePath(QStringLiteral("line%1.DB").arg(l + 1));
+        QVERIFY(writeLine(m_lines[l], l));
+    }
+}
+
+void TestMosaicSurvey::filesBecomeLinesOfOneMosaic()
+{
+    MosaicSource source({});
+    QVERIFY(source.addFile(m_lines[0]));
+    QVERIFY(source.addFile(m_lines[1]));
+    QVERIFY(!source.addFile(m_dir.filePath(QStringLiteral("missing.DB"))));
+    QCOMPARE(source.reports().size(), size_t(3));
+    QVERIFY(!source.reports()[2].error.isEmpty());
+    QCOMPARE(source.epsg(), 32650);   // 114.3 E
+    MosaicEngine engine(mosaicOptions(source.epsg()));
+    const std::atomic<bool> go{true};
+    QVERIFY(source.feed(engine, go));
+    const auto& r = source.reports();
+    QCOMPARE(r[0].firstLine, 0);
+    QCOMPARE(r[1].firstLine, r[0].firstLine + r[0].lines);
+    for (int l = 0; l < 2; ++l) {
+        QVERIFY2(r[l].pingsUsed >= 690, qPrintable(QString::number(r[l].pingsUsed)));
+        QCOMPARE(r[l].pingsWithoutPosition, qint64(0));
+        QCOMPARE(r[l].bottomNotFound, qint64(0));
+    }
+
+    // The lines' swaths (some 49 m of ground each side) overlap between them:
+    // counted twice there, once outside, nothing beyond.
+    ProjGrid grid(32650);
+    double e0, n0;
+    grid.forward(track().originLatitude, track().originLongitude, e0, n0);
+    const auto countAt = [&](double east, double north) {
+        uint8_t c = 0;
+        const double r = engine.resolution();
+        engine.read(int64_t(std::floor((e0 + east) / r)), int64_t(std::floor(-(n0 + north) / r)), 1, 1, nullptr,
+                    nullptr, &c);
+        return int(c);
+    };
+    QCOMPARE(countAt(12.0, 100.0), 2);
+    QCOMPARE(countAt(-30.0, 100.0), 1);
+    QCOMPARE(countAt(70.0, 100.0), 1);
+    QCOMPARE(countAt(-60.0, 100.0), 0);
+}
+
+void TestMosaicSurvey::wreckWhereTheTruthIs_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::newRow("line 1 (wreck to starboard)") << 0;
+    QTest::newRow("line 2 (wreck to starboard, running south)") << 1;
+}
+
+void TestMosaicSurvey::wreckWhereTheTruthIs()
+{
+    QFETCH(int, line);
+    MosaicSource source({});
+    QVERIFY(source.addFile(m_lines[line]));
+    MosaicEngine engine(mosaicOptions(source.epsg()));
+    const std::atomic<bool> go{true};
+    QVERIFY(source.feed(engine, go));
+
+    // The truth: the wreck's centre in degrees, as the simulator's truth file has it.
+    const sim::SimObject wreck = sim::SimObject::defaultWreck();
+    const QStringList truth = QString::fromStdString(wreck.truthLine(track().originLatitude, track().originLongitude))
+                                  .trimmed()
+                                  .split(QLatin1Char(','));
+    ProjGrid grid(source.epsg());
+    double te, tn;
+    grid.forward(truth[1].toDouble(), truth[2].toDouble(), te, tn);
+
+    // The wreck's echo: pixels much brighter than the seabed around it, within
+    // 25 m of where it belongs; their centroid is its place in the mosaic.
+    const double r = engine.resolution();
+    const int half = int(25.0 / r);
+    const int64_t cx = int64_t(std::floor(te / r)), cy = int64_t(std::floor(-tn / r));
+    std::vector<uint8_t> grey(size_t(2 * half) * size_t(2 * half)), alpha(grey.size());
+    QVERIFY(engine.read(cx - half, cy - half, 2 * half, 2 * half, grey.data(), alpha.data(), nullptr));
+    std::vector<uint8_t> painted;
+    for (size_t i = 0; i < grey.size(); ++i)
+        if (alpha[i])
+            painted.push_back(grey[i]);
+    QVERIFY(painted.size() > grey.size() / 2);
+    std::nth_element(painted.begin(), painted.begin() + painted.size() / 2, painted.end());
+    const double seabed = painted[painted.size() / 2];
+    // The echo is striped (the hull's planks), so each row counts from its first
+    // bright pixel to its last: the outline, not the stripes, gives the place.
+    double se = 0, sn = 0, w = 0;
+    for (int y = 0; y < 2 * half; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 2 * half; ++x) {
+            const size_t i = size_t(y) * size_t(2 * half) + size_t(x);
+            if (alpha[i] && grey[i] > 1.4 * seabed) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        const double n = double(last - first + 1);
+        se += n * (double(cx - half) + (first + last) / 2.0 + 0.5) * r;
+        sn += n * -(double(cy - half + y) + 0.5) * r;
+        w += n;
+    }
+    QVERIFY2(w > 1000, qPrintable(QStringLiteral("%1 bright pixels over a seabed of %2").arg(w).arg(seabed)));
+    const double de = se / w - te, dn = sn / w - tn;
+    qInfo("line %d: the wreck's echo lies %.2f m east, %.2f m north of the truth (%g pixels)", line + 1, de, dn, w);
+    QVERIFY2(std::hypot(de, dn) < 1.0, qPrintable(QStringLiteral("%1 m east, %2 m north of the truth").arg(de).arg(dn)));
+}
+
+QTEST_GUILESS_MAIN(TestMosaicSurvey)
+#include "tst_mosaic_survey.moc"
