@@ -5,12 +5,18 @@
 //     event loop until the image is in (read on the loader's thread at the
 //     map's overview size). Counters: the time open() took on the UI thread,
 //     and the peak resident memory above the level before the read.
+//   BM_ShowMosaicCog10000: the same for a 10000 x 10000 survey mosaic as the
+//     mosaic command writes it (Cloud-Optimized GeoTIFF: 512-pixel tiles,
+//     overviews, grey + alpha + line count), read through GDAL from the
+//     overview the map's size needs. Counters as above.
 //   BM_WholeRead10000 (reference, measured in the same run): the straightforward
 //     form the layer used to take, on the calling thread: libtiff renders the
 //     whole image to RGBA, then it is scaled to the same overview size.
 #include "map/MapImageItem.h"
 #include "map/TileMapItem.h"
 #include "survey/GeoTiffKeys.h"
+#include "survey/MosaicProducts.h"
+#include "tests/common/SyntheticMosaic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,9 +93,19 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void BM_ShowImage10000(benchmark::State& state)
+QString mosaicPath()
 {
-    const QString path = imagePath();
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("mosaic.tif"));
+        const HalfPaintedMosaic mosaic(kSide, kSide, 500000.0, 10000000.0, 0.1, 32733, 160);
+        return MosaicProducts::writeGeoTiff(mosaic, p, {}).ok ? p : QString();
+    }();
+    return path;
+}
+
+void showImage(benchmark::State& state, const QString& path)
+{
     QQuickWindow window;
     auto* map = new TileMapItem(window.contentItem());
     map->setSize(QSizeF(1200, 800));
@@ -125,8 +141,25 @@ void BM_ShowImage10000(benchmark::State& state)
     state.counters["ui_open_us"] = longestOpenUs;
     state.counters["peak_rss_mb"] = peakMb;
     state.counters["shown_px"] = double(layer->overview().image.width());
+    state.counters["overview_level"] = layer->overview().directory;
+}
+
+void BM_ShowImage10000(benchmark::State& state)
+{
+    showImage(state, imagePath());
 }
 BENCHMARK(BM_ShowImage10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ShowMosaicCog10000(benchmark::State& state)
+{
+    const QString path = mosaicPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("the mosaic could not be written");
+        return;
+    }
+    showImage(state, path);
+}
+BENCHMARK(BM_ShowMosaicCog10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_WholeRead10000(benchmark::State& state)
 {

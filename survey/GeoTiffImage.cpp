@@ -2,6 +2,7 @@
 
 #include "geo/Utm.h"
 #include "survey/GeoTiffKeys.h"
+#include "survey/GdalPixels.h"
 #include "survey/GeoTiffPixels.h"
 
 #include <QCoreApplication>
@@ -200,9 +201,14 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, const Reque
     const bool haveNoData = TIFFGetField(t.tif, kNoDataTag, &noDataText) && noDataText;
     if (haveNoData)
         noData = QByteArray(noDataText);
-    const GeoTiffPixels::Result pixels =
-        GeoTiffPixels::read(t.tif, region, size, GeoTiffPixels::Stretch{request.stretchLow, request.stretchHigh},
-                            haveNoData ? noData.constData() : nullptr, request.cancel);
+    // Tiled and pyramid 8-bit images (the survey mosaic among them) through
+    // GDAL, which reads only the overview and the tiles under the window; the
+    // rest (strips, 16-bit) through libtiff, one strip or tile at a time.
+    GdalPixels::Result viaGdal = GdalPixels::read(path, region, size, request.cancel);
+    const GeoTiffPixels::Result pixels = viaGdal.handled
+        ? viaGdal.pixels
+        : GeoTiffPixels::read(t.tif, region, size, GeoTiffPixels::Stretch{request.stretchLow, request.stretchHigh},
+                              haveNoData ? noData.constData() : nullptr, request.cancel);
     if (pixels.stopped) {
         if (error)
             error->clear();

@@ -9,6 +9,7 @@
 
 #ifdef OQ_HAVE_GDAL
 #include "geo/Utm.h"
+#include "survey/GdalSetup.h"
 #include "survey/MosaicDataset.h"
 
 #include <gdal_alg.h>
@@ -52,14 +53,7 @@ bool refusesInput(const QString& path, const MosaicProducts::Options& o, QString
 
 void initialise()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        GDALAllRegister();
-        // GDAL's block cache is a share of the machine's memory by default; the
-        // products stream, so a small cache does as well and keeps memory flat.
-        if (GDALGetCacheMax64() > (GIntBig(256) << 20))
-            GDALSetCacheMax64(GIntBig(256) << 20);
-    });
+    GdalSetup::ensure();
 }
 
 // GDAL's last message, without its own error printing on stderr.

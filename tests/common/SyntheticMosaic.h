@@ -72,3 +72,41 @@ private:
     std::vector<uint8_t> m_grey, m_alpha, m_count;
     bool m_broken = false;
 };
+
+// A large mosaic that costs no memory: the right half painted by one line at one
+// grey level, the left half never reached.
+class HalfPaintedMosaic : public MosaicRaster
+{
+public:
+    HalfPaintedMosaic(int width, int height, double west, double north, double pixel, int epsg, uint8_t level)
+        : m_width(width), m_height(height), m_west(west), m_north(north), m_pixel(pixel), m_epsg(epsg), m_level(level)
+    {
+    }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    double west() const override { return m_west; }
+    double north() const override { return m_north; }
+    double pixel() const override { return m_pixel; }
+    int epsg() const override { return m_epsg; }
+    bool read(int x0, int, int w, int h, uint8_t* grey, uint8_t* alpha, uint8_t* count) const override
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool painted = x0 + x >= m_width / 2;
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                if (grey)
+                    grey[i] = painted ? m_level : 0;
+                if (alpha)
+                    alpha[i] = painted ? 255 : 0;
+                if (count)
+                    count[i] = painted ? 1 : 0;
+            }
+        return true;
+    }
+
+private:
+    int m_width, m_height;
+    double m_west, m_north, m_pixel;
+    int m_epsg;
+    uint8_t m_level;
+};

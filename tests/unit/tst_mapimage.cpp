@@ -12,6 +12,9 @@
 #include "map/TileMapItem.h"
 #include "geo/WebMercator.h"
 #include "ProjGrid.h"
+#include "SyntheticMosaic.h"
+#include "showClass/ColorTable.h"
+#include "survey/MosaicProducts.h"
 
 #include <QGeoCoordinate>
 #include <QPainter>
@@ -554,6 +557,48 @@ private slots:
             QCOMPARE(qGray(canvas.pixel(data)), directory ? 100 : 200);
         else
             QVERIFY(qGray(canvas.pixel(data)) > 0);
+    }
+
+    // The survey mosaic as the mosaic command writes it (a Cloud-Optimized
+    // GeoTIFF: tiles, overviews, a line count band after alpha) is shown from
+    // an overview, never read whole, with its grey or its colours.
+    void showsTheSurveyMosaic_data()
+    {
+        QTest::addColumn<int>("palette");
+        QTest::newRow("grey, alpha, count") << -1;
+        QTest::newRow("colour table 1: RGBA, count") << 1;
+    }
+    void showsTheSurveyMosaic()
+    {
+        QFETCH(int, palette);
+        const int side = 6000;
+        const HalfPaintedMosaic mosaic(side, side, 500000.0, 10000000.0, 0.1, 32733, 200);
+        const QString path = m_dir.filePath(QStringLiteral("mosaic.tif"));
+        MosaicProducts::Options o;
+        o.palette = palette;
+        const MosaicProducts::Result written = MosaicProducts::writeGeoTiff(mosaic, path, o);
+        QVERIFY2(written.ok, qPrintable(written.error));
+
+        Map map;
+        QVERIFY2(map.open(path), qPrintable(map.layer->errorString()));
+        const GeoTiffImage& shown = map.layer->overview();
+        QCOMPARE(shown.sourceWidth, side);
+        QVERIFY2(shown.directory > 0, "the full-resolution image was read");
+        // Besides the picture, one band of the overview's tiles.
+        const double fileBytes = double(side) * side * (palette < 0 ? 3 : 5);
+        QVERIFY2(shown.workingBytes < fileBytes / 10,
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(shown.workingBytes).arg(fileBytes)));
+        map.map->setZoomLevel(map.layer->fitZoom() - 1);
+        map.map->setCenter(map.layer->center());
+        const QImage canvas = map.paint();
+        const QPoint data = map.screenOf(side * 0.75, side * 0.5).toPoint();
+        const QPoint none = map.screenOf(side * 0.25, side * 0.5).toPoint();
+        QCOMPARE(qAlpha(canvas.pixel(data)), 255);
+        QCOMPARE(qAlpha(canvas.pixel(none)), 0);
+        const QRgb expected = palette < 0 ? qRgb(200, 200, 200) : QRgb(ColorTable::table(palette)[200]);
+        QCOMPARE(qRed(canvas.pixel(data)), qRed(expected));
+        QCOMPARE(qGreen(canvas.pixel(data)), qGreen(expected));
+        QCOMPARE(qBlue(canvas.pixel(data)), qBlue(expected));
     }
 
     // Zoomed in, the part in view is read again at the view's resolution, also
