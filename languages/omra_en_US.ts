@@ -688,6 +688,14 @@
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
+        <source>HTML报告 (*.html)</source>
+        <translation>HTML reports (*.html)</translation>
+    </message>
+    <message>
+        <source>PDF报告 (*.pdf)</source>
+        <translation>PDF reports (*.pdf)</translation>
+    </message>
+    <message>
         <source>导出</source>
         <translation>Export</translation>
     </message>

@@ -664,6 +664,14 @@
         <translation>CSV文件 (*.csv)</translation>
     </message>
     <message>
+        <source>HTML报告 (*.html)</source>
+        <translation>HTML报告 (*.html)</translation>
+    </message>
+    <message>
+        <source>PDF报告 (*.pdf)</source>
+        <translation>PDF报告 (*.pdf)</translation>
+    </message>
+    <message>
         <source>导出</source>
         <translation>导出</translation>
     </message>

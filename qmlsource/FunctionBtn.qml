@@ -406,7 +406,7 @@ Row {
         title: qsTr("导出目标报告")
         fileMode: FileDialog.SaveFile
         nameFilters: [qsTr("KML文件 (*.kml)"), qsTr("KMZ文件 (*.kmz)"), qsTr("GeoJSON文件 (*.geojson)"),
-                      qsTr("CSV文件 (*.csv)")]
+                      qsTr("CSV文件 (*.csv)"), qsTr("HTML报告 (*.html)"), qsTr("PDF报告 (*.pdf)")]
         onAccepted: cPOIImageProvider.fExportTargets(selectedFile, selectedNameFilter.index)
     }
     FileDialogAssist {

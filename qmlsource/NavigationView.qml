@@ -10,6 +10,9 @@ Item {
     readonly property real m_fontSize: Math.max(14, Math.min(width * 0.06, 28))
     // Speed in knots instead of m/s: the operator's choice (a click on the pane), kept.
     property bool m_speedInKnots: navSettings.speedInKnots
+    // Positions in decimal degrees or degrees and minutes (a click on them), kept;
+    // the POI store holds the choice for the POI window and the reports.
+    property string m_coordinateFormat: navSettings.coordinateFormat
     // The lines as shown (tests read them here).
     property var m_lines: fLines()
 
@@ -19,6 +22,18 @@ Item {
         fileName: PF.fUrlToLocalPath(iniUrl)
         category: "display"
         property bool speedInKnots: settingsSchema.defaultValue("display/speedInKnots")
+        property string coordinateFormat: settingsSchema.defaultValue("display/coordinateFormat")
+    }
+    Component.onCompleted: cPOIImageProvider.coordinateFormat = navSettings.coordinateFormat
+    function fToggleCoordinateFormat() {
+        navSettings.coordinateFormat = navSettings.coordinateFormat === "dm" ? "decimal" : "dm";
+        cPOIImageProvider.coordinateFormat = navSettings.coordinateFormat;
+        nav.m_lines = nav.fLines();
+    }
+    function fCoordinate(value, latitude) {
+        if (!isFinite(value))
+            return qsTr("无位置");
+        return m_coordinateFormat === "dm" ? cPOIImageProvider.fCoordinateText(value, latitude) : fNum(value, 7) + "°";
     }
 
     // Fixed decimals, so a value does not jump about as its digits change.
@@ -42,8 +57,8 @@ Item {
             qsTr("设备名：") + PF.fBytesToText(d.deviceName),
             qsTr("帧号：") + d.frameSerialNum,
             "UTC：" + d.receptionTimeText,
-            qsTr("经度：") + (isFinite(d.longitude) ? fNum(d.longitude, 7) + "°" : qsTr("无位置")),
-            qsTr("纬度：") + (isFinite(d.latitude) ? fNum(d.latitude, 7) + "°" : qsTr("无位置")),
+            qsTr("经度：") + fCoordinate(d.longitude, false),
+            qsTr("纬度：") + fCoordinate(d.latitude, true),
             qsTr("深度：") + fNum(d.press / 100, 2) + " m",
             qsTr("高度（海底）：") + (isFinite(d.altitude) ? fNum(d.altitude, 2) + " m" : "--"),
             qsTr("航向：") + fNum(d.direction, 1) + "°",
@@ -86,7 +101,15 @@ Item {
             objectName: "navigationUnitToggle"
             width: flick.width
             height: Math.max(flick.height, column.height)
-            onClicked: {
+            // The position lines switch between decimal degrees and degrees and
+            // minutes, the rest between m/s and knots. (The lines are made anew
+            // five times a second: the click is taken here, not on them.)
+            onClicked: function(mouse) {
+                var line = column.childAt(column.width / 2, mouse.y - column.y);
+                if (line && (line.m_index === 3 || line.m_index === 4)) {
+                    nav.fToggleCoordinateFormat();
+                    return;
+                }
                 navSettings.speedInKnots = !navSettings.speedInKnots;
                 nav.m_lines = nav.fLines();
             }
@@ -109,6 +132,8 @@ Item {
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     elide: Text.ElideRight
+                    objectName: "navigationLine" + index
+                    readonly property int m_index: index
                 }
             }
         }

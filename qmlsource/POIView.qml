@@ -319,17 +319,19 @@ Rectangle {
                 }
                 Text {
                     objectName: "poiDetailLongitude"
-                    text: qsTr("经度：") + (isFinite(poiWindow.m_lon)
-                                            ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7)
-                                            : qsTr("无位置"))
+                    text: qsTr("经度：") + (!isFinite(poiWindow.m_lon) ? qsTr("无位置")
+                                            : cPOIImageProvider.coordinateFormat === "dm"
+                                            ? cPOIImageProvider.fCoordinateText(poiWindow.m_lon, false)
+                                            : c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lon, 7))
                     color: "yellow"
                     font.pixelSize: 18
                 }
                 Text {
                     objectName: "poiDetailLatitude"
-                    text: qsTr("纬度：") + (isFinite(poiWindow.m_lat)
-                                            ? c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7)
-                                            : qsTr("无位置"))
+                    text: qsTr("纬度：") + (!isFinite(poiWindow.m_lat) ? qsTr("无位置")
+                                            : cPOIImageProvider.coordinateFormat === "dm"
+                                            ? cPOIImageProvider.fCoordinateText(poiWindow.m_lat, true)
+                                            : c_cppInformationCenter.fToFixedRemoveInvalidZeroAndDot(poiWindow.m_lat, 7))
                     color: "yellow"
                     font.pixelSize: 18
                 }

@@ -273,17 +273,20 @@ void POIImageProvider::fExportTargets(QUrl inUrl, int inFilterIndex)
     QString path = inUrl.toLocalFile();
     TargetReport::Format format;
     if (!TargetReport::formatOf(path, format)) {
-        static const char* const kSuffixes[] = {".kml", ".kmz", ".geojson", ".csv"};
-        path += QLatin1String(kSuffixes[inFilterIndex >= 0 && inFilterIndex < 4 ? inFilterIndex : 0]);
+        static const char* const kSuffixes[] = {".kml", ".kmz", ".geojson", ".csv", ".html", ".pdf"};
+        constexpr int kCount = int(sizeof kSuffixes / sizeof *kSuffixes);
+        path += QLatin1String(kSuffixes[inFilterIndex >= 0 && inFilterIndex < kCount ? inFilterIndex : 0]);
         TargetReport::formatOf(path, format);
     }
     // The worker gets copies: the list may change while it writes (the thumbnails
     // are shared, not copied, until then).
     const QList<PoiRecord> pois = m_pois;
-    const int palette = m_colorTable;
-    m_exportThread = QThread::create([this, pois, format, path, palette] {
+    TargetReport::Options options;
+    options.palette = m_colorTable;
+    options.coordinates = m_coordinates;
+    m_exportThread = QThread::create([this, pois, format, path, options] {
         QString why;
-        const bool ok = TargetReport::write(pois, format, path, palette, &why);
+        const bool ok = TargetReport::write(pois, format, path, options, &why);
         QMetaObject::invokeMethod(this, [this, ok, path, why] {
             const QString absolute = QFileInfo(path).absoluteFilePath();
             qCDebug(lcPoi) << "目标报告导出" << absolute << (ok ? "成功" : "失败") << why;
@@ -298,4 +301,28 @@ void POIImageProvider::fExportTargets(QUrl inUrl, int inFilterIndex)
     });
     m_exportThread->start();
     emit targetExportRunningChanged();
+}
+
+QString POIImageProvider::coordinateFormat() const
+{
+    return ContactFields::styleName(m_coordinates);
+}
+
+void POIImageProvider::setCoordinateFormat(const QString& format)
+{
+    ContactFields::CoordinateStyle style;
+    if (!ContactFields::styleOf(format, style)) {
+        qCWarning(lcPoi) << "未知的坐标格式" << format;
+        return;
+    }
+    if (style == m_coordinates)
+        return;
+    m_coordinates = style;
+    emit coordinateFormatChanged();
+}
+
+QString POIImageProvider::fCoordinateText(double inValue, bool inLatitude) const
+{
+    return inLatitude ? ContactFields::latitudeText(inValue, m_coordinates)
+                      : ContactFields::longitudeText(inValue, m_coordinates);
 }

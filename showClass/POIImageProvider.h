@@ -5,6 +5,7 @@
 #include "showClass/ColorTable.h"
 #include "showClass/PoiModel.h"
 #include "showClass/PoiRecord.h"
+#include "survey/ContactFields.h"
 
 #include <QGeoCoordinate>
 #include <QImage>
@@ -21,6 +22,10 @@ class POIImageProvider : public QQuickImageProvider
     Q_PROPERTY(PoiModel* poiModel READ poiModel CONSTANT)
     Q_PROPERTY(int poiCount READ fGetPoiCount NOTIFY sigUpdatePois)
     Q_PROPERTY(bool targetExportRunning READ targetExportRunning NOTIFY targetExportRunningChanged)
+    // How positions are written for people, the operator's choice kept in the
+    // settings file ("display/coordinateFormat"): "decimal" or "dm" (degrees and
+    // minutes). The window's position texts and the HTML and PDF reports follow it.
+    Q_PROPERTY(QString coordinateFormat READ coordinateFormat WRITE setCoordinateFormat NOTIFY coordinateFormatChanged)
 public:
     POIImageProvider();
     ~POIImageProvider() override;
@@ -68,11 +73,17 @@ public:
     Q_INVOKABLE QVariantMap fGetPoiInfo(int inId) const;
     Q_INVOKABLE void fSetPoiNotes(int inId, const QString& inNotes);
     // Writes the target report of the list as it is now to the URL's file, on a
-    // worker thread; the file's suffix names the format (kml, kmz, geojson, csv),
-    // else the save dialog's filter `inFilterIndex` (same order) adds its suffix.
+    // worker thread; the file's suffix names the format (kml, kmz, geojson, csv,
+    // html, pdf), else the save dialog's filter `inFilterIndex` (same order) adds
+    // its suffix.
     // The outcome arrives as a tip and as sigTargetsExported.
     Q_INVOKABLE void fExportTargets(QUrl inUrl, int inFilterIndex);
     bool targetExportRunning() const { return m_exportThread != nullptr; }
+    QString coordinateFormat() const;
+    // An unknown name is refused (the format stays as it was).
+    void setCoordinateFormat(const QString& format);
+    // A latitude or longitude as the operator chose to read them; "" when not finite.
+    Q_INVOKABLE QString fCoordinateText(double inValue, bool inLatitude) const;
 
 signals:
     void sigUpdatePois();
@@ -81,6 +92,7 @@ signals:
     void sigTipsCMD(QString inMsg);
     void sigTargetsExported(bool ok, QString path);
     void targetExportRunningChanged();
+    void coordinateFormatChanged();
 
 private:
     void refreshModel();
@@ -94,4 +106,5 @@ private:
     PoiModel* m_model;
     QString m_pngFolder = QStringLiteral("./POI");
     QPointer<QThread> m_exportThread;   // the target report being written, if any
+    ContactFields::CoordinateStyle m_coordinates = ContactFields::CoordinateStyle::Decimal;
 };

@@ -54,6 +54,8 @@ std::vector<Key> makeKeys()
         {"display", "nightMode", Type::Bool, false},
         {"display", "slantCorrection", Type::Bool, false},
         {"display", "speedInKnots", Type::Bool, false},
+        // Positions for people: decimal degrees or degrees and minutes.
+        {"display", "coordinateFormat", Type::Text, QStringLiteral("decimal"), 0, 0, QStringList{"decimal", "dm"}},
         // The palette the operator chose for each sonar view; -1 until first chosen.
         {"display", "sidePalette", Type::Int, -1, -1, ColorTable::kCount - 1},
         {"display", "downPalette", Type::Int, -1, -1, ColorTable::kCount - 1},

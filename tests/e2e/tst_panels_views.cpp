@@ -156,6 +156,25 @@ private slots:
         QTRY_COMPARE(nav->property("m_lines").toStringList().value(8), QStringLiteral("速度：2.43 kn"));
         click(w.window, toggle);
         QTRY_COMPARE(nav->property("m_lines").toStringList().value(8), QStringLiteral("速度：1.25 m/s"));
+
+        // A click on the position switches it to degrees and minutes, for the
+        // POI window and the reports too, and back.
+        h.longitude = 114.30000015;
+        h.latitude = -30.5;
+        w.mw->devInfo()->fUpdate(h);
+        // (The lines are made anew five times a second: each click finds its line.)
+        const auto positionLine = [&] {
+            const QList<QQuickItem*> found = itemsNamed(qobject_cast<QQuickItem*>(column), "navigationLine4");
+            return found.size() == 1 ? found.first() : nullptr;
+        };
+        QVERIFY(positionLine());
+        click(w.window, positionLine());
+        QTRY_COMPARE(nav->property("m_lines").toStringList().mid(3, 2),
+                     QStringList({QStringLiteral("经度：114°18.00001'E"), QStringLiteral("纬度：30°30.00000'S")}));
+        QCOMPARE(poiStore(w)->coordinateFormat(), QStringLiteral("dm"));
+        click(w.window, positionLine());
+        QTRY_COMPARE(nav->property("m_lines").toStringList().value(3), QStringLiteral("经度：114.3000002°"));
+        QCOMPARE(poiStore(w)->coordinateFormat(), QStringLiteral("decimal"));
     }
 
     // The pause button stops the waterfall and both images say so until it runs again.
@@ -412,9 +431,17 @@ private slots:
         QTRY_COMPARE(done.size(), 1);
         QVERIFY(done[0][0].toBool());
         QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("plain.csv"))));
-        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain.csv/r.kml"))), 0);
+        // The page for people, positions as the operator reads them.
+        store->setCoordinateFormat(QStringLiteral("dm"));
+        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain"))), 4);
         QTRY_COMPARE(done.size(), 2);
-        QVERIFY(!done[1][0].toBool());
+        QVERIFY(done[1][0].toBool());
+        QFile page(m_dir.filePath(QStringLiteral("plain.html")));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(page.readAll()).contains(QStringLiteral("22°30.00000'N")));
+        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain.csv/r.kml"))), 0);
+        QTRY_COMPARE(done.size(), 3);
+        QVERIFY(!done[2][0].toBool());
         QTRY_VERIFY(w.anyTipContains(QStringLiteral("目标报告导出失败：cannot")));
     }
 
