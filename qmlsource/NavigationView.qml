@@ -102,8 +102,7 @@ Item {
             width: flick.width
             height: Math.max(flick.height, column.height)
             // The position lines switch between decimal degrees and degrees and
-            // minutes, the rest between m/s and knots. (The lines are made anew
-            // five times a second: the click is taken here, not on them.)
+            // minutes, the rest between m/s and knots.
             onClicked: function(mouse) {
                 var line = column.childAt(column.width / 2, mouse.y - column.y);
                 if (line && (line.m_index === 3 || line.m_index === 4)) {
@@ -121,11 +120,14 @@ Item {
             width: flick.width
             padding: nav.m_fontSize * 0.4
             spacing: nav.m_fontSize * 0.3
+            // One line item per line, kept while the texts change five times a
+            // second (a model of the texts themselves would make them anew each
+            // time, and a click meeting that could be lost).
             Repeater {
-                model: nav.m_lines
+                model: nav.m_lines.length
                 Text {
                     width: column.width - column.padding * 2
-                    text: modelData
+                    text: nav.m_lines[index]
                     font.pixelSize: nav.m_fontSize
                     color: c_cppInformationCenter.nightMode ? "#a8b0ba" : "white"
                     // A narrow pane shrinks the line before it cuts a value off.

@@ -69,18 +69,63 @@ QString metresText(double metres)
     return std::isfinite(metres) && metres >= 0 ? QString::number(metres, 'f', 2) + QStringLiteral(" m") : QString();
 }
 
-QList<Field> fieldsOf(const PoiRecord& poi, CoordinateStyle style)
+QString channelName(int channel)
+{
+    return channel == PoiRecord::Port        ? QStringLiteral("port")
+           : channel == PoiRecord::Starboard ? QStringLiteral("starboard")
+                                             : QString();
+}
+
+QString Value::asText() const
+{
+    if (!known())
+        return QString();
+    if (!isNumber)
+        return text;
+    return key.endsWith(QLatin1String("_m")) ? QString::number(number, 'f', 3) : QString::number(qint64(number));
+}
+
+QList<Value> measurements(const PoiRecord& poi, int object)
+{
+    const auto metres = [](const char* key, double v) {
+        // A negative or infinite figure is no measurement either.
+        return Value{QLatin1String(key), true, std::isfinite(v) && v >= 0 ? v : NAN, {}};
+    };
+    return {
+        Value{QStringLiteral("object"), true, object > 0 ? double(object) : NAN, {}},
+        metres("length_m", poi.length),
+        metres("width_m", poi.width),
+        metres("height_m", poi.height),
+        metres("shadow_length_m", poi.shadowLength),
+        Value{QStringLiteral("line"), false, 0.0, poi.line},
+        Value{QStringLiteral("channel"), false, 0.0, channelName(poi.channel)},
+        Value{QStringLiteral("group_id"), true, poi.groupId != 0 ? double(poi.groupId) : NAN, {}},
+    };
+}
+
+QList<Field> fieldsOf(const PoiRecord& poi, CoordinateStyle style, int object)
 {
     const bool at = TargetReport::placed(poi);
     const double lat = at ? poi.latitude : NAN;
     const double lon = at ? poi.longitude : NAN;
     const QString time = TargetReport::timeText(poi);
+    const auto size = [](const char* heading, double v) {
+        const QString text = metresText(v);
+        return numberField(QLatin1String(heading), text, v);
+    };
     return {
         numberField(QStringLiteral("Id"), QString::number(poi.id), poi.id),
+        numberField(QStringLiteral("Object"), object > 0 ? QString::number(object) : QString(), object),
         numberField(QStringLiteral("Latitude"), latitudeText(lat, style), lat),
         numberField(QStringLiteral("Longitude"), longitudeText(lon, style), lon),
+        size("Length", poi.length),
+        size("Width", poi.width),
+        size("Height", poi.height),
+        size("Shadow", poi.shadowLength),
         // ISO 8601 text sorts as the times do.
         {QStringLiteral("Time (UTC)"), time, time, false},
+        {QStringLiteral("Line"), poi.line, poi.line, false},
+        {QStringLiteral("Channel"), channelName(poi.channel), channelName(poi.channel), false},
         {QStringLiteral("Notes"), poi.notes, poi.notes, false, true},
     };
 }

@@ -35,8 +35,27 @@ struct Field
     bool wraps = false; // free text of any length (notes)
 };
 
-// The fields of one contact in the order the reports show them; the thumbnail
-// is not among them (each report places it itself).
-QList<Field> fieldsOf(const PoiRecord& poi, CoordinateStyle style);
+// "port", "starboard" or "" for a contact of no known side.
+QString channelName(int channel);
+
+// The fields of one contact in the order the reports show them; `object` is the
+// report's number of the object it belongs to (0: none). The images are not
+// among them (each report places them itself).
+QList<Field> fieldsOf(const PoiRecord& poi, CoordinateStyle style, int object);
+
+// A contact's measurements and where it was seen, for the files programs read
+// (CSV, KML, GeoJSON): keys with units, each value a number or a text, or
+// unknown (NaN, empty), which those files write as empty or null, never 0.
+struct Value
+{
+    QString key;
+    bool isNumber = true;
+    double number = 0.0;
+    QString text;
+    bool known() const { return isNumber ? number == number : !text.isEmpty(); }
+    // Metres with millimetres, whole numbers as they are; "" when unknown.
+    QString asText() const;
+};
+QList<Value> measurements(const PoiRecord& poi, int object);
 
 } // namespace ContactFields

@@ -2,6 +2,8 @@
 
 #include "processClass/SafeFile.h"
 #include "showClass/ColorTable.h"
+#include "survey/ContactObjects.h"
+#include "survey/ContactReportHtml.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace ContactReportPdf {
@@ -26,22 +29,29 @@ constexpr double kImageMaxWidth = 70 * kMm;  // the thumbnail's box beside the f
 constexpr double kImageMaxHeight = 60 * kMm;
 constexpr double kGap = 4 * kMm;
 
-QImage thumbnail(const PoiRecord& p, const QList<QRgb>& colours)
+// The contact's image: its chip at a known ground scale, else its thumbnail.
+QImage imageOf(const PoiRecord& p, const QList<QRgb>& colours)
 {
-    QImage img(p.thumbWidth(), p.thumbHeight(), QImage::Format_Indexed8);
+    const bool chip = p.hasChip();
+    if (!chip && !p.hasPixels())
+        return {};
+    const int w = chip ? p.chipWidth : p.thumbWidth();
+    const int h = chip ? p.chipHeight : p.thumbHeight();
+    const char* pixels = chip ? p.chip.constData() : p.image.constData();
+    QImage img(w, h, QImage::Format_Indexed8);
     img.setColorTable(colours);
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(img.scanLine(y), p.image.constData() + qsizetype(y) * img.width(), size_t(img.width()));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(img.scanLine(y), pixels + qsizetype(y) * w, size_t(w));
     return img;
 }
 
-// The thumbnail's size on the page: as large as its box allows, its pixels square.
-QSizeF imageSize(const PoiRecord& p)
+// The image's size on the page: as large as its box allows, its pixels square.
+QSizeF imageSize(const QImage& img)
 {
-    if (!p.hasPixels())
+    if (img.isNull())
         return {};
-    const double s = std::min(kImageMaxWidth / p.thumbWidth(), kImageMaxHeight / p.thumbHeight());
-    return {p.thumbWidth() * s, p.thumbHeight() * s};
+    const double s = std::min(kImageMaxWidth / img.width(), kImageMaxHeight / img.height());
+    return {img.width() * s, img.height() * s};
 }
 
 // The PDF writer's device: passes every byte to the file and keeps the first
@@ -84,6 +94,25 @@ private:
     QString m_reason;
 };
 
+QList<ContactFields::Field> objectFields(const QList<PoiRecord>& pois, const ContactGrouping::Object& o,
+                                         ContactFields::CoordinateStyle style)
+{
+    QStringList ids, lines;
+    for (int i : o.observations) {
+        ids << QString::number(pois[i].id);
+        if (!pois[i].line.isEmpty() && !lines.contains(pois[i].line))
+            lines << pois[i].line;
+    }
+    const bool at = std::isfinite(o.latitude) && std::isfinite(o.longitude);
+    return {
+        {QStringLiteral("Contacts"), ids.join(QStringLiteral(", ")), {}},
+        {QStringLiteral("Lines"), lines.join(QStringLiteral(", ")), {}},
+        {QStringLiteral("Latitude"), at ? ContactFields::latitudeText(o.latitude, style) : QString(), {}},
+        {QStringLiteral("Longitude"), at ? ContactFields::longitudeText(o.longitude, style) : QString(), {}},
+        {QStringLiteral("Spread"), at ? ContactFields::metresText(o.spread) : QString(), {}},
+    };
+}
+
 class Layout
 {
 public:
@@ -95,6 +124,10 @@ public:
         m_label = QFont(QStringLiteral("sans-serif"), 9, QFont::Bold);
         m_body = QFont(QStringLiteral("sans-serif"), 9);
         m_title = QFont(QStringLiteral("sans-serif"), 18, QFont::Bold);
+        // No ligatures: "ff" as one glyph would make "offered" unfindable and
+        // uncopyable in the PDF. Qt leaves them out when letters are spaced.
+        for (QFont* f : {&m_heading, &m_label, &m_body, &m_title})
+            f->setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
     }
 
     void title(const QString& text, const QString& summary)
@@ -204,27 +237,31 @@ bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateS
                 *error = QStringLiteral("cannot write %1: the PDF writer did not start").arg(path);
             return false;
         }
+        const ContactObjects::Grouping g = ContactObjects::group(pois);
         Layout layout(writer, painter);
-        layout.title(QStringLiteral("Contacts"),
-                     QStringLiteral("%1 contact(s); written %2; coordinates %3 (WGS84)")
-                         .arg(pois.size())
-                         .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                              style == ContactFields::CoordinateStyle::DegreesMinutes
-                                  ? QStringLiteral("in degrees and minutes")
-                                  : QStringLiteral("in decimal degrees")));
+        layout.title(QStringLiteral("Contacts"), ContactReportHtml::summary(pois.size(), qsizetype(g.objects.size()), style));
+        // Objects seen more than once first: where they are and which contacts
+        // are their observations; then every contact.
+        bool ok = true;
+        for (size_t k = 0; ok && k < g.objects.size(); ++k)
+            if (g.objects[k].observations.size() > 1)
+                ok = layout.section(
+                    QStringLiteral("Object %1 (%2)").arg(k + 1).arg(ContactObjects::statusName(g.status[k])),
+                    objectFields(pois, g.objects[k], style), QImage(), QSizeF());
         const QList<QRgb>& colours = ColorTable::table(palette);
-        for (const PoiRecord& p : pois) {
-            const QSizeF size = imageSize(p);
-            if (!layout.section(QStringLiteral("Contact %1").arg(p.id), ContactFields::fieldsOf(p, style),
-                                size.isEmpty() ? QImage() : thumbnail(p, colours), size)) {
-                painter.end();
-                replacement.discard();
-                if (error)
-                    *error = QStringLiteral("cannot write %1: the PDF writer gave no new page").arg(path);
-                return false;
-            }
+        for (qsizetype i = 0; ok && i < pois.size(); ++i) {
+            const PoiRecord& p = pois[i];
+            const QImage img = imageOf(p, colours);
+            ok = layout.section(QStringLiteral("Contact %1").arg(p.id),
+                                ContactFields::fieldsOf(p, style, g.objectOf[size_t(i)]), img, imageSize(img));
         }
         painter.end();
+        if (!ok && !device.failed()) {
+            replacement.discard();
+            if (error)
+                *error = QStringLiteral("cannot write %1: the PDF writer gave no new page").arg(path);
+            return false;
+        }
     }
     if (device.failed()) {
         const QString why = device.reason();

@@ -3,6 +3,7 @@
 #include "processClass/SafeFile.h"
 #include "sdk/packageInfo.h"
 #include "showClass/ColorTable.h"
+#include "survey/ContactObjects.h"
 #include "survey/ContactReportHtml.h"
 #include "survey/ContactReportPdf.h"
 #include "survey/ThumbnailPng.h"
@@ -135,7 +136,7 @@ QStringList placemarkIds(const QList<PoiRecord>& pois)
     return ids;
 }
 
-void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& kmlId, const QString& thumb,
+void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, int object, const QString& kmlId, const QString& thumb,
                     const QString& palette)
 {
     const bool at = placed(p);
@@ -168,6 +169,12 @@ void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, const QString& kmlI
     data("notes", p.notes);
     data("palette", palette);
     data("thumbnail", thumb);
+    for (const ContactFields::Value& v : ContactFields::measurements(p, object)) {
+        x.writeStartElement(QStringLiteral("Data"));
+        x.writeAttribute(QStringLiteral("name"), v.key);
+        x.writeTextElement(QStringLiteral("value"), v.asText());
+        x.writeEndElement();
+    }
     x.writeEndElement();
     if (at) {
         x.writeStartElement(QStringLiteral("Point"));
@@ -191,13 +198,14 @@ QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QSt
     x.writeTextElement(QStringLiteral("name"), QStringLiteral("Targets"));
     const QString name = paletteName(palette);
     const QStringList ids = placemarkIds(pois);
+    const std::vector<int> objects = ContactObjects::group(pois).objectOf;
     for (const bool withPosition : {true, false}) {
         x.writeStartElement(QStringLiteral("Folder"));
         x.writeTextElement(QStringLiteral("name"),
                            withPosition ? QStringLiteral("Targets") : QStringLiteral("Without position"));
         for (qsizetype i = 0; i < pois.size(); ++i)
             if (placed(pois[i]) == withPosition)
-                writePlacemark(x, pois[i], ids[i], thumbnailRef(names, i, folder), name);
+                writePlacemark(x, pois[i], objects[size_t(i)], ids[i], thumbnailRef(names, i, folder), name);
         x.writeEndElement();
     }
     x.writeEndElement();
@@ -210,6 +218,7 @@ QByteArray geoJson(const QList<PoiRecord>& pois, const QStringList& names, const
                    int palette)
 {
     const QString name = paletteName(palette);
+    const std::vector<int> objects = ContactObjects::group(pois).objectOf;
     QJsonArray features;
     for (qsizetype i = 0; i < pois.size(); ++i) {
         const PoiRecord& p = pois[i];
@@ -225,6 +234,10 @@ QByteArray geoJson(const QList<PoiRecord>& pois, const QStringList& names, const
             {QStringLiteral("palette"), name},
             {QStringLiteral("thumbnail"), thumb.isEmpty() ? QJsonValue() : QJsonValue(thumb)},
         };
+        for (const ContactFields::Value& v : ContactFields::measurements(p, objects[size_t(i)]))
+            properties.insert(v.key, !v.known()   ? QJsonValue()
+                                     : v.isNumber ? QJsonValue(v.number)
+                                                  : QJsonValue(v.text));
         QJsonValue geometry;   // null: listed, but nowhere on the map
         if (at)
             geometry = QJsonObject{{QStringLiteral("type"), QStringLiteral("Point")},
@@ -256,12 +269,20 @@ QString csvText(const QString& v)
 
 QByteArray csv(const QList<PoiRecord>& pois)
 {
-    QString text = QStringLiteral("id,latitude,longitude,time,notes\r\n");
-    for (const PoiRecord& p : pois) {
+    QString text = QStringLiteral("id,latitude,longitude,time,notes");
+    for (const ContactFields::Value& v : ContactFields::measurements(PoiRecord(), 0))
+        text += QLatin1Char(',') + v.key;
+    text += QStringLiteral("\r\n");
+    const std::vector<int> objects = ContactObjects::group(pois).objectOf;
+    for (qsizetype i = 0; i < pois.size(); ++i) {
+        const PoiRecord& p = pois[i];
         const bool at = placed(p);
         text += QString::number(p.id) + QLatin1Char(',') + (at ? coordinate(p.latitude) : QString()) + QLatin1Char(',')
                 + (at ? coordinate(p.longitude) : QString()) + QLatin1Char(',') + timeText(p) + QLatin1Char(',')
-                + csvText(p.notes) + QStringLiteral("\r\n");
+                + csvText(p.notes);
+        for (const ContactFields::Value& v : ContactFields::measurements(p, objects[size_t(i)]))
+            text += QLatin1Char(',') + csvText(v.asText());
+        text += QStringLiteral("\r\n");
     }
     // A byte order mark: spreadsheets then read the notes as UTF-8 in any locale.
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

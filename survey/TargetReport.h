@@ -6,8 +6,12 @@
 //  - KMZ: the same KML as doc.kml in a zip, with the thumbnails inside it.
 //  - GeoJSON: a FeatureCollection of Points with the same properties; a point
 //    without a position is a Feature with a null geometry. Thumbnails as for KML.
-//  - CSV: id, latitude, longitude, time, notes (RFC 4180 quoting, CRLF lines);
-//    empty coordinates for a point without a position.
+//  - CSV: id, latitude, longitude, time, notes, then the contact's object and
+//    measurements (ContactFields::measurements: object, length_m, width_m,
+//    height_m, shadow_length_m, line, channel, group_id; RFC 4180 quoting, CRLF
+//    lines); empty coordinates for a point without a position.
+// KML and GeoJSON carry the same measurements (KML: empty values, GeoJSON: null
+// for unknown; never 0).
 //  - HTML: one self-contained page for people, sortable, thumbnails inside it
 //    (ContactReportHtml); PDF: the same as sections on A4 pages (ContactReportPdf).
 //    Both write positions in the style the operator chose.

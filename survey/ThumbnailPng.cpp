@@ -24,8 +24,13 @@ constexpr qsizetype kBlock = 65535;   // the longest stored deflate block
 
 qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw, qsizetype* idat)
 {
+    return storedPngSize(p.thumbWidth(), p.thumbHeight(), raw, idat);
+}
+
+qsizetype storedPngSize(int width, int height, qsizetype* raw, qsizetype* idat)
+{
     // The image data: every row after a filter byte 0 ("none").
-    const qsizetype rawBytes = (qsizetype(p.thumbWidth()) + 1) * p.thumbHeight();
+    const qsizetype rawBytes = (qsizetype(width) + 1) * height;
     const qsizetype idatBytes = 2 + (rawBytes + kBlock - 1) / kBlock * 5 + rawBytes + 4;
     if (raw)
         *raw = rawBytes;
@@ -38,13 +43,11 @@ qsizetype storedPngSize(const PoiRecord& p, qsizetype* raw, qsizetype* idat)
 // sonar speckle shrinks by a fifth at best under deflate, at ten times the time,
 // and a report of a thousand targets must be quick. Any PNG reader opens it.
 // The file is built in one buffer of its exact size, each pixel copied once.
-void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
+void storedPng(const char* pixels, int w, int h, const QList<QRgb>& palette, QByteArray& png)
 {
-    const int w = p.thumbWidth();
-    const int h = p.thumbHeight();
     qsizetype raw = 0;
     qsizetype idat = 0;
-    const qsizetype total = storedPngSize(p, &raw, &idat);
+    const qsizetype total = storedPngSize(w, h, &raw, &idat);
     png.resize(total);   // a buffer reused from the last thumbnail keeps its pages
     char* o = png.data();
     const auto big32 = [&o](uint32_t v) {
@@ -108,7 +111,7 @@ void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
     const char filterNone = 0;
     for (int y = 0; y < h; ++y) {
         put(&filterNone, 1);
-        put(p.image.constData() + qsizetype(y) * w, w);
+        put(pixels + qsizetype(y) * w, w);
     }
     big32(uint32_t(adler));
     end();
@@ -118,18 +121,31 @@ void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
 }
 #else
 // Without zlib the thumbnails go through Qt's PNG writer at its fastest level.
-void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
+void storedPng(const char* pixels, int w, int h, const QList<QRgb>& palette, QByteArray& png)
 {
-    QImage img(p.thumbWidth(), p.thumbHeight(), QImage::Format_Indexed8);
+    QImage img(w, h, QImage::Format_Indexed8);
     img.setColorTable(palette);
     for (int y = 0; y < img.height(); ++y)
-        std::memcpy(img.scanLine(y), p.image.constData() + qsizetype(y) * img.width(), size_t(img.width()));
+        std::memcpy(img.scanLine(y), pixels + qsizetype(y) * img.width(), size_t(img.width()));
     png.clear();
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "PNG", 100);
 }
 #endif
+
+void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png)
+{
+    storedPng(p.image.constData(), p.thumbWidth(), p.thumbHeight(), palette, png);
+}
+
+QByteArray chipPng(const PoiRecord& p, int palette)
+{
+    QByteArray bytes;
+    if (p.hasChip())
+        storedPng(p.chip.constData(), p.chipWidth, p.chipHeight, ColorTable::table(palette), bytes);
+    return bytes;
+}
 
 QByteArray png(const PoiRecord& p, int palette)
 {

@@ -6,7 +6,8 @@ prints what a reader of it meets, as one JSON object on standard output:
   resources what the page fetched besides itself (must be nothing)
   scripts   how many <script> elements the page holds
   injected  whether a script smuggled in through a note ran (window.oqInjected)
-  rows      the table's rows as shown, top to bottom: {id, cells: [text...]}
+  rows      the contacts' rows as shown, top to bottom: {id, cells: [text...]}
+  objects   the objects' rows, the same way
   headings  the headings' texts
   clicks    for every heading that sorts: the row ids after one click on it and
             after a second click
@@ -20,9 +21,9 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 
-def rows(driver):
+def rows(driver, table="contacts"):
     return driver.execute_script(
-        "return Array.prototype.map.call(document.getElementById('contacts').tBodies[0].rows,"
+        "return Array.prototype.map.call(document.getElementById('" + table + "').tBodies[0].rows,"
         " function (r) { return {id: r.id, cells: Array.prototype.map.call(r.cells,"
         " function (c) { return c.textContent; })}; });")
 
@@ -51,6 +52,7 @@ def main():
             "scripts": len(driver.find_elements(By.TAG_NAME, "script")),
             "injected": driver.execute_script("return window.oqInjected !== undefined;"),
             "rows": rows(driver),
+            "objects": rows(driver, "objects"),
         }
         heads = driver.find_elements(By.CSS_SELECTOR, "#contacts thead th")
         out["headings"] = [h.text for h in heads]

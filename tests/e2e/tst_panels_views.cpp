@@ -162,7 +162,6 @@ private slots:
         h.longitude = 114.30000015;
         h.latitude = -30.5;
         w.mw->devInfo()->fUpdate(h);
-        // (The lines are made anew five times a second: each click finds its line.)
         const auto positionLine = [&] {
             const QList<QQuickItem*> found = itemsNamed(qobject_cast<QQuickItem*>(column), "navigationLine4");
             return found.size() == 1 ? found.first() : nullptr;

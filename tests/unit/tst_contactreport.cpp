@@ -43,14 +43,37 @@ PoiRecord contact(int id, double lat, double lon, qint64 ms, const QString& note
     return p;
 }
 
-// Ids whose text order differs from their numeric one, an unknown position and
-// an unknown time, notes that try to be markup.
+PoiRecord measured(PoiRecord p, double length, double width, double height, double shadow, const QString& line,
+                   int8_t channel)
+{
+    p.length = length;
+    p.width = width;
+    p.height = height;
+    p.shadowLength = shadow;
+    p.line = line;
+    p.channel = channel;
+    return p;
+}
+
+// Ids whose text order differs from their numeric one (lengths too), an
+// unknown position, time and measurements, notes that try to be markup; 10 and
+// 11 one object seen on two lines (1 m apart), 10 with an image chip.
 QList<PoiRecord> fixture()
 {
-    return {contact(10, 59.5, -10.25, kT0 + 2000, QStringLiteral("a \"quoted\" note, with a comma")),
+    PoiRecord ten = measured(contact(10, 59.5, -10.25, kT0 + 2000, QStringLiteral("a \"quoted\" note, with a comma")),
+                             4.25, 1.5, PoiRecord::kUnknown, 3.0, QStringLiteral("L1.xtf"), PoiRecord::Starboard);
+    ten.chipScale = 0.05;
+    ten.chipWidth = 20;
+    ten.chipHeight = 16;
+    ten.chip = QByteArray(20 * 16, '\x40');
+    return {ten,
             contact(9, kNaN, kNaN, kT0, QStringLiteral("<script>window.oqInjected = 1;</script>")),
-            contact(100, 59.25, 10.5, kT0 + 1000, QStringLiteral("line one\nline two & <b>three</b>")),
-            contact(7, -33.75, 151.2, 0, QStringLiteral("<img src=x onerror=\"window.oqInjected = 2\">"))};
+            measured(contact(100, 59.25, 10.5, kT0 + 1000, QStringLiteral("line one\nline two & <b>three</b>")), 12.0,
+                     5.0, 2.0, 6.0, QStringLiteral("L2.xtf"), PoiRecord::Port),
+            measured(contact(7, -33.75, 151.2, 0, QStringLiteral("<img src=x onerror=\"window.oqInjected = 2\">")), 0.8,
+                     0.5, 0.25, 1.0, QStringLiteral("L1.xtf"), PoiRecord::Port),
+            measured(contact(11, 59.5 + 1.0 / 111200, -10.25, kT0 + 3000, QString()), 4.5, 1.25, 1.0, 2.5,
+                     QStringLiteral("L2.xtf"), PoiRecord::Starboard)};
 }
 
 QByteArray fileBytes(const QString& path)
@@ -154,11 +177,13 @@ private slots:
         const QJsonObject r = QJsonDocument::fromJson(b.out, &parse).object();
         QVERIFY2(parse.error == QJsonParseError::NoError, b.out.constData());
 
-        // Every contact's thumbnail is in the page and decodes; nothing else is fetched.
+        // Every contact's image is in the page and decodes (the chip where there is
+        // one, else the thumbnail); nothing else is fetched.
         const QJsonArray images = r["images"].toArray();
         QCOMPARE(images.size(), fixture().size());
         for (const QJsonValue& i : images) {
-            QVERIFY2(i["complete"].toBool() && i["naturalWidth"].toInt() == 12, qPrintable(i["alt"].toString()));
+            const int width = i["alt"].toString() == "contact 10" ? 20 : 12;
+            QVERIFY2(i["complete"].toBool() && i["naturalWidth"].toInt() == width, qPrintable(i["alt"].toString()));
         }
         QCOMPARE(r["resources"].toArray().size(), 0);
         // Notes are shown as typed: no script of theirs is in the page or ran.
@@ -174,9 +199,32 @@ private slots:
             const QJsonArray cells = rows[i]["cells"].toArray();
             QCOMPARE(cells[notes].toString(), fixture()[i].notes);
         }
-        // Degrees and minutes with the hemisphere; an unknown position is empty.
-        QCOMPARE(rows[3]["cells"][latitude].toString(), QString("33°45.00000'S"));
-        QCOMPARE(rows[1]["cells"][latitude].toString(), QString());
+        // Degrees and minutes with the hemisphere; an unknown position or size is empty.
+        const auto cell = [&](int row, const char* heading) {
+            return rows[row]["cells"][int(headings.indexOf(heading))].toString();
+        };
+        QCOMPARE(cell(3, "Latitude"), QString("33°45.00000'S"));
+        QCOMPARE(cell(1, "Latitude"), QString());
+        QCOMPARE(cell(0, "Length"), QString("4.25 m"));
+        QCOMPARE(cell(0, "Width"), QString("1.50 m"));
+        QCOMPARE(cell(0, "Height"), QString());
+        QCOMPARE(cell(0, "Shadow"), QString("3.00 m"));
+        QCOMPARE(cell(0, "Line"), QString("L1.xtf"));
+        QCOMPARE(cell(0, "Channel"), QString("starboard"));
+        for (const char* unknown : {"Length", "Width", "Height", "Shadow", "Line", "Channel"})
+            QCOMPARE(cell(1, unknown), QString());
+        // 10 and 11 are one object seen on two lines, offered for the operator to decide.
+        QCOMPARE(cell(0, "Object"), cell(4, "Object"));
+        QVERIFY(cell(0, "Object") != cell(2, "Object"));
+        const QJsonArray objects = r["objects"].toArray();
+        QCOMPARE(objects.size(), 4);
+        const QJsonArray both = objects[cell(0, "Object").toInt() - 1]["cells"].toArray();
+        QCOMPARE(both[1].toString(), QString("offered"));
+        QCOMPARE(both[2].toString(), QString("2"));
+        QCOMPARE(both[3].toString(), QString("10, 11"));
+        QCOMPARE(both[4].toString(), QString("L1.xtf, L2.xtf"));
+        QCOMPARE(both[5].toString(), QString("59°30.00027'N"));   // half way between them
+        QCOMPARE(both[7].toString(), QString("0.50 m"));
 
         // One click sorts up, the next down; numbers as numbers, unknowns last.
         const QJsonObject clicks = r["clicks"].toObject();
@@ -186,12 +234,14 @@ private slots:
                 ids << v.toString().mid(8);
             return ids.join(' ');
         };
-        QCOMPARE(order("Id", 0), QString("7 9 10 100"));
-        QCOMPARE(order("Id", 1), QString("100 10 9 7"));
-        QCOMPARE(order("Latitude", 0), QString("7 100 10 9"));
-        QCOMPARE(order("Latitude", 1), QString("10 100 7 9"));
-        QCOMPARE(order("Time (UTC)", 0), QString("9 100 10 7"));
-        QCOMPARE(order("Time (UTC)", 1), QString("10 100 9 7"));
+        QCOMPARE(order("Id", 0), QString("7 9 10 11 100"));
+        QCOMPARE(order("Id", 1), QString("100 11 10 9 7"));
+        QCOMPARE(order("Latitude", 0), QString("7 100 10 11 9"));
+        QCOMPARE(order("Latitude", 1), QString("11 10 100 7 9"));
+        QCOMPARE(order("Length", 0), QString("7 10 11 100 9"));
+        QCOMPARE(order("Length", 1), QString("100 11 10 7 9"));
+        QCOMPARE(order("Time (UTC)", 0), QString("9 100 10 11 7"));
+        QCOMPARE(order("Time (UTC)", 1), QString("11 10 100 9 7"));
     }
 
     void pdfText()
@@ -211,6 +261,76 @@ private slots:
         QVERIFY(t.contains("33°45.00000'S"));
         QVERIFY(t.contains("151°12.00000'E"));
         QVERIFY(t.contains("2026-03-10T06:17:36.000Z"));
+        // The object seen on two lines, with its observations; the sizes.
+        QVERIFY2(t.contains("Object 1 (offered)"), qPrintable(t));
+        QVERIFY(t.contains("10, 11"));
+        QVERIFY(t.contains("4.25 m") && t.contains("12.00 m"));
+    }
+
+    // The files for programs carry every measurement; an unknown one is empty
+    // (CSV, KML) or null (GeoJSON), never 0. The object is the report's number
+    // for the thing on the seabed: shared by the two sightings of one.
+    void measurementsInEveryFormat()
+    {
+        const QList<PoiRecord> pois = fixture();
+        const QStringList keys{"object", "length_m", "width_m", "height_m", "shadow_length_m", "line", "channel",
+                               "group_id"};
+        // Per contact, as text ("" unknown).
+        const QList<QStringList> expected{
+            {"1", "4.250", "1.500", "", "3.000", "L1.xtf", "starboard", ""},
+            {"2", "", "", "", "", "", "", ""},
+            {"3", "12.000", "5.000", "2.000", "6.000", "L2.xtf", "port", ""},
+            {"4", "0.800", "0.500", "0.250", "1.000", "L1.xtf", "port", ""},
+            {"1", "4.500", "1.250", "1.000", "2.500", "L2.xtf", "starboard", ""}};
+
+        const QList<QStringList> rows =
+            csvRows(QString::fromUtf8(TargetReport::document(pois, TargetReport::Format::Csv, "t", 1).mid(3)));
+        QCOMPARE(rows.size(), pois.size() + 1);
+        for (qsizetype i = 0; i < pois.size(); ++i)
+            for (qsizetype k = 0; k < keys.size(); ++k)
+                QCOMPARE(rows[i + 1].value(rows[0].indexOf(keys[k])), expected[i][k]);
+
+        const QJsonArray features =
+            QJsonDocument::fromJson(TargetReport::document(pois, TargetReport::Format::GeoJson, "t", 1))["features"]
+                .toArray();
+        QCOMPARE(features.size(), pois.size());
+        for (qsizetype i = 0; i < pois.size(); ++i) {
+            const QJsonObject props = features[i]["properties"].toObject();
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                const QJsonValue v = props.value(keys[k]);
+                const QString& want = expected[i][k];
+                QVERIFY2(props.contains(keys[k]), qPrintable(keys[k]));
+                if (want.isEmpty())
+                    QVERIFY2(v.isNull(), qPrintable(QStringLiteral("%1 of %2").arg(keys[k]).arg(pois[i].id)));
+                else if (v.isDouble())
+                    QCOMPARE(v.toDouble(), want.toDouble());
+                else
+                    QCOMPARE(v.toString(), want);
+            }
+        }
+
+        QXmlStreamReader x(TargetReport::document(pois, TargetReport::Format::Kml, "t", 1));
+        QList<QMap<QString, QString>> marks;
+        QString name;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == u"Placemark")
+                marks.append(QMap<QString, QString>());
+            else if (x.name() == u"Data")
+                name = x.attributes().value("name").toString();
+            else if (x.name() == u"value")
+                marks.last()[name] = x.readElementText();
+        }
+        QVERIFY(!x.hasError());
+        // Placed points first, the one without position (9) in its own folder last.
+        const QList<int> order{0, 2, 3, 4, 1};
+        QCOMPARE(marks.size(), pois.size());
+        for (qsizetype m = 0; m < marks.size(); ++m)
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                QVERIFY2(marks[m].contains(keys[k]), qPrintable(keys[k]));
+                QCOMPARE(marks[m].value(keys[k]), expected[order[m]][k]);
+            }
     }
 
     // Notes that are markup, CSV syntax or JSON syntax come back as typed from
@@ -264,7 +384,7 @@ private slots:
         // In the page the note is text: it brings no element of its own.
         const QString page = QString::fromUtf8(TargetReport::document(pois, TargetReport::Format::Html, "t", 1));
         QCOMPARE(page.count("<script"), 1);
-        QCOMPARE(page.count("<td"), 6);
+        QCOMPARE(page.count("<td"), page.count("<th "));   // one contact, one object
         QVERIFY(!page.contains(notes) || !notes.contains(QRegularExpression("[<>&\"]")));
     }
 

@@ -151,10 +151,10 @@ private slots:
         QCOMPARE(r.rc, 0);
         QVERIFY2(r.out.contains("3 target(s), 2 without position"), qPrintable(r.out));
         QCOMPARE(QString::fromUtf8(fileBytes(out)),
-                 QStringLiteral("id,latitude,longitude,time,notes\r\n"
-                                "7,59.12345679,-10.98765432,2026-03-10T06:17:36.789Z,\"wreck, \"\"large\"\"\nbow north\"\r\n"
-                                "8,,,2026-03-10T06:17:40.000Z,rock\r\n"
-                                "9,,,,\r\n"));
+                 QStringLiteral("id,latitude,longitude,time,notes,object,length_m,width_m,height_m,shadow_length_m,line,channel,group_id\r\n"
+                                "7,59.12345679,-10.98765432,2026-03-10T06:17:36.789Z,\"wreck, \"\"large\"\"\nbow north\",1,,,,,,,\r\n"
+                                "8,,,2026-03-10T06:17:40.000Z,rock,2,,,,,,,\r\n"
+                                "9,,,,,3,,,,,,,\r\n"));
     }
 
     // Notes a spreadsheet would run as a formula are kept as text: a leading
@@ -185,7 +185,8 @@ private slots:
         const QByteArray bytes = fileBytes(out);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(QString::fromUtf8(bytes.mid(3)),
-                 "id,latitude,longitude,time,notes\r\n3,60.50000000,-1.25000000,," + field + "\r\n");
+                 "id,latitude,longitude,time,notes,object,length_m,width_m,height_m,shadow_length_m,line,channel,group_id\r\n3,60.50000000,-1.25000000,," + field
+                     + ",1,,,,,,,\r\n");
     }
 
     // Ids repeated in a POI file (another tool, or an append): the KML is still a
