@@ -158,6 +158,60 @@ private slots:
         QCOMPARE(other.echoAt, -1.0);
     }
 
+    // An object in the shadow of a taller one nearer the sonar shows only what
+    // stands above the grazing ray, whichever of the two was named first. The
+    // front box (3 m at 15..16 m, towfish 8 m up) hides the seabed to 25.6 m; the
+    // ray is 8 x (1 - 20 / 25.6) = 1.75 m up at 20 m.
+    void hiddenInAnotherObjectsShadow_data()
+    {
+        QTest::addColumn<double>("rearHeight");
+        QTest::addColumn<bool>("rearFirst");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("low, named first") << 0.5 << true << false;
+        QTest::newRow("low, named last") << 0.5 << false << false;
+        QTest::newRow("above the ray, named first") << 3.0 << true << true;
+        QTest::newRow("above the ray, named last") << 3.0 << false << true;
+    }
+
+    void hiddenInAnotherObjectsShadow()
+    {
+        QFETCH(double, rearHeight);
+        QFETCH(bool, rearFirst);
+        QFETCH(bool, seen);
+        sim::SimObject front, rear;
+        std::string why;
+        QVERIFY(sim::SimObject::parse("box:15.5,0,10,1,3", &front, &why));
+        QVERIFY(sim::SimObject::parse("box:20.5,0,10,1," + std::to_string(rearHeight), &rear, &why));
+        sim::SimSeabed::Config bare;
+        bare.kind = sim::SimSeabed::Kind::Uniform;
+        bare.altitude = 8.0;
+        sim::SimSeabed::Config with = bare, frontOnly = bare;
+        with.objects = rearFirst ? std::vector<sim::SimObject>{rear, front} : std::vector<sim::SimObject>{front, rear};
+        frontOnly.objects = {front};
+        sim::SonarSettings s;
+        s.range = 50;
+        const uint32_t rows = 2000;
+        const sim::SimSeabed seabed(with), reference(frontOnly);
+        const sim::SimSeabed::Pose pose = seabed.poseAt(0, 0, 0, s.range);
+        const std::vector<uint8_t> a = render(seabed, pose, 5, s, rows), b = render(reference, pose, 5, s, rows);
+        int brighter = 0, darker = 0;
+        for (uint32_t k = 0; k < rows; ++k) {
+            const double r = (k + 0.5) * s.range / rows;
+            const double g = r > 8.0 ? std::sqrt(r * r - 64.0) : 0.0;
+            if (g < 19.9 || g > 21.1) {
+                // As the front box alone leaves it; a rear box above the ray casts
+                // a shadow of its own beyond it.
+                if (g < 19.9 || !seen)
+                    QCOMPARE(a[k * 3 + 1], b[k * 3 + 1]);
+            } else if (a[k * 3 + 1] > b[k * 3 + 1] * 3)
+                ++brighter;
+            else if (a[k * 3 + 1] < b[k * 3 + 1])
+                ++darker;
+        }
+        QCOMPARE(darker, 0);
+        QVERIFY2(seen ? brighter > 30 : brighter == 0, qPrintable(QString::number(brighter)));
+    }
+
     // Two lines of opposite direction, at any heading, pass one object: each puts
     // its echo at the object's true place on the earth.
     void twoLinesSeeTheObjectInOnePlace_data()

@@ -237,28 +237,40 @@ void SimSeabed::renderPing(const Pose& pose, uint32_t ping, const SonarSettings&
                 // First bottom return: the seabed straight below answers loudest.
                 if (r < alt + 0.8)
                     v += 1.6 * std::exp(-(r - alt) / 0.25);
+                // The highest ray that grazes an object nearer the sonar passes this
+                // far above the seabed here (it meets the seabed at the shadow's end):
+                // whatever is lower lies in its shadow, whatever order the objects came in.
+                double ray = 0.0;
                 for (const Target& t : targets[side]) {
-                    if (g >= t.nearEdge && g < t.farEdge) {
-                        const double span = t.farEdge - t.nearEdge;
-                        const double across = (g - t.nearEdge) / span;
-                        switch (t.style) {
-                        case 0:   // rock: its near flank bright
-                            v = across < 0.5 ? 1.5 + 0.8 * (0.5 - across) : 0.8;
-                            break;
-                        case 1:   // box: the face towards the sonar, then its top
-                            v = g - t.nearEdge < std::max(0.12 * span, std::min(0.3, span)) ? 2.2 : 0.9;
-                            break;
-                        case 2:   // cylinder: brightest where its side faces the sonar
-                            v = across < 0.5 ? 1.4 + 1.2 * (0.5 - across) : 0.7 * (1.0 - across) + 0.2;
-                            break;
-                        default: {   // wreck: bright hull side, ribs on deck
-                            const bool rib = std::fmod(std::fabs(g * 1.7 + y * 0.5), 1.6) < 0.45;
-                            v = across < 0.12 ? 2.2 : (rib ? 1.3 : 0.75);
-                        }
-                        }
-                    } else if (g >= t.farEdge && g < t.shadowEnd) {
-                        v *= 0.06;
+                    if (g >= t.farEdge && g < t.shadowEnd)
+                        ray = std::max(ray, alt * (1.0 - g / t.shadowEnd));
+                }
+                const Target* hit = nullptr;
+                for (const Target& t : targets[side]) {
+                    if (g >= t.nearEdge && g < t.farEdge && t.height > ray && (!hit || t.height > hit->height))
+                        hit = &t;
+                }
+                if (hit) {
+                    const Target& t = *hit;
+                    const double span = t.farEdge - t.nearEdge;
+                    const double across = (g - t.nearEdge) / span;
+                    switch (t.style) {
+                    case 0:   // rock: its near flank bright
+                        v = across < 0.5 ? 1.5 + 0.8 * (0.5 - across) : 0.8;
+                        break;
+                    case 1:   // box: the face towards the sonar, then its top
+                        v = g - t.nearEdge < std::max(0.12 * span, std::min(0.3, span)) ? 2.2 : 0.9;
+                        break;
+                    case 2:   // cylinder: brightest where its side faces the sonar
+                        v = across < 0.5 ? 1.4 + 1.2 * (0.5 - across) : 0.7 * (1.0 - across) + 0.2;
+                        break;
+                    default: {   // wreck: bright hull side, ribs on deck
+                        const bool rib = std::fmod(std::fabs(g * 1.7 + y * 0.5), 1.6) < 0.45;
+                        v = across < 0.12 ? 2.2 : (rib ? 1.3 : 0.75);
                     }
+                    }
+                } else if (ray > 0.0) {
+                    v *= 0.06;
                 }
             }
             v *= gain * tvg * (uniform ? fineSpeckle(ping, row, uint32_t(side)) : speckle(ping, row, uint32_t(side)));
