@@ -17,19 +17,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxSize = 1000.0;        // m: anything larger is a typing slip
 constexpr double kMaxOffset = 1.0e6;       // m from the survey origin
 
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = s.find(sep, from);
-        out.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
-            return out;
-        from = at + 1;
-    }
-}
-
 std::string trimmed(const std::string& s)
 {
     const size_t a = s.find_first_not_of(" \t\r\n");
@@ -110,16 +97,29 @@ bool SimObject::parse(const std::string& text, SimObject* out, std::string* erro
     } else {
         return bad("the kind must be box or cylinder");
     }
-    const std::vector<std::string> fields = sep == std::string::npos ? std::vector<std::string>{}
-                                                                     : split(t.substr(sep + 1), ',');
-    const size_t needed = 2 + sizes;
-    if (fields.size() != needed && fields.size() != needed + 1)
-        return bad(o.kind == Kind::Box ? "needs E,N,LENGTH,WIDTH,HEIGHT[,HEADING]" : "needs E,N,LENGTH,DIAMETER[,HEADING]");
-    std::vector<double> v(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (!number(fields[i], &v[i]))
-            return bad("\"" + trimmed(fields[i]) + "\" is not a number");
+    // The comma-separated numbers after the kind, read one by one (a vector of
+    // strings here would lend its code to PROJ's start-up under AddressSanitizer).
+    std::vector<double> v;
+    std::string badField;
+    if (sep != std::string::npos) {
+        size_t from = sep + 1;
+        for (;;) {
+            const size_t at = t.find(',', from);
+            const std::string field = t.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            double x = 0.0;
+            if (!number(field, &x) && badField.empty())
+                badField = trimmed(field).empty() ? std::string("(empty)") : trimmed(field);
+            v.push_back(x);
+            if (at == std::string::npos)
+                break;
+            from = at + 1;
+        }
     }
+    const size_t needed = 2 + sizes;
+    if (v.size() != needed && v.size() != needed + 1)
+        return bad(o.kind == Kind::Box ? "needs E,N,LENGTH,WIDTH,HEIGHT[,HEADING]" : "needs E,N,LENGTH,DIAMETER[,HEADING]");
+    if (!badField.empty())
+        return bad("\"" + badField + "\" is not a number");
     o.east = v[0];
     o.north = v[1];
     if (std::fabs(o.east) > kMaxOffset || std::fabs(o.north) > kMaxOffset)
@@ -131,7 +131,7 @@ bool SimObject::parse(const std::string& text, SimObject* out, std::string* erro
         if (!(size > 0.0 && size <= kMaxSize))
             return bad("sizes must be more than 0 and at most 1000 m");
     }
-    o.heading = fields.size() > needed ? std::fmod(std::fmod(v[needed], 360.0) + 360.0, 360.0) : 0.0;
+    o.heading = v.size() > needed ? std::fmod(std::fmod(v[needed], 360.0) + 360.0, 360.0) : 0.0;
     *out = o;
     return true;
 }
