@@ -147,7 +147,7 @@ private slots:
     // directions; offered as one contact, the merged place within 1 m of the truth.
     void oppositeLinesMergeOnTheTruth()
     {
-        const double lat = 54.3, lon = 179.9999;   // beside the 180th meridian
+        const double lat = 54.3, lon = 179.999995;   // the two sightings either side of the 180th meridian
         const LocalGrid grid(lon);
         double te, tn;
         grid.forward(lat, lon, te, tn);
