@@ -1,5 +1,7 @@
 #include "survey/ContactMeasure.h"
 
+#include "geo/LocalGrid.h"
+
 #include <cmath>
 #include <utility>
 
@@ -7,6 +9,18 @@ namespace ContactMeasure {
 
 namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+}
+
+PingPose poseOnGrid(const LocalGrid& grid, double latitude, double longitude, double trueHeading, double altitude)
+{
+    PingPose p;
+    p.altitude = std::isfinite(altitude) && altitude >= 0.0 ? altitude : kUnknown;
+    if (!std::isfinite(trueHeading) || !grid.forward(latitude, longitude, p.east, p.north)) {
+        p.east = p.north = kUnknown;
+        return p;
+    }
+    p.heading = grid.gridHeading(latitude, longitude, trueHeading);
+    return p;
 }
 
 double groundRange(double slant, double altitude)

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <limits>
 
+class LocalGrid;
+
 namespace ContactMeasure {
 
 inline constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
@@ -36,6 +38,11 @@ struct PingPose {
     double heading = kUnknown;
     double altitude = kUnknown;
 };
+
+// A ping placed on a grid from its geographic position and true heading (a
+// waterfall row's, or the navigation model's): heading turned by the meridian
+// convergence. Unknown (NaN) where the position or heading is not finite.
+PingPose poseOnGrid(const LocalGrid& grid, double latitude, double longitude, double trueHeading, double altitude);
 
 // A point picked on the waterfall.
 struct Pick {
