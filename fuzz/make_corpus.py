@@ -135,6 +135,23 @@ put("fuzz_reports", "notes-in-chinese", poi_file([(1, 30.5, 114.25, "沉船，�
 # A POI file as the program writes it, for the reader: two points, one with a
 # thumbnail, both with notes.
 put("fuzz_poifile", "two-points", poi_file([(1, 30.5, 114.3, "wreck, 2 m", 0), (2, 30.5001, 114.3002, "", 8)]))
+
+
+def contact_record(pid, line, chip_side, length=4.5, width=1.5, height=float("nan"), shadow=float("nan")):
+    """A contact record (type 4): measurements, group, channel, chip, the line's name and chip pixels."""
+    name = line.encode("utf-8")
+    chip = bytes((7 * i) & 0xFF for i in range(chip_side * chip_side))
+    body = struct.pack("<i4dibBHddIIII", pid, length, width, height, shadow, 3, 1, 1, 0, 0.05 if chip else 0.0,
+                       187.5, len(name), chip_side, chip_side, len(chip))
+    return struct.pack("<HHIH", 4, 10, len(body) + len(name) + len(chip), 1) + body + name + chip
+
+
+# Two points, each followed by its note and its contact record (one with a chip).
+with_contacts = poi_file([(1, 30.5, 114.3, "box, 4.5 m", 0), (2, 30.5001, 114.3002, "", 4)])
+first_end = 34 + 10 + 76 + 10 + 16 + len("box, 4.5 m")
+with_contacts = (with_contacts[:first_end] + contact_record(1, "航线_01.DB", 6) + with_contacts[first_end:]
+                 + contact_record(2, "live 航线_02_1.DB", 0, height=0.9, shadow=2.5))
+put("fuzz_poifile", "contacts", with_contacts)
 put("fuzz_lineimage", "two-pings",
     bytes([2]) + struct.pack("<9d", 0.1, 0.05, 1.0, 0.0, 0.0, 30.0, 0.1, 0.17, 31.0) + bytes([40])
     + bytes(rng.randrange(256) for _ in range(3 * 200)))
