@@ -2,6 +2,7 @@
 
 #include "showClass/ColorTable.h"
 
+#include "ChipsCommand.h"
 #include "ConvertCommand.h"
 #include "GeoTiffCommand.h"
 #include "GpsCommand.h"
@@ -32,6 +33,11 @@ const std::vector<Subcommand>& subcommands()
          "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail; "
          "HTML (one page, sortable, images inside) and PDF for people, positions in decimal degrees or degrees and minutes",
          &TargetsCommand::run},
+        {"chips", "FILE.POI RECORDING... --out OUT.POI [--scale M] [--size PX] [--along-track] "
+                  "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S]",
+         "draw every contact's image chip (the seabed around it at a fixed ground scale, 0.05 m per pixel and 400 pixels "
+         "by default, north-up or along-track) from the recording its line names and write the POI file with them",
+         &ChipsCommand::run},
         {"record",
          "--out DIR/NAME.DB (--sonar ADDRESS | --search) [--range M --frequency KHZ --gain 0-16|A,B,C --power 0-100|255] "
          "[--gps-udp ADDR:PORT | --gps-serial DEVICE --baud N] [--speed M/S] [--duration S] [--connect-timeout S] [--config FILE] [--verbose] "
