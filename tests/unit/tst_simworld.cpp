@@ -10,6 +10,9 @@
 #include "SonarSimulator.h"
 #include "GeodesicReference.h"
 
+#include "netClass/Socket.h"
+
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -493,6 +496,50 @@ private slots:
             QVERIFY(!ok);
             QVERIFY2(why.contains(error), qPrintable(why));
         }
+    }
+
+    // The executable hands the survey to the vessel its GPS feed and its sonar
+    // follow, and writes the objects' truth before it streams.
+    void executableRunsTheSurvey()
+    {
+        QTemporaryDir dir;
+        net::Socket rx(net::Socket::Type::Udp);
+        QVERIFY(rx.bind(net::SocketAddress::loopback(0)));
+        rx.setReceiveTimeout(100);
+        QProcess simulator;
+        simulator.start(QString::fromLocal8Bit(qgetenv("OQ_BINARY_DIR")) + "/tools/sonar-sim/sonar-sim",
+                        {"--address", "127.0.0.1", "--discovery-port", "0", "--command-port", "0", "--gps-udp",
+                         QStringLiteral("127.0.0.1:%1").arg(rx.localAddress()->port), "--gps-rate", "10", "--speed", "5",
+                         "--survey-lines", "4", "--skip-line", "3", "--line-length", "300", "--survey-heading", "30",
+                         "--seabed", "uniform", "--object", "box:20,150,6,2,1.5,30", "--objects-truth",
+                         dir.filePath("objects.csv"), "--duration", "3"});
+        QVERIFY2(simulator.waitForStarted(), qPrintable(simulator.errorString()));
+        QList<double> courses;
+        std::vector<char> buf(2048);
+        QDeadlineTimer deadline(4000);
+        while (courses.size() < 5 && !deadline.hasExpired()) {
+            const long n = rx.recvFrom(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
+            if (n <= 0)
+                continue;
+            for (const QByteArray& line : QByteArray(buf.data(), int(n)).split('\n')) {
+                const QList<QByteArray> f = line.split(',');
+                if (line.startsWith("$GPRMC") && f.size() > 8 && f[2] == "A")
+                    courses << f[8].toDouble();
+            }
+        }
+        QVERIFY(simulator.waitForFinished(6000));
+        QCOMPARE(simulator.exitCode(), 0);
+        QVERIFY2(courses.size() >= 5, qPrintable(QString::number(courses.size())));
+        for (const double c : courses)
+            QCOMPARE(c, 30.0);   // on the first line, along the survey heading
+        const QByteArray out = simulator.readAllStandardOutput();
+        // 3 lines of 300 m, a turn of 20 m radius and a wide one of 40 m.
+        QVERIFY2(out.contains(QByteArray("survey: 4 lines, ") + QByteArray::number(qRound(900 + kPi * 60)) + " m"), out.constData());
+        QFile truth(dir.filePath("objects.csv"));
+        QVERIFY(truth.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = truth.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);   // the uniform seabed has no wreck
+        QVERIFY2(lines[1].startsWith("box,") && lines[1].endsWith(",20.000,150.000,6.000,2.000,1.500,30.00"), lines[1].constData());
     }
 
     // An objects file: comments and blank lines skipped, a bad line named; the
