@@ -2,9 +2,11 @@
 // before, the previous release's reader on files written now, and contact records
 // that are cut or whose sizes lie.
 #include "OldPoiReader.h"
+#include "showClass/POIImageProvider.h"
 #include "showClass/PoiFile.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
 #include <cstring>
@@ -261,6 +263,29 @@ private slots:
         compareContact(out[0], contact(1, 57.1));
         compareBase(out[1], second);
         QVERIFY(!out[1].isContact());
+    }
+
+    // The window's store keeps what was read before a spoilt contact record and
+    // tells the operator why the rest is missing.
+    void theOperatorIsTold()
+    {
+        QByteArray bytes = fileBytes({contact(1, 57.1), contact(2, 57.2), point(3, 57.3)});
+        const int rec = contactRecordAt(bytes, 1);
+        poke32(bytes, rec + 10 + 72, 14);   // chip bytes that are not width x height
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("spoilt.POI"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        POIImageProvider store;
+        QSignalSpy tips(&store, &POIImageProvider::sigTipsCMD);
+        store.fReadPoiToBinaryFile(QUrl::fromLocalFile(path), true);
+        QCOMPARE(store.pois().size(), 2);
+        QCOMPARE(store.pois().at(0).length, 4.25);
+        QCOMPARE(tips.count(), 1);
+        const QString tip = tips.at(0).at(0).toString();
+        QVERIFY2(tip.contains(QString::number(rec)) && tip.contains(QLatin1String("2")), qPrintable(tip));
     }
 
     void contactRecordsThatAreKeptOrPassedOver()
