@@ -1873,4 +1873,11 @@
         <translation>the thumbnail of point %1 is cut short</translation>
     </message>
 </context>
+<context>
+    <name>ContactChipFile</name>
+    <message>
+        <source>%1: no sonar frames in the file</source>
+        <translation>%1: no sonar frames in the file</translation>
+    </message>
+</context>
 </TS>

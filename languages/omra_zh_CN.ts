@@ -1344,4 +1344,11 @@
         <translation>点 %1 的缩略图不完整</translation>
     </message>
 </context>
+<context>
+    <name>ContactChipFile</name>
+    <message>
+        <source>%1: no sonar frames in the file</source>
+        <translation>%1：文件中没有声纳帧</translation>
+    </message>
+</context>
 </TS>
