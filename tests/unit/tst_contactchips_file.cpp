@@ -7,6 +7,7 @@
 #include "CliRun.h"
 #include "DbFixture.h"
 #include "GeodesicReference.h"
+#include "TestSupport.h"
 #include "showClass/PoiFile.h"
 #include "survey/ContactChipFile.h"
 
@@ -121,6 +122,33 @@ private slots:
         // Twenty minutes after the line ran there: no ping of it is the contact's.
         QVERIFY(r.chips[1].empty());
         QCOMPARE(r.pings[1], 0);
+    }
+
+    // A real survey over a wreck from other software (16-bit XTF, positions and
+    // heading in the sensor fields): the chip around the wreck is drawn from every
+    // ping that passes it, the whole chip covered, the hull's echo and its shadow
+    // in it, and along-track its up is the line's heading.
+    void realXtf()
+    {
+        const QString xtf = TestSupport::sharedDataDir() + QStringLiteral("/xtf/scotsman-iver2.xtf");
+        QVERIFY2(QFile::exists(xtf), qPrintable(xtf));
+        ContactChip::Options options;
+        options.orientation = ContactChip::Orientation::AlongTrack;
+        // The wreck's middle, read off the line's GeoTIFF.
+        const ContactChipFile::Result r = ContactChipFile::render(xtf, NavigationSettings{}, {{48.44573, -68.82807, 0}},
+                                                                  options);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const ContactChip::Chip& chip = r.chips[0];
+        QVERIFY2(r.pings[0] > 300, qPrintable(QString::number(r.pings[0])));
+        QCOMPARE(chip.coveredPixels, 400 * 400);
+        int shadow = 0, echo = 0;
+        for (uint8_t v : chip.pixels) {
+            shadow += v < 25;
+            echo += v > 180;
+        }
+        QVERIFY2(shadow > 400 * 40 && echo > 400 * 8, qPrintable(QStringLiteral("%1 %2").arg(shadow).arg(echo)));
+        // The line runs north-north-west (the sonar's own heading, less the convergence).
+        QVERIFY2(std::abs(chip.heading + 14.4) < 3.0, qPrintable(QString::number(chip.heading)));
     }
 
     void commandLine()
