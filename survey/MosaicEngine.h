@@ -42,12 +42,16 @@
 // The coverage band counts the distinct lines that drew a pixel (1 = 100 %,
 // 2 = 200 %, saturating at 255). A line that comes back over its own swath (a
 // turn) counts once; lines are taken to come one after another, so a line that
-// draws again after another line drew the pixel counts again.
+// draws again after another line drew the pixel counts again (each pixel keeps
+// the last line that drew it, its number modulo 65536).
 //
 // Tiles and memory. At most cacheTiles tiles are held in memory (least recently
 // used beyond that are written to tileFolder, one file per tile, and read back
 // when needed), so memory does not grow with the survey. A tile that cannot be
 // written stays in memory (nothing drawn is lost) and lastError() says why.
+// Tile files in a folder the caller gave are left there; the engine's own
+// temporary folder is removed with it. A reader asking for a tile on disk reads
+// it there without taking it into memory.
 //
 // Threads. One thread writes (addPing, endLine, finish); any other threads may
 // read (read, extent, changedTiles, statistics) at the same time. One mutex

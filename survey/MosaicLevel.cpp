@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-// The lower median: the smallest value m with more than half of the values
-// at or below it ... kept by moving m one value at a time after each sample.
+// The lower median: the smallest value m with at least half of the values at
+// or below it, kept by moving m a value at a time after each sample (a sample
+// moves it by at most one rank, so this is cheap however many came before).
 void MosaicLevel::Median::add(uint8_t v)
 {
     ++hist[v];
