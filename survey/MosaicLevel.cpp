@@ -42,9 +42,13 @@ void MosaicLevel::add(const LineImage::Profile& profile)
         const size_t needed = size_t(double(values.size() - 1) * perBin) + 1;
         if (bins.size() < needed)
             bins.resize(needed);
-        for (size_t k = 0; k < values.size(); ++k) {
+        // Every other sample is plenty (a 0.5 m bin still gets several from each
+        // ping at any resolution finer than 0.25 m) and halves the cost; the
+        // target, a single median, takes one sample in eight.
+        const size_t every = profile.step * 2.0 < kBinMetres ? 2 : 1;
+        for (size_t k = 0; k < values.size(); k += every) {
             bins[size_t(double(k) * perBin)].add(values[k]);
-            if (m_target <= 0.0)
+            if (m_target <= 0.0 && k % 8 == 0)
                 m_all.add(values[k]);
         }
     }
@@ -74,12 +78,23 @@ void MosaicLevel::normalise(const LineImage::Profile& in, LineImage::Profile& ou
     const double target = this->target();
     for (int side = 0; side < 2; ++side) {
         const std::vector<uint8_t>& values = in.values[side];
+        const std::vector<Median>& bins = m_bins[side];
         std::vector<uint8_t>& o = out.values[side];
         o.resize(values.size());
+        if (bins.empty() || !(target > 0.0)) {
+            std::copy(values.begin(), values.end(), o.begin());
+            continue;
+        }
+        // The level as level() gives it, inline: interpolated between bin centres.
+        const double last = double(bins.size() - 1);
+        const double perBin = in.step / kBinMetres;
         for (size_t k = 0; k < values.size(); ++k) {
-            const double l = level(side, double(k) * in.step);
-            // No echo seen at this range (yet): the sample as it is.
-            const double gain = l > 0.0 && target > 0.0 ? std::min(m_maxGain, target / l) : 1.0;
+            const double f = std::clamp(double(k) * perBin - 0.5, 0.0, last);
+            const size_t b0 = size_t(f);
+            const size_t b1 = std::min(b0 + 1, bins.size() - 1);
+            const double w = f - double(b0);
+            const double l = (1.0 - w) * bins[b0].m + w * bins[b1].m;
+            const double gain = l > 0.0 ? std::min(m_maxGain, target / l) : 1.0;
             o[k] = uint8_t(std::min(255.0, double(values[k]) * gain + 0.5));
         }
     }
