@@ -3,10 +3,11 @@
 // lines 40 m apart over a uniform seabed with the wreck between them, each
 // recorded as a DB file of the simulator's own frames, stamped with the
 // vessel's position and reception time as the receiver stamps them. The files
-// become separate lines on the zone of the survey's centre; the overlap is
-// counted twice; and the wreck lies within 1 m of the simulator's truth in the
-// mosaic of every line that passes it (the truth's latitude and longitude
-// taken to the grid by PROJ, not by the code under test).
+// become separate lines, the overlap is counted twice, the grid is the zone of
+// the survey's centre (across zone edges and the antimeridian), and the wreck
+// lies within 1 m of the simulator's truth in the mosaic of every line that
+// passes it (the truth's latitude and longitude taken to the grid by PROJ, not
+// by the code under test).
 #include "ProjGrid.h"
 #include "SimFrameStream.h"
 #include "SimObject.h"
@@ -28,20 +29,22 @@ namespace {
 constexpr double kPeriod = 0.1;    // s between pings
 constexpr double kRange = 50.0;
 
-sim::SimVesselTrack::Config track()
+sim::SimVesselTrack::Config track(double latitude = 30.5, double longitude = 114.3, double length = 140.0)
 {
     sim::SimVesselTrack::Config c;
-    c.lineLength = 140.0;
+    c.originLatitude = latitude;
+    c.originLongitude = longitude;
+    c.lineLength = length;
     c.lineSpacing = 40.0;
     c.speed = 2.0;
     return c;
 }
 
-sim::FrameStreamOptions streamOptions()
+sim::FrameStreamOptions streamOptions(const sim::SimVesselTrack::Config& where)
 {
     sim::FrameStreamOptions o;
     o.dataHeight = 1000;           // 0.05 m per sample
-    o.track = track();
+    o.track = where;
     o.epoch = std::chrono::system_clock::time_point(std::chrono::seconds(1798000000));
     o.seabed.kind = sim::SimSeabed::Kind::Uniform;
     o.seabed.wreck = false;
@@ -50,10 +53,10 @@ sim::FrameStreamOptions streamOptions()
 }
 
 // Writes the pings of line `line` (0 or 1; the turn between is left out) as a DB.
-bool writeLine(const QString& path, int line)
+bool writeLine(const QString& path, int line, const sim::SimVesselTrack::Config& where = track())
 {
     sim::SimDeviceState state;
-    const sim::FrameStreamOptions o = streamOptions();
+    const sim::FrameStreamOptions o = streamOptions(where);
     const sim::SimFrameStream stream(state, o);
     const sim::SimVesselTrack vessel(*o.track);
     sim::SonarSettings s;
@@ -111,6 +114,8 @@ private slots:
     void filesBecomeLinesOfOneMosaic();
     void wreckWhereTheTruthIs_data();
     void wreckWhereTheTruthIs();
+    void zoneOfTheSurveyCentre_data();
+    void zoneOfTheSurveyCentre();
 
 private:
     QTemporaryDir m_dir;
@@ -228,6 +233,36 @@ void TestMosaicSurvey::wreckWhereTheTruthIs()
     const double de = se / w - te, dn = sn / w - tn;
     qInfo("line %d: the wreck's echo lies %.2f m east, %.2f m north of the truth (%g pixels)", line + 1, de, dn, w);
     QVERIFY2(std::hypot(de, dn) < 1.0, qPrintable(QStringLiteral("%1 m east, %2 m north of the truth").arg(de).arg(dn)));
+}
+
+// Two short lines far apart: the grid is the zone of the centre of both, not
+// the zone of either file, across the antimeridian too.
+void TestMosaicSurvey::zoneOfTheSurveyCentre_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::addColumn<int>("epsg");
+    QTest::newRow("first in zone 49, centre in 50") << 30.5 << 113.95 << 114.3 << 32650;
+    QTest::newRow("second in zone 50, centre in 49") << 30.5 << 113.7 << 114.05 << 32649;
+    QTest::newRow("across the antimeridian") << 10.0 << 179.95 << -179.9 << 32601;
+    QTest::newRow("south") << -30.5 << 150.2 << 150.4 << 32756;
+}
+
+void TestMosaicSurvey::zoneOfTheSurveyCentre()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, first);
+    QFETCH(double, second);
+    QFETCH(int, epsg);
+    MosaicSource source({});
+    int n = 0;
+    for (double longitude : {first, second}) {
+        const QString path = m_dir.filePath(QStringLiteral("zone%1.DB").arg(++n));
+        QVERIFY(writeLine(path, 0, track(latitude, longitude, 20.0)));
+        QVERIFY(source.addFile(path));
+    }
+    QCOMPARE(source.epsg(), epsg);
 }
 
 QTEST_GUILESS_MAIN(TestMosaicSurvey)
