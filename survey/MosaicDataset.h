@@ -26,7 +26,7 @@ public:
     enum class Layout { Grey, Palette, Coverage };
     static constexpr int kBlock = 512;
 
-    // `palette` 0..6 for Layout::Palette; `minLines` for Layout::Coverage.
+    // `palette` a ColorTable index for Layout::Palette; `minLines` for Layout::Coverage.
     MosaicDataset(const MosaicRaster& raster, Layout layout, int palette = 0, int minLines = 1);
 
     CPLErr GetGeoTransform(double* transform) override;

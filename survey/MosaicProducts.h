@@ -27,7 +27,7 @@
 namespace MosaicProducts {
 
 struct Options {
-    int palette = -1;                         // 0..6: colour table, else grey
+    int palette = -1;                         // a ColorTable index: colour table, else grey
     QStringList inputs;                       // files the product must not overwrite
     const std::atomic<bool>* keepGoing = nullptr;
     std::function<void(double)> progress;     // 0..1

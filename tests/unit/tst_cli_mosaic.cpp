@@ -115,8 +115,8 @@ private slots:
         QTest::newRow("no --out") << QStringList{"@/in.xtf"} << 2 << "--out SURVEY.tif is required";
         QTest::newRow("unknown blend") << QStringList{"@/in.xtf", "--out", "@/s.tif", "--blend", "median"} << 2
                                        << "--blend must be priority, average, max or last";
-        QTest::newRow("palette 7") << QStringList{"@/in.xtf", "--out", "@/s.tif", "--palette", "7"} << 2
-                                   << "--palette must be 0 to 6";
+        QTest::newRow("palette 8") << QStringList{"@/in.xtf", "--out", "@/s.tif", "--palette", "8"} << 2
+                                   << "--palette must be 0 to 7";
         QTest::newRow("--out is the input") << QStringList{"@/in.xtf", "--out", "@/in.xtf"} << 2
                                             << "is one of the inputs";
         QTest::newRow("--kmz is the input") << QStringList{"@/in.xtf", "--out", "@/s.tif", "--kmz", "@/in.xtf"} << 2

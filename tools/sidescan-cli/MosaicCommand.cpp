@@ -68,10 +68,10 @@ QString parse(const QStringList& args, Options& o)
         } else if (a == QLatin1String("--no-normalize")) {
             o.mosaic.normalize = false;
         } else if (a == QLatin1String("--palette")) {
-            reason = optionValue(args, i, "--palette", "0 to 6", [&](const QString& v) {
+            reason = optionValue(args, i, "--palette", OQ_PALETTE_RANGE_WORDS, [&](const QString& v) {
                 bool ok = false;
                 o.mosaic.palette = v.toInt(&ok);
-                return ok && o.mosaic.palette >= 0 && o.mosaic.palette <= 6;
+                return ok && ColorTable::isValid(o.mosaic.palette);
             });
         } else if (a == QLatin1String("--utm-zone")) {
             reason = optionValue(args, i, "--utm-zone", "a UTM zone 1 to 60 with N or S (e.g. 33N)",

@@ -54,7 +54,7 @@ const std::vector<Subcommand>& subcommands()
          "GPS fixes, the sonar by its offsets from the antenna or its layback (the recording's NAME.nav.ini, then the options)",
          &GeoTiffCommand::run},
         {"mosaic", "FILE... --out SURVEY.tif [--resolution M] [--blend priority|average|max|last] [--no-normalize] "
-                   "[--kmz SURVEY.kmz] [--coverage COVER.geojson] [--area AREA.geojson] [--palette 0-6] "
+                   "[--kmz SURVEY.kmz] [--coverage COVER.geojson] [--area AREA.geojson] [--palette " OQ_PALETTE_RANGE "] "
                    "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S] [--utm-zone 1-60N|S]",
          "one mosaic of every recording given (each its own lines) on the UTM grid of the survey's centre: a Cloud-Optimized "
          "GeoTIFF (grey or colour table, alpha, line count), a KMZ super-overlay, coverage 1x/2x as GeoJSON; with --area "
