@@ -204,7 +204,11 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, const Reque
     // Tiled and pyramid 8-bit images (the survey mosaic among them) through
     // GDAL, which reads only the overview and the tiles under the window; the
     // rest (strips, 16-bit) through libtiff, one strip or tile at a time.
-    GdalPixels::Result viaGdal = GdalPixels::read(path, region, size, request.cancel);
+    // (Plain strips without overviews never reach GDAL at all.)
+    const bool pyramidOrTiles = TIFFIsTiled(t.tif) || TIFFNumberOfDirectories(t.tif) > 1;
+    GdalPixels::Result viaGdal;
+    if (pyramidOrTiles)
+        viaGdal = GdalPixels::read(path, region, size, request.cancel);
     const GeoTiffPixels::Result pixels = viaGdal.handled
         ? viaGdal.pixels
         : GeoTiffPixels::read(t.tif, region, size, GeoTiffPixels::Stretch{request.stretchLow, request.stretchHigh},

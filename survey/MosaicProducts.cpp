@@ -100,19 +100,6 @@ void removeScratch(const QString& temporary)
         QFile::remove(temporary + QLatin1String(suffix));
 }
 
-// The argument list GDAL's utilities take.
-struct Args {
-    std::vector<std::string> items;
-    std::vector<char*> pointers;
-    char** get()
-    {
-        pointers.clear();
-        for (std::string& s : items)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        return pointers.data();
-    }
-};
 
 #endif
 
@@ -213,22 +200,29 @@ Result writeKmz(const QString& geoTiff, const QString& path, const Options& opti
     const int bands = source->GetRasterCount();
     // The colour bands and alpha, as red, green, blue and alpha (a grey mosaic
     // repeats its grey band), then on longitude and latitude.
-    Args pick;
-    pick.items = {"-of", "VRT"};
+    // (GDAL's own string lists: a std::vector<std::string> here would hand
+    // PROJ's start-up this binary's copy of the vector's code.)
+    CPLStringList pick;
+    pick.AddString("-of");
+    pick.AddString("VRT");
     const bool colour = bands >= 5;
-    for (int b : colour ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 1, 1, 2}) {
-        pick.items.push_back("-b");
-        pick.items.push_back(std::to_string(b));
+    static const char* const colourBands[] = {"1", "2", "3", "4"};
+    static const char* const greyBands[] = {"1", "1", "1", "2"};
+    for (int i = 0; i < 4; ++i) {
+        pick.AddString("-b");
+        pick.AddString(colour ? colourBands[i] : greyBands[i]);
     }
-    pick.items.insert(pick.items.end(), {"-colorinterp", "red,green,blue,alpha"});
-    GDALTranslateOptions* pickOptions = GDALTranslateOptionsNew(pick.get(), nullptr);
+    pick.AddString("-colorinterp");
+    pick.AddString("red,green,blue,alpha");
+    GDALTranslateOptions* pickOptions = GDALTranslateOptionsNew(pick.List(), nullptr);
     Dataset rgba(static_cast<GDALDataset*>(GDALTranslate("", source.get(), pickOptions, nullptr)));
     GDALTranslateOptionsFree(pickOptions);
     if (!rgba)
         return failure(tr("cannot read %1: %2").arg(geoTiff, QuietErrors::last()), false);
-    Args warp;
-    warp.items = {"-of", "VRT", "-t_srs", "EPSG:4326", "-r", "bilinear"};
-    GDALWarpAppOptions* warpOptions = GDALWarpAppOptionsNew(warp.get(), nullptr);
+    CPLStringList warp;
+    for (const char* a : {"-of", "VRT", "-t_srs", "EPSG:4326", "-r", "bilinear"})
+        warp.AddString(a);
+    GDALWarpAppOptions* warpOptions = GDALWarpAppOptionsNew(warp.List(), nullptr);
     GDALDatasetH in = rgba.get();
     Dataset wgs84(static_cast<GDALDataset*>(GDALWarp("", nullptr, 1, &in, warpOptions, nullptr)));
     GDALWarpAppOptionsFree(warpOptions);
@@ -395,6 +389,8 @@ Result writeCoverage(const MosaicRaster& raster, const QString& path, const Opti
         std::unique_ptr<OGRGeometry> shape(all.IsEmpty() ? all.clone() : all.SimplifyPreserveTopology(raster.pixel()));
         if (!shape)
             shape.reset(all.clone());
+        // One part simplifies to a polygon: kept a multipolygon, as every level is.
+        shape.reset(OGRGeometryFactory::forceToMultiPolygon(shape.release()));
         shape->assignSpatialReference(&grid);
         if (shape->transform(toWgs84.get()) != OGRERR_NONE)
             return fail(tr("the coverage cannot be brought to WGS84"));

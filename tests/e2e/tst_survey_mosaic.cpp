@@ -1,3 +1,4 @@
+// ctest-runs-gdal
 // ctest-labels: slow
 // ctest-timeout: 300
 // ctest-link: oq_sonar_sim oq_sidescan_cli

@@ -1,3 +1,4 @@
+// ctest-runs-gdal
 // ctest-link: oq_sidescan_cli
 // sidescan-cli mosaic on a real survey from other software (an XTF line over a
 // wreck): the products are there and what GDAL reads of them agrees with the

@@ -1,3 +1,4 @@
+// ctest-runs-gdal
 // The map's image layer: a GeoTIFF written here with libgeotiff lands where its
 // georeferencing says, is transparent where it has no data, and a file that
 // cannot be placed is refused with a message that says why. Whatever the program

@@ -1,3 +1,4 @@
+// ctest-runs-gdal
 // The survey mosaic's GIS products, written from a mosaic raster drawn by hand
 // (strips of seabed, each one line): GDAL's own tools and API read the
 // Cloud-Optimized GeoTIFF (tiles, overviews, bands, grid), the KMZ opens as a
@@ -316,7 +317,7 @@ private slots:
             utm.importFromEPSG(kEpsg);
             utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
             QCOMPARE(g->transformTo(&utm), OGRERR_NONE);
-            const double gridArea = g->toMultiPolygon()->get_Area() / (kK0 * kK0);
+            const double gridArea = OGR_G_Area(OGRGeometry::ToHandle(g.get())) / (kK0 * kK0);
             QVERIFY2(std::fabs(gridArea / expected[lines] - 1) < 0.01, qPrintable(QString::number(gridArea)));
             ++seen;
         }
