@@ -1052,6 +1052,14 @@
 <context>
     <name>POIImageProvider</name>
     <message>
+        <source>已确认为同一目标：%1</source>
+        <translation>Confirmed as one object: %1</translation>
+    </message>
+    <message>
+        <source>已拆分为各自的目标：%1</source>
+        <translation>Split into objects of their own: %1</translation>
+    </message>
+    <message>
         <source>POI 文件读取不完整：%1；已读取 %2 个点</source>
         <translation>The POI file was not read completely: %1; %2 points read</translation>
     </message>
@@ -1086,6 +1094,42 @@
 </context>
 <context>
     <name>POIView</name>
+    <message>
+        <source>目标 %1：%2 次观测（id %3）</source>
+        <translation>Object %1: %2 observations (id %3)</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>confirmed</translation>
+    </message>
+    <message>
+        <source>待确认</source>
+        <translation>to be decided</translation>
+    </message>
+    <message>
+        <source>合并位置：%1, %2  离散：%3 m</source>
+        <translation>Merged position: %1, %2  spread: %3 m</translation>
+    </message>
+    <message>
+        <source>合并位置：无位置</source>
+        <translation>Merged position: none</translation>
+    </message>
+    <message>
+        <source>测线：</source>
+        <translation>Lines: </translation>
+    </message>
+    <message>
+        <source>确认同一目标</source>
+        <translation>One object</translation>
+    </message>
+    <message>
+        <source>拆分</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>观测 %1/%2</source>
+        <translation>seen %1/%2</translation>
+    </message>
     <message>
         <source>无位置</source>
         <translation>no position</translation>

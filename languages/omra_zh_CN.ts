@@ -796,6 +796,14 @@
 <context>
     <name>POIImageProvider</name>
     <message>
+        <source>已确认为同一目标：%1</source>
+        <translation>已确认为同一目标：%1</translation>
+    </message>
+    <message>
+        <source>已拆分为各自的目标：%1</source>
+        <translation>已拆分为各自的目标：%1</translation>
+    </message>
+    <message>
         <source>POI 文件读取不完整：%1；已读取 %2 个点</source>
         <translation>POI 文件读取不完整：%1；已读取 %2 个点</translation>
     </message>
@@ -1221,6 +1229,42 @@
 </context>
 <context>
     <name>POIView</name>
+    <message>
+        <source>目标 %1：%2 次观测（id %3）</source>
+        <translation>目标 %1：%2 次观测（id %3）</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>待确认</source>
+        <translation>待确认</translation>
+    </message>
+    <message>
+        <source>合并位置：%1, %2  离散：%3 m</source>
+        <translation>合并位置：%1, %2  离散：%3 m</translation>
+    </message>
+    <message>
+        <source>合并位置：无位置</source>
+        <translation>合并位置：无位置</translation>
+    </message>
+    <message>
+        <source>测线：</source>
+        <translation>测线：</translation>
+    </message>
+    <message>
+        <source>确认同一目标</source>
+        <translation>确认同一目标</translation>
+    </message>
+    <message>
+        <source>拆分</source>
+        <translation>拆分</translation>
+    </message>
+    <message>
+        <source>观测 %1/%2</source>
+        <translation>观测 %1/%2</translation>
+    </message>
     <message>
         <source>id：%1</source>
         <translation>id：%1</translation>

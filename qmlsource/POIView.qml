@@ -86,16 +86,102 @@ Rectangle {
             background: Item {}
         }
 
+        // The contacts that are one object on the seabed follow each other under
+        // a header: the merged position and spread, and the operator's decision.
+        section.property: "modelObject"
+        section.criteria: ViewSection.FullString
+        section.delegate: Item {
+            id: objectHeader
+            required property string section
+            readonly property var m_info: cPOIImageProvider.objectsRevision >= 0
+                                          ? cPOIImageProvider.fGetObjectInfo(Number(section)) : ({})
+            readonly property bool m_group: (m_info.observations || 0) > 1
+            objectName: m_group ? "poiObjectHeader" + section : ""
+            width: list.width
+            height: m_group ? headerColumn.implicitHeight + 10 : 0
+            // (The list shows every section item itself: a contact alone gets an
+            // empty one.)
+            Item {
+            anchors.fill: parent
+            visible: objectHeader.m_group
+            Rectangle {
+                anchors.fill: parent
+                anchors.leftMargin: 5
+                anchors.rightMargin: 5
+                radius: 4
+                color: objectHeader.m_info.status === "confirmed" ? "#2d5a3a" : "#5a4a1e"
+            }
+            Column {
+                id: headerColumn
+                x: 10
+                y: 5
+                width: parent.width - 20
+                spacing: 2
+                Text {
+                    objectName: "poiObjectTitle"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: qsTr("目标 %1：%2 次观测（id %3）").arg(objectHeader.section)
+                          .arg(objectHeader.m_info.observations || 0).arg(objectHeader.m_info.ids || "")
+                          + "  " + (objectHeader.m_info.status === "confirmed" ? qsTr("已确认") : qsTr("待确认"))
+                    color: "white"
+                    font.pixelSize: 14
+                    font.bold: true
+                }
+                Text {
+                    objectName: "poiObjectPosition"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: isFinite(objectHeader.m_info.latitude)
+                          ? qsTr("合并位置：%1, %2  离散：%3 m")
+                                .arg(cPOIImageProvider.fCoordinateText(objectHeader.m_info.latitude, true))
+                                .arg(cPOIImageProvider.fCoordinateText(objectHeader.m_info.longitude, false))
+                                .arg(Number(objectHeader.m_info.spread).toFixed(2))
+                          : qsTr("合并位置：无位置")
+                    color: "white"
+                    font.pixelSize: 13
+                }
+                Text {
+                    width: parent.width
+                    visible: !!objectHeader.m_info.lines
+                    wrapMode: Text.Wrap
+                    text: qsTr("测线：") + (objectHeader.m_info.lines || "")
+                    color: "#d8dde3"
+                    font.pixelSize: 12
+                }
+                Row {
+                    spacing: 4
+                    WorkAreaButton {
+                        objectName: "poiObjectConfirmButton"
+                        visible: objectHeader.m_info.status === "offered"
+                        uiScale: poiView.uiScale
+                        text: qsTr("确认同一目标")
+                        onClicked: cPOIImageProvider.fConfirmObject(Number(objectHeader.section))
+                    }
+                    WorkAreaButton {
+                        objectName: "poiObjectSplitButton"
+                        uiScale: poiView.uiScale
+                        text: qsTr("拆分")
+                        onClicked: cPOIImageProvider.fSplitObject(Number(objectHeader.section))
+                    }
+                }
+            }
+            }
+        }
+
         delegate: Item {
             id: entry
             required property int modelPoiId
             required property real modelLat
             required property real modelLon
+            required property int modelObservations
+            required property int modelObservation
             readonly property bool m_active: poiView.m.isSelectActivePoi && poiView.m.curActivePoi === modelPoiId
             // A contact's figures (entries are made afresh on every change of the list).
             readonly property var m_info: cPOIImageProvider.fGetPoiInfo(modelPoiId)
-            x: 5
-            width: list.width - 10
+            // The observations of one object stand in from its header.
+            x: modelObservations > 1 ? 15 : 5
+            width: list.width - x - 5
             height: width * 0.75
 
             Image {
@@ -135,6 +221,9 @@ Rectangle {
                     rightPadding: 4
                     text: "id:" + entry.modelPoiId
                           + (isFinite(entry.modelLat) && isFinite(entry.modelLon) ? "" : "  " + qsTr("无位置"))
+                          + (entry.modelObservations > 1
+                             ? "  " + qsTr("观测 %1/%2").arg(entry.modelObservation + 1).arg(entry.modelObservations)
+                             : "")
                     color: "yellow"
                     font.pixelSize: 18
                 }

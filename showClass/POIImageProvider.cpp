@@ -225,7 +225,67 @@ QGeoCoordinate POIImageProvider::fGetCoord(int inId) const
 
 void POIImageProvider::refreshModel()
 {
-    m_model->refresh(m_pois);
+    m_objects = ContactObjects::group(m_pois);
+    m_model->refresh(m_pois, &m_objects);
+    ++m_objectsRevision;
+    emit objectsChanged();
+}
+
+QVariantMap POIImageProvider::fGetObjectInfo(int inObject) const
+{
+    if (inObject < 1 || size_t(inObject) > m_objects.objects.size())
+        return {};
+    const ContactGrouping::Object& o = m_objects.objects[size_t(inObject - 1)];
+    QStringList ids, lines;
+    for (int i : o.observations) {
+        if (i < 0 || i >= m_pois.size())
+            return {};
+        ids << QString::number(m_pois[i].id);
+        if (!m_pois[i].line.isEmpty() && !lines.contains(m_pois[i].line))
+            lines << m_pois[i].line;
+    }
+    return {{QStringLiteral("status"), ContactObjects::statusName(m_objects.status[size_t(inObject - 1)])},
+            {QStringLiteral("observations"), int(o.observations.size())},
+            {QStringLiteral("ids"), ids.join(QStringLiteral(", "))},
+            {QStringLiteral("lines"), lines.join(QStringLiteral(", "))},
+            {QStringLiteral("latitude"), o.latitude},
+            {QStringLiteral("longitude"), o.longitude},
+            {QStringLiteral("spread"), o.spread}};
+}
+
+bool POIImageProvider::decide(int object, bool confirm)
+{
+    if (object < 1 || size_t(object) > m_objects.objects.size())
+        return false;
+    const ContactGrouping::Object o = m_objects.objects[size_t(object - 1)];
+    std::vector<ContactGrouping::Observation> observations = ContactObjects::observationsOf(m_pois);
+    if (confirm)
+        ContactGrouping::confirm(observations, o);
+    else
+        ContactGrouping::split(observations, o);
+    QStringList ids;
+    {
+        QMutexLocker guard(&m_lock);
+        for (int i : o.observations) {
+            m_pois[i].groupId = observations[size_t(i)].groupId;
+            ids << QString::number(m_pois[i].id);
+        }
+    }
+    qCDebug(lcPoi) << (confirm ? "确认为同一目标" : "拆分目标") << ids;
+    refreshModel();
+    emit sigTipsCMD(confirm ? tr("已确认为同一目标：%1").arg(ids.join(QStringLiteral(", ")))
+                            : tr("已拆分为各自的目标：%1").arg(ids.join(QStringLiteral(", "))));
+    return true;
+}
+
+bool POIImageProvider::fConfirmObject(int inObject)
+{
+    return decide(inObject, true);
+}
+
+bool POIImageProvider::fSplitObject(int inObject)
+{
+    return decide(inObject, false);
 }
 
 QString POIImageProvider::fGetPoiNotes(int inId) const

@@ -6,6 +6,7 @@
 #include "showClass/PoiModel.h"
 #include "showClass/PoiRecord.h"
 #include "survey/ContactFields.h"
+#include "survey/ContactObjects.h"
 
 #include <QGeoCoordinate>
 #include <QImage>
@@ -26,6 +27,9 @@ class POIImageProvider : public QQuickImageProvider
     // settings file ("display/coordinateFormat"): "decimal" or "dm" (degrees and
     // minutes). The window's position texts and the HTML and PDF reports follow it.
     Q_PROPERTY(QString coordinateFormat READ coordinateFormat WRITE setCoordinateFormat NOTIFY coordinateFormatChanged)
+    // Counts the changes of the objects (fGetObjectInfo): the list's object
+    // headers outlive a model reset that keeps their number, and bind to it.
+    Q_PROPERTY(int objectsRevision READ objectsRevision NOTIFY objectsChanged)
 public:
     POIImageProvider();
     ~POIImageProvider() override;
@@ -85,6 +89,20 @@ public:
     // A latitude or longitude as the operator chose to read them; "" when not finite.
     Q_INVOKABLE QString fCoordinateText(double inValue, bool inLatitude) const;
 
+    // The contacts as objects on the seabed (ContactObjects, recomputed with every
+    // change of the list): object `inObject` (1-based, the model's "modelObject")
+    // as {"status": confirmed|offered|split|single, "observations", "ids" (text),
+    // "lines" (text), "latitude", "longitude" (merged, NaN without position),
+    // "spread" (m)}; empty for no such object.
+    Q_INVOKABLE QVariantMap fGetObjectInfo(int inObject) const;
+    // The operator's decision on an offered (or confirmed) object, kept in the
+    // contacts' group ids and so in the POI file: confirm makes its contacts one
+    // object, split makes each of them an object of its own, never offered again.
+    Q_INVOKABLE bool fConfirmObject(int inObject);
+    Q_INVOKABLE bool fSplitObject(int inObject);
+    const ContactObjects::Grouping& objects() const { return m_objects; }
+    int objectsRevision() const { return m_objectsRevision; }
+
 signals:
     void sigUpdatePois();
     // Operator tips (PNG export outcome); the application forwards them to the
@@ -93,9 +111,11 @@ signals:
     void sigTargetsExported(bool ok, QString path);
     void targetExportRunningChanged();
     void coordinateFormatChanged();
+    void objectsChanged();
 
 private:
     void refreshModel();
+    bool decide(int object, bool confirm);
     static QImage placeholder();
 
     // Changed on the UI thread only, under m_lock; the UI thread reads them without it.
@@ -107,4 +127,6 @@ private:
     QString m_pngFolder = QStringLiteral("./POI");
     QPointer<QThread> m_exportThread;   // the target report being written, if any
     ContactFields::CoordinateStyle m_coordinates = ContactFields::CoordinateStyle::Decimal;
+    ContactObjects::Grouping m_objects;   // of m_pois, as the model shows them
+    int m_objectsRevision = 0;
 };

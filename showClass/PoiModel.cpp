@@ -20,24 +20,38 @@ QVariant PoiModel::data(const QModelIndex& index, int role) const
     case PoiIdRole: return r.id;
     case LatRole: return r.lat;
     case LonRole: return r.lon;
+    case ObjectRole: return r.object;
+    case ObservationsRole: return r.observations;
+    case ObservationRole: return r.observation;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> PoiModel::roleNames() const
 {
-    return {{PoiIdRole, "modelPoiId"}, {LatRole, "modelLat"}, {LonRole, "modelLon"}};
+    return {{PoiIdRole, "modelPoiId"}, {LatRole, "modelLat"}, {LonRole, "modelLon"},
+            {ObjectRole, "modelObject"}, {ObservationsRole, "modelObservations"}, {ObservationRole, "modelObservation"}};
 }
 
-void PoiModel::refresh(const QList<PoiRecord>& pois)
+void PoiModel::refresh(const QList<PoiRecord>& pois, const ContactObjects::Grouping* objects)
 {
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(pois.size());
-    for (const PoiRecord& p : pois) {
-        m_rows.append({p.id, p.latitude, p.longitude});
+    const auto add = [this](const PoiRecord& p, int object, int observations, int observation) {
+        m_rows.append({p.id, p.latitude, p.longitude, object, observations, observation});
         qCDebug(lcPoiModel) << "MODEL POI modelPoiId =" << p.id << "modelLat =" << p.latitude
                             << "modelLon =" << p.longitude;
+    };
+    if (objects && objects->objectOf.size() == size_t(pois.size())) {
+        for (size_t k = 0; k < objects->objects.size(); ++k) {
+            const std::vector<int>& members = objects->objects[k].observations;
+            for (size_t j = 0; j < members.size(); ++j)
+                add(pois[members[j]], int(k) + 1, int(members.size()), int(j));
+        }
+    } else {
+        for (const PoiRecord& p : pois)
+            add(p, 0, 1, 0);
     }
     endResetModel();
 }

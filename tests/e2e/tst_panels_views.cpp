@@ -1,13 +1,13 @@
 // ctest-labels: slow
 // ctest-timeout: 240
-// ctest-link: oq_sonar_sim
+// ctest-link: oq_sonar_sim Qt6::QuickTest
 //
 // The navigation pane and the points-of-interest panels of the window: the
 // pane's ten lines for a known header, and a point marked on the live sidescan
 // image followed through the list, the detail window, locating, the POI file
 // (save, clear, reload replacing and appending), the PNG export and the target
-// report; the sidescan's ground-range option and the map's refusal of an
-// unplaceable image.
+// report; contacts of two lines shown, confirmed and split as one object; the
+// sidescan's ground-range option and the map's refusal of an unplaceable image.
 
 #include "SimFixture.h"
 #include "WindowFixture.h"
@@ -19,6 +19,7 @@
 #include "showClass/DevInfo.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/POIImageProvider.h"
+#include "showClass/PoiFile.h"
 #include "showClass/PoiModel.h"
 #include "showClass/ScanDisplayManager.h"
 
@@ -27,7 +28,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
 #include <QQmlContext>
+#include <QWheelEvent>
+#include <QtQuickTest/quicktest.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -246,6 +250,81 @@ private slots:
         keepPicture(w.window, QStringLiteral("measuring_line.png"));
         w.close();
         sonar.stop();
+    }
+
+    // Two contacts of different lines a metre apart are offered as one object: the
+    // list shows them together under a header with the merged position and
+    // spread; the operator confirms (one group id, kept in the POI file) or
+    // splits (each its own, never offered again) by the header's buttons.
+    void contactsSeenOnTwoLines()
+    {
+        Window w;
+        QVERIFY(w.open());
+        POIImageProvider* store = poiStore(w);
+        QVERIFY(store);
+        const auto contact = [](double lat, const char* line) {
+            PoiRecord p = mark(lat, -10.25);
+            p.line = QString::fromLatin1(line);
+            p.length = 4.0;
+            return p;
+        };
+        const int a = store->addPoi(contact(59.5, "L1.xtf"));
+        const int far = store->addPoi(contact(59.501, "L1.xtf"));   // 111 m north
+        const int b = store->addPoi(contact(59.5 + 1.0 / 111200, "L2.xtf"));
+        auto* list = w.find("poiList");
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        // The object's two observations follow each other.
+        QCOMPARE(modelIds(store->poiModel()), QList<int>({a, b, far}));
+
+        const auto header = [&]() -> QQuickItem* {
+            const QList<QQuickItem*> found = itemsNamed(list, "poiObjectHeader1");
+            return found.size() == 1 && found.first()->property("m_group").toBool() ? found.first() : nullptr;
+        };
+        const auto textOf = [&](const char* name) {
+            QQuickItem* h = header();
+            return h ? itemsNamed(h, name).value(0)->property("text").toString() : QString();
+        };
+        QTRY_VERIFY(header());
+        QCOMPARE(textOf("poiObjectTitle"), QStringLiteral("目标 1：2 次观测（id %1, %2）  待确认").arg(a).arg(b));
+        QCOMPARE(textOf("poiObjectPosition"), QStringLiteral("合并位置：59.5000045, -10.2500000  离散：0.50 m"));
+        QVERIFY(itemsNamed(list, "poiObjectHeader2").isEmpty());
+
+        // The list ran down to the newest point: the operator scrolls back up to the object.
+        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QWheelEvent wheel(middle, w.window->mapToGlobal(middle), QPoint(), QPoint(0, 1200), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(w.window, &wheel);
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+        // The list lays its sections out at its next polish: click where they are.
+        QVERIFY(QQuickTest::qWaitForPolish(w.window));
+        click(w.window, itemsNamed(header(), "poiObjectConfirmButton").value(0));
+        QTRY_COMPARE(textOf("poiObjectTitle"), QStringLiteral("目标 1：2 次观测（id %1, %2）  已确认").arg(a).arg(b));
+        const int group = store->findPoi(a)->groupId;
+        QVERIFY(group > 0);
+        QCOMPARE(store->findPoi(b)->groupId, group);
+        QCOMPARE(store->findPoi(far)->groupId, 0);
+        QVERIFY(!itemsNamed(header(), "poiObjectConfirmButton").value(0)->isVisible());
+        QTRY_VERIFY(w.anyTipContains(QStringLiteral("已确认为同一目标")));
+        keepPicture(w.window, QStringLiteral("poi_objects.png"));
+
+        // The decision is in the POI file.
+        const QString file = m_dir.filePath(QStringLiteral("objects.POI"));
+        QVERIFY(store->fSavePoiToBinaryFile(QUrl::fromLocalFile(file)));
+        QList<PoiRecord> back;
+        QVERIFY(PoiFile::read(file, back));
+        QCOMPARE(back.size(), 3);
+        QCOMPARE(back[0].groupId, group);
+        QCOMPARE(back[2].groupId, group);
+        QCOMPARE(back[1].groupId, 0);
+
+        QVERIFY(QQuickTest::qWaitForPolish(w.window));
+        click(w.window, itemsNamed(header(), "poiObjectSplitButton").value(0));
+        QTRY_VERIFY(store->findPoi(a)->groupId < 0);
+        QVERIFY(store->findPoi(b)->groupId < 0);
+        QTRY_VERIFY(!header());
+        QCOMPARE(store->objects().objects.size(), size_t(3));
+        w.close();
     }
 
     void pointsOfInterest()
