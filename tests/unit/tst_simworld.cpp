@@ -3,6 +3,7 @@
 // objects of known size with the echo and shadow the geometry gives, the uniform
 // seabed whose level depends on range alone, and the survey lines the vessel runs.
 
+#include "SimGpsFeed.h"
 #include "SimObject.h"
 #include "SimSeabed.h"
 #include "SimVesselTrack.h"
@@ -598,6 +599,19 @@ private slots:
         sim::SonarSimulator refused(o);
         QVERIFY(!refused.start(&why));
         QVERIFY2(QString::fromStdString(why).contains("objects truth"), why.c_str());
+
+        // A survey that cannot be run is refused, not run as some other survey.
+        o.frames.objectsTruthFile.clear();
+        o.frames.track->skipLine = 2;   // of lines without end
+        sim::SonarSimulator badSurvey(o);
+        QVERIFY(!badSurvey.start(&why));
+        QVERIFY2(QString::fromStdString(why).contains("skipped line"), why.c_str());
+        sim::SimGpsFeed gps;
+        sim::SimGpsFeed::Config g;
+        g.track = *o.frames.track;
+        g.udpTarget = net::SocketAddress::loopback(9);
+        QVERIFY(!gps.start(g));
+        QVERIFY2(QString::fromStdString(gps.error()).contains("skipped line"), gps.error().c_str());
     }
 };
 

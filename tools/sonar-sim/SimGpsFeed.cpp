@@ -137,6 +137,10 @@ bool SimGpsFeed::start(const Config& config)
         m_error = "GPS spikes need a period of 0 s or more and a size from 0 to 100 km";
         return false;
     }
+    if (const std::string why = SimVesselTrack::problem(config.track); !why.empty()) {
+        m_error = "survey: " + why;
+        return false;
+    }
     if (!config.udpTarget && config.ptyPath.empty()) {
         m_error = "no GPS output: give a UDP target or a pty";
         return false;

@@ -29,6 +29,13 @@ SonarSimulator::~SonarSimulator()
 bool SonarSimulator::start(std::string* error)
 {
     stop();
+    if (m_options.frames.track) {
+        if (const std::string why = SimVesselTrack::problem(*m_options.frames.track); !why.empty()) {
+            if (error)
+                *error = "survey: " + why;
+            return false;
+        }
+    }
     if (!m_options.frames.objectsTruthFile.empty()) {
         const SimVesselTrack::Config origin = m_options.frames.track.value_or(SimVesselTrack::Config{});
         if (!SimObject::writeTruth(m_options.frames.objectsTruthFile, m_frames.seabed().objects(), origin.originLatitude,
