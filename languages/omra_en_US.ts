@@ -1068,10 +1068,6 @@
         <translation>Saving the POI file failed: %1</translation>
     </message>
     <message>
-        <source>POI 图片保存失败，无法创建文件夹：</source>
-        <translation>Saving the POI image failed, cannot create the folder: </translation>
-    </message>
-    <message>
         <source>POI 图片已保存：</source>
         <translation>POI image saved: </translation>
     </message>
@@ -1129,6 +1125,30 @@
     <message>
         <source>观测 %1/%2</source>
         <translation>seen %1/%2</translation>
+    </message>
+    <message>
+        <source>保存POI图片</source>
+        <translation>Save POI image</translation>
+    </message>
+    <message>
+        <source>PNG图片 (*.PNG *.png)</source>
+        <translation>PNG images (*.PNG *.png)</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>文件已存在，是否替换？</source>
+        <translation>The file exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
     </message>
     <message>
         <source>无位置</source>

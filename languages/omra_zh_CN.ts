@@ -812,10 +812,6 @@
         <translation>POI 文件保存失败：%1</translation>
     </message>
     <message>
-        <source>POI 图片保存失败，无法创建文件夹：</source>
-        <translation>POI 图片保存失败，无法创建文件夹：</translation>
-    </message>
-    <message>
         <source>POI 图片已保存：</source>
         <translation>POI 图片已保存：</translation>
     </message>

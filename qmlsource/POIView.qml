@@ -1,8 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import QtQuick.Dialogs
+import FileDialogAssist.module 1.0
 import "MyStyle"
 import "MeasureLogic.js" as ML
+import "PublicFunction.js" as PF
 
 // The list of points of interest with their thumbnails, and the detail window
 // of one of them.
@@ -38,6 +41,43 @@ Rectangle {
         poiWindow.close();
         m.fRemovePoi(id);
     }
+    // A point's picture as a PNG: the operator names the file, offered beside the
+    // recording being made or replayed (else where the dialogs last were).
+    property int m_pngPoiId: -1
+    function fAskPngFile(id) {
+        m_pngPoiId = id;
+        var folder = cPOIImageProvider.fRecordingFolder();
+        if (folder.toString() !== "")
+            pngSaveDialog.currentFolder = folder;
+        pngSaveAssist.fileName = cPOIImageProvider.fPngNameFor(id);
+        pngSaveDialog.open();
+    }
+    function fSavePng(url) {
+        var id = m_pngPoiId;
+        var save = function() { cPOIImageProvider.fSavePoiToPng(id, url); };
+        if (pngSaveAssist.fileExists(url)) {
+            cMyMessageDialog.fOKFun = save;
+            cMyMessageDialog.fOpen(qsTr("提示"), qsTr("文件已存在，是否替换？") + "\n" + PF.fUrlToLocalPath(url.toString()),
+                                   qsTr("取消"), qsTr("替换"));
+        } else {
+            save();
+        }
+    }
+    FileDialog {
+        id: pngSaveDialog
+        objectName: "poiPngSaveDialog"
+        title: qsTr("保存POI图片")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "PNG"
+        nameFilters: [qsTr("PNG图片 (*.PNG *.png)")]
+        onAccepted: poiView.fSavePng(selectedFile)
+    }
+    FileDialogAssist {
+        id: pngSaveAssist
+        dialog: pngSaveDialog
+        acceptText: qsTr("保存")
+    }
+
     function fShowDetails(id, lat, lon) {
         fActivate(id);
         poiWindow.fFill(id, lat, lon);
@@ -463,8 +503,9 @@ Rectangle {
                 uiScale: poiWindow.poiWindowScale
                 text: qsTr("保存")
                 onClicked: {
-                    cPOIImageProvider.fSavePoiToPng(poiWindow.m_poiId);
+                    var id = poiWindow.m_poiId;
                     poiWindow.close();
+                    poiView.fAskPngFile(id);
                 }
             }
             WorkAreaButton {

@@ -4,6 +4,7 @@ import QtQuick.Window
 import Qt.labs.settings
 import StatusMonitor.module 1.0
 import ReplayControl.module 1.0
+import FileDialogFolders.module 1.0
 import "MyStyle"
 import "CppClass"
 import "FunctionBtnContent"
@@ -54,6 +55,20 @@ ApplicationWindow {
         property int width: settingsSchema.defaultValue("window/width")
         property int height: settingsSchema.defaultValue("window/height")
         property bool maximized: settingsSchema.defaultValue("window/maximized")
+    }
+
+    // The folder of the file last opened or saved: every file dialog starts there.
+    Settings {
+        id: fileSettings
+        objectName: "fileSettings"
+        fileName: PF.fUrlToLocalPath(iniUrl)
+        category: "files"
+        property string lastFolder: settingsSchema.defaultValue("files/lastFolder")
+    }
+    FileDialogFolders {
+        id: cFileDialogFolders
+        objectName: "cFileDialogFolders"
+        settings: fileSettings
     }
 
     // Night mode is the operator's choice (settings panel), kept across starts.
@@ -167,6 +182,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        cFileDialogFolders.fWatch(root);
         c_cppInformationCenter.nightMode = displaySettings.nightMode;
         cCppScanDisplayManager.slantCorrection = displaySettings.slantCorrection;
         fApplyStoredGeometry();

@@ -10,6 +10,7 @@
 #include "showClass/CmdDialog.h"
 #include "showClass/DevInfo.h"
 #include "showClass/FileDialogAssist.h"
+#include "showClass/FileDialogFolders.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
 #include "map/MapImageItem.h"
@@ -86,6 +87,7 @@ void registerQmlTypes()
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
     qmlRegisterType<ReplayControl>("ReplayControl.module", 1, 0, "ReplayControl");
     qmlRegisterType<FileDialogAssist>("FileDialogAssist.module", 1, 0, "FileDialogAssist");
+    qmlRegisterType<FileDialogFolders>("FileDialogFolders.module", 1, 0, "FileDialogFolders");
     qmlRegisterSingletonType<Geodesy>("Geodesy.module", 1, 0, "Geodesy",
                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new Geodesy; });
 }

@@ -207,6 +207,8 @@ MainWindow::MainWindow(QObject* rootObject)
                 m_recordingParts << m_recordingPath;
                 m_poiJournal->setRecording(m_recordingPath);
                 setLiveLine(m_recordingPath);
+                if (POIImageProvider* store = m_scanDisplayManager ? m_scanDisplayManager->pOIImageProvider() : nullptr)
+                    store->setRecordingFile(m_recordingPath);
             });
         }
         // The badge measures the files actually written (the later parts as the
@@ -376,6 +378,8 @@ void MainWindow::onReadFile(const QString& fileName)
     m_playbackPath = localFilePathFromUrl(fileName);
     if (m_scanDisplayManager)
         m_scanDisplayManager->setLineName(QFileInfo(m_playbackPath).fileName());
+    if (POIImageProvider* store = m_scanDisplayManager ? m_scanDisplayManager->pOIImageProvider() : nullptr)
+        store->setRecordingFile(m_playbackPath);   // a point's PNG is offered beside it
     if (m_navigationSetup)
         m_navigationSetup->floadFrom(m_playbackPath);
     if (!m_fileLoader->startLoad(fileName))

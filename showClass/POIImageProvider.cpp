@@ -187,29 +187,40 @@ void POIImageProvider::fClearPoi()
     emit sigUpdatePois();
 }
 
-void POIImageProvider::fSavePoiToPng(int inId)
+QString POIImageProvider::fPngNameFor(int inId) const
 {
-    const PoiRecord* p = findPoi(inId);
-    if (!p)
-        return;
-    QDir dir(m_pngFolder);
-    if (!dir.exists() && !QDir().mkpath(m_pngFolder)) {
-        emit sigTipsCMD(tr("POI 图片保存失败，无法创建文件夹：") + QFileInfo(m_pngFolder).absoluteFilePath());
-        return;
-    }
-    const QString file = dir.filePath(QStringLiteral("POI_")
-                                      + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
-                                      + QStringLiteral(".PNG"));
+    return QStringLiteral("POI_%1_%2.PNG")
+        .arg(inId)
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")));
+}
+
+QUrl POIImageProvider::fRecordingFolder() const
+{
+    if (m_recordingFile.isEmpty())
+        return QUrl();
+    const QFileInfo folder(QFileInfo(m_recordingFile).absolutePath());
+    return folder.isDir() ? QUrl::fromLocalFile(folder.absoluteFilePath()) : QUrl();
+}
+
+bool POIImageProvider::fSavePoiToPng(int inId, QUrl inFile)
+{
+    if (!findPoi(inId))
+        return false;
+    const QString file = inFile.isLocalFile() ? inFile.toLocalFile() : inFile.toString();
+    if (file.isEmpty())
+        return false;
     const QString absolute = QFileInfo(file).absoluteFilePath();
     // Encoded in memory, then written under a name of its own and renamed.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QString why;
-    if (thumbnailImage(inId).save(&buffer, "PNG") && SafeFile::write(file, png, &why))
+    if (thumbnailImage(inId).save(&buffer, "PNG") && SafeFile::write(absolute, png, &why)) {
         emit sigTipsCMD(tr("POI 图片已保存：") + absolute);
-    else
-        emit sigTipsCMD(tr("POI 图片保存失败：") + absolute + (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
+        return true;
+    }
+    emit sigTipsCMD(tr("POI 图片保存失败：") + absolute + (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
+    return false;
 }
 
 int POIImageProvider::poiIdAt(int index) const

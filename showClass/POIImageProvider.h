@@ -58,8 +58,9 @@ public:
     // and the colour table under m_lock, which every change of them takes too.
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-    // Folder PNG exports go to; "./POI" unless changed (tests use a temporary one).
-    void setPngFolder(const QString& folder) { m_pngFolder = folder; }
+    // The recording being made or replayed (a local path): a point's PNG is
+    // offered beside it.
+    void setRecordingFile(const QString& path) { m_recordingFile = path; }
 
     // True when the file was written whole.
     Q_INVOKABLE bool fSavePoiToBinaryFile(QUrl inUrl);
@@ -67,7 +68,15 @@ public:
     Q_INVOKABLE int fGetPoiCount() const { return int(m_pois.size()); }
     Q_INVOKABLE void fSetColorTable(ColorTable::colorName inColorTable);
     Q_INVOKABLE void fClearPoi();
-    Q_INVOKABLE void fSavePoiToPng(int inId);
+    // Writes the point's thumbnail as a PNG to the URL's file (the operator
+    // chose it in a save dialog); the outcome is told as a tip. False when there
+    // is no such point or the file could not be written (an older file is kept).
+    Q_INVOKABLE bool fSavePoiToPng(int inId, QUrl inFile);
+    // The name a point's PNG is offered under: POI_<id>_<date>_<time>.PNG.
+    Q_INVOKABLE QString fPngNameFor(int inId) const;
+    // The folder of the recording being made or replayed; empty when there is
+    // none (or it is gone): the dialogs' own folder applies then.
+    Q_INVOKABLE QUrl fRecordingFolder() const;
     Q_INVOKABLE int poiIdAt(int index) const;
     Q_INVOKABLE QGeoCoordinate fGetCoord(int inId) const;
     // The operator's notes on the first point with that id (empty when none).
@@ -124,7 +133,7 @@ private:
     int m_nextId = 1;
     ColorTable::colorName m_colorTable = ColorTable::Orange;
     PoiModel* m_model;
-    QString m_pngFolder = QStringLiteral("./POI");
+    QString m_recordingFile;
     QPointer<QThread> m_exportThread;   // the target report being written, if any
     ContactFields::CoordinateStyle m_coordinates = ContactFields::CoordinateStyle::Decimal;
     ContactObjects::Grouping m_objects;   // of m_pois, as the model shows them

@@ -60,6 +60,8 @@ std::vector<Key> makeKeys()
         {"display", "sidePalette", Type::Int, -1, -1, ColorTable::kCount - 1},
         {"display", "downPalette", Type::Int, -1, -1, ColorTable::kCount - 1},
         {"display", "mapNoticesHidden", Type::Bool, false},
+        // The folder of the file last opened or saved, where file dialogs start.
+        {"files", "lastFolder", Type::Text, QString()},
         // The replay speed last chosen on the replay bar (0: as fast as possible).
         {"replay", "speed", Type::Real, 0.0, 0, 20, QStringList{"0", "1", "2", "5", "10", "20"}},
     };

@@ -12,11 +12,13 @@
 #include "WindowFixture.h"
 
 #include "showClass/POIImageProvider.h"
+#include "showClass/ReplayControl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlContext>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -40,6 +42,18 @@ PoiRecord mark(double lat, double lon)
     p.imageHeight = 4;
     p.image = QByteArray(24, char(200));
     return p;
+}
+
+// Frames 1 to `count` of a recording, as DB bytes.
+QByteArray frames(uint32_t count)
+{
+    QByteArray bytes;
+    for (uint32_t n = 1; n <= count; ++n) {
+        DbFixture::Frame f;
+        f.number = n;
+        bytes += DbFixture::frame(f);
+    }
+    return bytes;
 }
 
 QByteArray contents(const QString& path)
@@ -186,13 +200,7 @@ private slots:
         QTemporaryDir base;
         const QString db = base.filePath(QStringLiteral("line.DB"));
         const QString xtf = base.filePath(QStringLiteral("line.xtf"));
-        QByteArray bytes;
-        for (uint32_t n = 1; n <= 4; ++n) {
-            DbFixture::Frame f;
-            f.number = n;
-            bytes += DbFixture::frame(f);
-        }
-        QVERIFY(DbFixture::writeFile(db, bytes));
+        QVERIFY(DbFixture::writeFile(db, frames(4)));
         QVERIFY(writeText(xtf, "old"));
 
         Window w;
@@ -273,6 +281,109 @@ private slots:
 
     // The POI detail window opens over the main window and shows the point's id,
     // marking time and picture size.
+    // Every file dialog starts where the operator last opened or saved a file,
+    // also after a restart; before that (or when that folder is gone) in the
+    // documents folder, else at home; never in the working folder. A point's PNG
+    // is offered beside the recording replayed.
+    void dialogsStartWhereTheLastFileWas()
+    {
+        QTemporaryDir home, settings, work;
+        const QByteArray oldHome = qgetenv("HOME"), oldSettings = qgetenv("OQ_SETTINGS_DIR"),
+                         oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("OQ_SETTINGS_DIR", oldSettings);
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("OQ_SETTINGS_DIR", settings.path().toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(QDir::currentPath() != home.path());
+        const QStringList dialogs{"openFileDialog", "saveFileDialog", "poiReadDialog",      "poiSaveDialog",
+                                  "poiExportDialog", "geoTiffInputDialog", "dbToXtfFileDialog", "mapImageDialog",
+                                  "poiPngSaveDialog"};
+        const auto everyDialogIn = [&](Window& w, const QString& folder) {
+            for (const QString& name : dialogs) {
+                QObject* d = w.root->findChild<QObject*>(name);
+                if (!d)
+                    return QStringLiteral("no %1").arg(name);
+                const QString at = d->property("currentFolder").toUrl().toLocalFile();
+                if (at != folder)
+                    return QStringLiteral("%1 starts in %2, not %3").arg(name, at, folder);
+            }
+            return QString();
+        };
+        const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+        {
+            Window w;
+            QVERIFY(w.open());
+            QCOMPARE(everyDialogIn(w, home.path()), QString());
+            // What the operator sees.
+            UiDriver ui(w.window);
+            OQ_UI(ui, click(QStringLiteral("loadButton")));
+            QVERIFY(ui.waitForFileDialog());
+            QCOMPARE(ui.fileDialogFolder(), home.path());
+            OQ_UI(ui, cancelFileDialog());
+        }
+        QVERIFY(QDir().mkpath(documents));
+        const QString recording = QDir(work.path()).filePath(QStringLiteral("rec/line.DB"));
+        QVERIFY(QDir().mkpath(QFileInfo(recording).absolutePath()));
+        QVERIFY(DbFixture::writeFile(recording, frames(20)));
+        const QString elsewhere = QDir(work.path()).filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        {
+            Window w;
+            QVERIFY(w.open());
+            QCOMPARE(everyDialogIn(w, documents), QString());
+            UiDriver ui(w.window);
+            OQ_UI(ui, click(QStringLiteral("loadButton")));
+            QVERIFY(ui.waitForFileDialog());
+            QCOMPARE(ui.fileDialogFolder(), documents);
+            OQ_UI(ui, chooseFile(recording));
+            QTRY_COMPARE(w.mw->replayControl()->pingCount(), 20.0);
+            QTRY_COMPARE(everyDialogIn(w, QFileInfo(recording).absolutePath()), QString());
+            // A POI file saved elsewhere moves every dialog there...
+            const int id = poiStore(w)->addPoi(mark(22.5, 113.9));
+            QTRY_VERIFY(ui.find(QStringLiteral("poiSaveButton")) && ui.find(QStringLiteral("poiSaveButton"))->isEnabled());
+            OQ_UI(ui, click(QStringLiteral("poiSaveButton")));
+            QVERIFY(ui.waitForFileDialog());
+            QCOMPARE(ui.fileDialogFolder(), QFileInfo(recording).absolutePath());
+            OQ_UI(ui, chooseFile(QDir(elsewhere).filePath(QStringLiteral("marks.POI"))));
+            QTRY_VERIFY(QFileInfo::exists(QDir(elsewhere).filePath(QStringLiteral("marks.POI"))));
+            QTRY_COMPARE(everyDialogIn(w, elsewhere), QString());
+            // ... but a point's picture is offered beside the recording.
+            QTRY_VERIFY(ui.find(QStringLiteral("poiDetailsButton")));
+            OQ_UI(ui, click(QStringLiteral("poiDetailsButton")));
+            auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
+            QTRY_VERIFY(detail && detail->isVisible());
+            UiDriver detailUi(detail);
+            OQ_UI(detailUi, click(QStringLiteral("poiDetailSaveButton")));
+            QTRY_VERIFY(!detail->isVisible());
+            QVERIFY(ui.waitForFileDialog());
+            QCOMPARE(ui.fileDialogFolder(), QFileInfo(recording).absolutePath());
+            QVERIFY2(ui.fileDialogName().startsWith(QStringLiteral("POI_%1_").arg(id)), qPrintable(ui.fileDialogName()));
+            OQ_UI(ui, acceptFileDialog());
+            QTRY_VERIFY(w.anyTipContains(QStringLiteral("POI 图片已保存：") + QFileInfo(recording).absolutePath()));
+            QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("POI"))));
+        }
+        {
+            // The next start: where the last file went.
+            Window w;
+            QVERIFY(w.open());
+            QCOMPARE(everyDialogIn(w, QFileInfo(recording).absolutePath()), QString());
+        }
+        QVERIFY(QDir(QFileInfo(recording).absolutePath()).removeRecursively());
+        {
+            // That folder gone: the documents folder again.
+            Window w;
+            QVERIFY(w.open());
+            QCOMPARE(everyDialogIn(w, documents), QString());
+        }
+    }
+
     void poiDetailWindow()
     {
         Window w;

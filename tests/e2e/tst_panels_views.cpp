@@ -424,9 +424,8 @@ private slots:
         QTRY_COMPARE(modelIds(store->poiModel()), (QList<int>{id, id + 1}));
         QTRY_COMPARE(list->property("count").toInt(), 2);
 
-        // Export from the detail window: a PNG of the thumbnail's size.
-        const QString pngFolder = m_dir.filePath(QStringLiteral("POI"));
-        store->setPngFolder(pngFolder);
+        // Export from the detail window: a save dialog where the last file went,
+        // offering the point's name; a PNG of the thumbnail's size.
         m->setIsSelectActivePoi(false);
         const QList<QQuickItem*> detailButtons = itemsNamed(list, "poiDetailsButton");
         QCOMPARE(detailButtons.size(), 2);
@@ -437,10 +436,16 @@ private slots:
         UiDriver detailUi(detail);
         OQ_UI(detailUi, click(save));
         QTRY_VERIFY(!detail->isVisible());
-        const QStringList pngs = QDir(pngFolder).entryList({QStringLiteral("*.PNG")}, QDir::Files);
-        QCOMPARE(pngs.size(), 1);
+        QVERIFY(ui.waitForFileDialog());
+        QCOMPARE(ui.fileDialogFolder(), QFileInfo(poiFile).absolutePath());
+        const QString pngName = ui.fileDialogName();
+        QVERIFY2(pngName.startsWith(QStringLiteral("POI_%1_").arg(id)) && pngName.endsWith(QStringLiteral(".PNG")),
+                 qPrintable(pngName));
+        OQ_UI(ui, acceptFileDialog());
+        const QString pngFile = QFileInfo(poiFile).absoluteDir().filePath(pngName);
+        QTRY_VERIFY(w.anyTipContains(QStringLiteral("POI 图片已保存：") + pngFile));
         QImage png;
-        QVERIFY(png.load(QDir(pngFolder).filePath(pngs.first()), "PNG"));
+        QVERIFY(png.load(pngFile, "PNG"));
         QCOMPARE(png.size(), store->thumbnailImage(id).size());
 
         // Remove through the list.

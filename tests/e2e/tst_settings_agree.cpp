@@ -63,7 +63,7 @@ private slots:
                           "udpIp=127.0.0.1\nudpPort=2000\nuserSpeed=2.5\ninitialized=true\nprotocol=udp\n"
                           "[poi]\nviewWidth=500\nviewHeight=300\nviewDistance=12\n"
                           "[display]\nnightMode=true\nslantCorrection=true\nspeedInKnots=true\n"
-                          "[replay]\nspeed=5\n");
+                          "[replay]\nspeed=5\n[files]\nlastFolder=/tmp\n");
         QTest::newRow("a bad value in every group")
             << QByteArray("[window]\nwidth=wide\nheight=500\n"
                           "[workspaceSplit]\nsideDownHSplitRatio=3\ndownMapVSplitRatio=0.45\n"
@@ -87,7 +87,7 @@ private slots:
         QMap<QString, QVariant> window;
         for (const char* name :
              {"windowSettings", "splitSettings", "gpsSettings", "poiSettings", "displaySettings", "navSettings",
-              "replaySettings"}) {
+              "replaySettings", "fileSettings"}) {
             QObject* o = w.find<QObject>(name);
             QVERIFY2(o, name);
             const QString group = o->property("category").toString();

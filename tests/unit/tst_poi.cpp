@@ -289,26 +289,27 @@ private slots:
     void pngExportTellsTheOperator()
     {
         POIImageProvider store;
-        store.setPngFolder(m_tmp.filePath("POI/sub"));
         const int id = store.addPoi(makePoi(1, 160, 120));
+        QVERIFY2(store.fPngNameFor(id).startsWith(QStringLiteral("POI_%1_").arg(id)), qPrintable(store.fPngNameFor(id)));
+        QVERIFY(store.fPngNameFor(id).endsWith(QStringLiteral(".PNG")));
         QSignalSpy tips(&store, &POIImageProvider::sigTipsCMD);
-        store.fSavePoiToPng(id);
+        const QString file = m_tmp.filePath(store.fPngNameFor(id));
+        QVERIFY(store.fSavePoiToPng(id, QUrl::fromLocalFile(file)));
         QCOMPARE(tips.count(), 1);
-        const QString tip = tips.at(0).at(0).toString();
-        const QString file = tip.mid(tip.indexOf('/'));
-        QVERIFY2(QFileInfo::exists(file), qPrintable(tip));
-        QVERIFY(file.endsWith(".PNG"));
+        QVERIFY2(tips.at(0).at(0).toString().endsWith(file), qPrintable(tips.at(0).at(0).toString()));
         QCOMPARE(QImage(file).size(), QSize(160, 120));
-        store.fSavePoiToPng(42);   // no such POI: nothing
+        QVERIFY(!store.fSavePoiToPng(42, QUrl::fromLocalFile(file)));   // no such POI: nothing
         QCOMPARE(tips.count(), 1);
-        // A folder that cannot be created: the operator is told.
-        QFile blocker(m_tmp.filePath("blocker"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        store.setPngFolder(m_tmp.filePath("blocker/POI"));
-        store.fSavePoiToPng(id);
+        // A folder that does not exist: the operator is told.
+        QVERIFY(!store.fSavePoiToPng(id, QUrl::fromLocalFile(m_tmp.filePath("no/such/dir/p.PNG"))));
         QCOMPARE(tips.count(), 2);
         QVERIFY(tips.at(1).at(0).toString().contains(QStringLiteral("失败")));
+        // Offered beside the recording; nothing when there is none or its folder is gone.
+        QVERIFY(store.fRecordingFolder().isEmpty());
+        store.setRecordingFile(m_tmp.filePath("line.DB"));
+        QCOMPARE(store.fRecordingFolder(), QUrl::fromLocalFile(m_tmp.path()));
+        store.setRecordingFile(m_tmp.filePath("gone/line.DB"));
+        QVERIFY(store.fRecordingFolder().isEmpty());
     }
 
     // The target report is written from the list as it was when asked for, while
