@@ -12,6 +12,8 @@ import "RulerLogic.js" as RL
 Item {
     id: overlay
     property var manager: null
+    // Pixels kept free at the bottom (the view's buttons).
+    property real bottomClearance: 6
     readonly property alias tool: tool
     property int m_stage: ML.kLength
     property bool m_dragging: false
@@ -19,7 +21,6 @@ Item {
     property point m_pressAt: Qt.point(0, 0)
     // The drag that goes on at the moment has been put on a ping.
     property bool m_dragPlaced: false
-    z: 1000
     focus: visible
 
     readonly property var m_colours: ["#FFD700", "#3DAEE9", "#FF7043"]
@@ -152,11 +153,11 @@ Item {
     Rectangle {
         id: panel
         objectName: "contactMeasurePanel"
-        // Top left, below the ruler: the view's own buttons are at the bottom.
+        // Bottom left, above the view's own buttons.
         anchors.left: parent.left
-        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: 6
-        anchors.topMargin: 66
+        anchors.bottomMargin: overlay.bottomClearance
         width: column.implicitWidth + 16
         height: column.implicitHeight + 12
         radius: 5

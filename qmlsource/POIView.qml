@@ -271,8 +271,9 @@ Rectangle {
             Rectangle {
                 visible: !!entry.m_info.contact
                 anchors.left: parent.left
-                anchors.bottom: parent.bottom
-                anchors.margins: 4
+                anchors.top: parent.top
+                anchors.leftMargin: 4
+                anchors.topMargin: idText.implicitHeight + 8
                 width: figuresText.implicitWidth
                 height: figuresText.implicitHeight
                 radius: 3

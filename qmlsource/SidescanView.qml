@@ -52,6 +52,16 @@ Item {
         }
     }
 
+    // Under the ruler, the scroll bar and the buttons, which stay in use while measuring.
+    ContactMeasureOverlay {
+        id: contactOverlay
+        objectName: "contactMeasureOverlay"
+        manager: view.m
+        anchors.fill: image
+        bottomClearance: buttons.height + buttons.anchors.bottomMargin + 6
+        visible: cFunctionBtn.m_measureContacts
+    }
+
     SidescanRuler {
         anchors.top: image.top
         anchors.left: image.left
@@ -126,14 +136,6 @@ Item {
         anchors.fill: image
         visible: cFunctionBtn.m_showCursorRuler
         resolution: view.m_resolution
-    }
-
-    ContactMeasureOverlay {
-        id: contactOverlay
-        objectName: "contactMeasureOverlay"
-        manager: view.m
-        anchors.fill: image
-        visible: cFunctionBtn.m_measureContacts
     }
 
     PausedBadge {

@@ -47,6 +47,8 @@ public:
     // palette is the item's; otherwise it colours the 8-bit buffer itself.
     void setColouredFrame(const QImage& image, int colourName);
     const PoiMarkerList& markers() const { return m_markers; }
+    // The coloured front image as set last (what the item shows under its markers).
+    const QImage& colouredFrame() const { return m_coloured; }
     ColorTable::colorName colorTable() const { return m_colorTable; }
 
     void paint(QPainter* painter) override;
