@@ -258,10 +258,12 @@ bool MosaicEngine::addPing(const MosaicPing& ping)
         ++p.stats.pingsSkippedOffGrid;
         return false;
     }
-    if (m_level)
-        m_level->add(ping.profile);
+    // The pending ping is drawn with its own line's level, before this ping's
+    // samples (perhaps of a new line) enter the estimate.
     if (p.have)
         draw(p.ping, p.ping.line == ping.line ? &ping : nullptr);
+    if (m_level)
+        m_level->add(ping.profile, ping.line);
     p.ping = ping;
     p.have = true;
     ++p.stats.pingsAdded;

@@ -22,14 +22,17 @@
 //
 // Gain normalisation (on by default). The level of the seabed as a function of
 // ground range and side is the running median of the samples in 0.5 m bins of
-// ground range, per side, over the whole survey (a 256-bin histogram per bin:
-// the median is exact and cheap to keep up to date). Each sample is scaled by
-// target / level(side, range), the level interpolated between bin centres, so
-// the level is flat across the swath and the same in every line; the target is
-// one level for the survey (targetLevel, or automatically the running median of
-// all samples). The gain is capped at maxGain, and a bin that has seen no echo
-// leaves its samples as they are. A ping's own samples enter the estimate
-// before it is drawn.
+// ground range, per side (a 256-bin histogram per bin: the median is exact and
+// cheap to keep up to date), kept for the survey and for the current line; a
+// line's own medians take over from the survey's as its pings come (after some
+// 20 pings they weigh as much), so a line recorded with another gain comes out
+// like the others. Each sample is scaled by target / level(side, range), the
+// level interpolated between bin centres, so the level is flat across the
+// swath and the same in every line; the target is one level for the survey
+// (targetLevel, or automatically the median of the survey's first 100 pings,
+// then held, so later lines are not made brighter or darker). The gain
+// is capped at maxGain, and a bin that has seen no echo leaves its samples as
+// they are. A ping's own samples enter the estimate before it is drawn.
 //
 // Blending where swaths overlap (the value of a pixel):
 //  - Priority (default): the sample nearest the middle of its side's swath wins

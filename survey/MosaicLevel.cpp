@@ -29,34 +29,57 @@ MosaicLevel::MosaicLevel(double target, double maxGain)
 {
 }
 
-void MosaicLevel::add(const LineImage::Profile& profile)
+void MosaicLevel::add(const LineImage::Profile& profile, int line)
 {
+    if (!m_haveLine || line != m_lineNumber) {
+        m_line[0].clear();
+        m_line[1].clear();
+        m_lineNumber = line;
+        m_haveLine = true;
+    }
     if (!(profile.step > 0.0))
         return;
+    const bool toTarget = m_target <= 0.0 && m_pings < kTargetPings;
+    ++m_pings;
     const double perBin = profile.step / kBinMetres;
     for (int side = 0; side < 2; ++side) {
         const std::vector<uint8_t>& values = profile.values[side];
         if (values.empty())
             continue;
         std::vector<Median>& bins = m_bins[side];
+        std::vector<Median>& own = m_line[side];
         const size_t needed = size_t(double(values.size() - 1) * perBin) + 1;
         if (bins.size() < needed)
             bins.resize(needed);
+        if (own.size() < needed)
+            own.resize(needed);
         // Every other sample is plenty (a 0.5 m bin still gets several from each
         // ping at any resolution finer than 0.25 m) and halves the cost; the
-        // target, a single median, takes one sample in eight.
+        // target, a single median, takes one sample in eight of its pings.
         const size_t every = profile.step * 2.0 < kBinMetres ? 2 : 1;
         for (size_t k = 0; k < values.size(); k += every) {
-            bins[size_t(double(k) * perBin)].add(values[k]);
-            if (m_target <= 0.0 && k % 8 == 0)
+            const size_t b = size_t(double(k) * perBin);
+            bins[b].add(values[k]);
+            own[b].add(values[k]);
+            if (toTarget && k % 8 == 0)
                 m_all.add(values[k]);
         }
     }
 }
 
+double MosaicLevel::binLevel(int side, size_t b) const
+{
+    const Median& survey = m_bins[side][b];
+    if (b >= m_line[side].size() || m_line[side][b].n == 0)
+        return survey.m;
+    const Median& line = m_line[side][b];
+    return (double(line.n) * line.m + kLinePrior * survey.m) / (double(line.n) + kLinePrior);
+}
+
 double MosaicLevel::level(int side, double metres) const
 {
-    const std::vector<Median>& bins = m_bins[side & 1];
+    side &= 1;
+    const std::vector<Median>& bins = m_bins[side];
     if (bins.empty() || !(metres >= 0.0))
         return 0.0;
     // Between the centres of the two nearest bins.
@@ -64,7 +87,7 @@ double MosaicLevel::level(int side, double metres) const
     const size_t b0 = size_t(f);
     const size_t b1 = std::min(b0 + 1, bins.size() - 1);
     const double w = f - double(b0);
-    return (1.0 - w) * bins[b0].m + w * bins[b1].m;
+    return (1.0 - w) * binLevel(side, b0) + w * binLevel(side, b1);
 }
 
 double MosaicLevel::target() const
@@ -85,7 +108,11 @@ void MosaicLevel::normalise(const LineImage::Profile& in, LineImage::Profile& ou
             std::copy(values.begin(), values.end(), o.begin());
             continue;
         }
-        // The level as level() gives it, inline: interpolated between bin centres.
+        // The level of every bin once, then as level() gives it: interpolated
+        // between bin centres.
+        m_scratch.resize(bins.size());
+        for (size_t b = 0; b < bins.size(); ++b)
+            m_scratch[b] = binLevel(side, b);
         const double last = double(bins.size() - 1);
         const double perBin = in.step / kBinMetres;
         for (size_t k = 0; k < values.size(); ++k) {
@@ -93,7 +120,7 @@ void MosaicLevel::normalise(const LineImage::Profile& in, LineImage::Profile& ou
             const size_t b0 = size_t(f);
             const size_t b1 = std::min(b0 + 1, bins.size() - 1);
             const double w = f - double(b0);
-            const double l = (1.0 - w) * bins[b0].m + w * bins[b1].m;
+            const double l = (1.0 - w) * m_scratch[b0] + w * m_scratch[b1];
             const double gain = l > 0.0 ? std::min(m_maxGain, target / l) : 1.0;
             o[k] = uint8_t(std::min(255.0, double(values[k]) * gain + 0.5));
         }

@@ -80,6 +80,7 @@ class TestMosaic : public QObject
 private slots:
     void placementMatchesProj_data();
     void placementMatchesProj();
+    void normalisationFlattensTheSwath_data();
     void normalisationFlattensTheSwath();
     void blending_data();
     void blending();
@@ -177,13 +178,21 @@ void TestMosaic::placementMatchesProj()
 }
 
 // A seabed whose level falls with ground range (to a third at 40 m) under
-// speckle, two lines 30 m apart running opposite ways. The mean in 1 m bins
-// across the mosaic stays within 1 dB of the bins' median from 5 m off either
-// nadir to the far range, seams included; without normalisation the fall-off
-// shows.
+// speckle, two lines 30 m apart running opposite ways, the second perhaps
+// recorded with more gain. The mean in 1 m bins across the mosaic stays within
+// 1 dB of the bins' median from 5 m off either nadir to the far range, seams
+// included; without normalisation the fall-off shows.
+void TestMosaic::normalisationFlattensTheSwath_data()
+{
+    QTest::addColumn<double>("secondGain");
+    QTest::newRow("same gain") << 1.0;
+    QTest::newRow("second line 5 dB brighter") << 1.8;
+}
+
 void TestMosaic::normalisationFlattensTheSwath()
 {
-    const auto run = [](bool normalize, std::vector<double>& means) {
+    QFETCH(double, secondGain);
+    const auto run = [secondGain](bool normalize, std::vector<double>& means) {
         MosaicOptions o = options(MosaicOptions::Blend::Priority, normalize);
         o.resolution = 0.2;
         MosaicEngine engine(o);
@@ -204,7 +213,8 @@ void TestMosaic::normalisationFlattensTheSwath()
                     for (int k = 0; k <= int(kRange / kStep); ++k) {
                         const double g = k * kStep;
                         p.profile.values[side].push_back(
-                            uint8_t(std::min(255.0, 150.0 * std::exp(-g / 36.0) * speckle(random))));
+                            uint8_t(std::min(255.0, (l == 0 ? 1.0 : secondGain) * 100.0 * std::exp(-g / 36.0)
+                                                        * speckle(random))));
                     }
                 engine.addPing(p);
             }
