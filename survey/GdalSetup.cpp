@@ -1,6 +1,7 @@
-#ifdef OQ_HAVE_GDAL
 #include "survey/GdalSetup.h"
 
+#ifdef OQ_HAVE_GDAL
+#include <cpl_error.h>
 #include <gdal.h>
 
 #include <mutex>
@@ -14,4 +15,18 @@ void GdalSetup::ensure()
             GDALSetCacheMax64(GIntBig(256) << 20);
     });
 }
+
+GdalSetup::Quiet::Quiet()
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+}
+
+GdalSetup::Quiet::~Quiet()
+{
+    CPLPopErrorHandler();
+}
+#else
+void GdalSetup::ensure() {}
+GdalSetup::Quiet::Quiet() {}
+GdalSetup::Quiet::~Quiet() {}
 #endif

@@ -3,6 +3,7 @@
 #include "geo/Utm.h"
 #include "survey/GeoTiffKeys.h"
 #include "survey/GdalPixels.h"
+#include "survey/GdalSetup.h"
 #include "survey/GeoTiffPixels.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,7 @@ GeoTiffImage GeoTiffImage::load(const QString& path, QString* error, const Reque
 #else
     if (!QFile::exists(path))
         return fail(tr("文件不存在：%1").arg(path));
+    const GdalSetup::Quiet quiet;
     static std::once_flag once;
     std::call_once(once, [] {
         s_parentExtender = TIFFSetTagExtender(addNoDataTag);
