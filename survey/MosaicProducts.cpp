@@ -38,6 +38,24 @@ MosaicProducts::Result failure(const QString& why, bool outputFailed)
     return r;
 }
 
+// The temporary file renamed over the target: the product's success, or why not.
+MosaicProducts::Result committed(SafeFile::Replacement& replacement)
+{
+    QString why;
+    if (!replacement.commit(&why))
+        return failure(why, true);
+    MosaicProducts::Result r;
+    r.ok = true;
+    return r;
+}
+
+MosaicProducts::Result stoppedResult()
+{
+    MosaicProducts::Result r;
+    r.stopped = true;
+    return r;
+}
+
 // An output that is one of the inputs is refused before anything is written.
 bool refusesInput(const QString& path, const MosaicProducts::Options& o, QString& why)
 {
@@ -162,9 +180,7 @@ Result writeGeoTiff(const MosaicRaster& raster, const QString& path, const Optio
     removeScratch(temporary);
     if (wasStopped) {
         replacement.discard();
-        Result r;
-        r.stopped = true;
-        return r;
+        return stoppedResult();
     }
     if (!closed || !QFileInfo(temporary).size()) {
         replacement.discard();
@@ -174,11 +190,7 @@ Result writeGeoTiff(const MosaicRaster& raster, const QString& path, const Optio
         replacement.discard();
         return failure(tr("cannot write %1: %2").arg(path, gdalWhy), true);
     }
-    if (!replacement.commit(&why))
-        return failure(why, true);
-    Result r;
-    r.ok = true;
-    return r;
+    return committed(replacement);
 #endif
 }
 
@@ -256,11 +268,8 @@ Result writeKmz(const QString& geoTiff, const QString& path, const Options& opti
     if (stopped(options) || !made) {
         QFile::remove(zipped);
         replacement.discard();
-        if (stopped(options)) {
-            Result r;
-            r.stopped = true;
-            return r;
-        }
+        if (stopped(options))
+            return stoppedResult();
         return failure(tr("cannot write %1: %2").arg(path, gdalWhy), true);
     }
     if (std::rename(QFile::encodeName(zipped).constData(), QFile::encodeName(temporary).constData()) != 0) {
@@ -269,11 +278,7 @@ Result writeKmz(const QString& geoTiff, const QString& path, const Options& opti
         replacement.discard();
         return failure(tr("cannot write %1: %2").arg(path, reason), true);
     }
-    if (!replacement.commit(&why))
-        return failure(why, true);
-    Result r;
-    r.ok = true;
-    return r;
+    return committed(replacement);
 #endif
 }
 
@@ -369,9 +374,7 @@ Result writeCoverage(const MosaicRaster& raster, const QString& path, const Opti
             out.reset();
             replacement.discard();
             QFile::remove(temporary);
-            Result r;
-            r.stopped = true;
-            return r;
+            return stoppedResult();
         }
         if (traceResult != CE_None)
             return fail(QuietErrors::last());
@@ -438,11 +441,7 @@ Result writeCoverage(const MosaicRaster& raster, const QString& path, const Opti
     out.reset();
     if (CPLGetLastErrorType() >= CE_Failure)
         return fail(QuietErrors::last());
-    if (!replacement.commit(&why))
-        return failure(why, true);
-    Result r;
-    r.ok = true;
-    return r;
+    return committed(replacement);
 #endif
 }
 

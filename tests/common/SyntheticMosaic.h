@@ -8,12 +8,33 @@
 #include <cstdint>
 #include <vector>
 
-class SyntheticMosaic : public MosaicRaster
+// The grid part of a test mosaic.
+class SyntheticGrid : public MosaicRaster
+{
+public:
+    SyntheticGrid(int width, int height, double west, double north, double pixel, int epsg)
+        : m_width(width), m_height(height), m_west(west), m_north(north), m_pixel(pixel), m_epsg(epsg)
+    {
+    }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    double west() const override { return m_west; }
+    double north() const override { return m_north; }
+    double pixel() const override { return m_pixel; }
+    int epsg() const override { return m_epsg; }
+
+protected:
+    int m_width, m_height;
+    double m_west, m_north, m_pixel;
+    int m_epsg;
+};
+
+class SyntheticMosaic : public SyntheticGrid
 {
 public:
     SyntheticMosaic(int width, int height, double west, double north, double pixel, int epsg)
-        : m_width(width), m_height(height), m_west(west), m_north(north), m_pixel(pixel), m_epsg(epsg),
-          m_grey(size_t(width) * size_t(height)), m_alpha(m_grey.size()), m_count(m_grey.size())
+        : SyntheticGrid(width, height, west, north, pixel, epsg), m_grey(size_t(width) * size_t(height)),
+          m_alpha(m_grey.size()), m_count(m_grey.size())
     {
     }
 
@@ -42,12 +63,6 @@ public:
     // Window reads fail from now on (a tile that cannot be read back).
     void breakReads() { m_broken = true; }
 
-    int width() const override { return m_width; }
-    int height() const override { return m_height; }
-    double west() const override { return m_west; }
-    double north() const override { return m_north; }
-    double pixel() const override { return m_pixel; }
-    int epsg() const override { return m_epsg; }
     bool read(int x0, int y0, int w, int h, uint8_t* grey, uint8_t* alpha, uint8_t* count) const override
     {
         if (m_broken || x0 < 0 || y0 < 0 || w < 0 || h < 0 || x0 + w > m_width || y0 + h > m_height)
@@ -66,28 +81,19 @@ public:
     }
 
 private:
-    int m_width, m_height;
-    double m_west, m_north, m_pixel;
-    int m_epsg;
     std::vector<uint8_t> m_grey, m_alpha, m_count;
     bool m_broken = false;
 };
 
 // A large mosaic that costs no memory: the right half painted by one line at one
 // grey level, the left half never reached.
-class HalfPaintedMosaic : public MosaicRaster
+class HalfPaintedMosaic : public SyntheticGrid
 {
 public:
     HalfPaintedMosaic(int width, int height, double west, double north, double pixel, int epsg, uint8_t level)
-        : m_width(width), m_height(height), m_west(west), m_north(north), m_pixel(pixel), m_epsg(epsg), m_level(level)
+        : SyntheticGrid(width, height, west, north, pixel, epsg), m_level(level)
     {
     }
-    int width() const override { return m_width; }
-    int height() const override { return m_height; }
-    double west() const override { return m_west; }
-    double north() const override { return m_north; }
-    double pixel() const override { return m_pixel; }
-    int epsg() const override { return m_epsg; }
     bool read(int x0, int, int w, int h, uint8_t* grey, uint8_t* alpha, uint8_t* count) const override
     {
         for (int y = 0; y < h; ++y)
@@ -105,8 +111,5 @@ public:
     }
 
 private:
-    int m_width, m_height;
-    double m_west, m_north, m_pixel;
-    int m_epsg;
     uint8_t m_level;
 };
