@@ -269,6 +269,9 @@ bool POIImageProvider::decide(int object, bool confirm)
     if (object < 1 || size_t(object) > m_objects.objects.size())
         return false;
     const ContactGrouping::Object o = m_objects.objects[size_t(object - 1)];
+    for (int i : o.observations)
+        if (i < 0 || i >= m_pois.size())
+            return false;   // the objects are of an older list (cannot be: every change regroups)
     std::vector<ContactGrouping::Observation> observations = ContactObjects::observationsOf(m_pois);
     if (confirm)
         ContactGrouping::confirm(observations, o);

@@ -22,7 +22,7 @@ body { font-family: sans-serif; margin: 1.5em; color: #1d232b; }
 h1 { font-size: 1.4em; margin-bottom: 0.2em; }
 p.summary { color: #5a6470; margin-top: 0; }
 table { border-collapse: collapse; }
-th, td { border: 1px solid #c8ced6; padding: 4px 8px; vertical-align: top; text-align: left; }
+th, td { border: 1px solid #c8ced6; padding: 4px 8px; vertical-align: top; text-align: left; white-space: nowrap; }
 th { background: #e8edf3; cursor: pointer; user-select: none; white-space: nowrap; }
 th[aria-sort="ascending"]::after { content: " \25B2"; }
 th[aria-sort="descending"]::after { content: " \25BC"; }

@@ -522,9 +522,16 @@ private slots:
         QFile page(m_dir.filePath(QStringLiteral("plain.html")));
         QVERIFY(page.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(page.readAll()).contains(QStringLiteral("22°30.00000'N")));
-        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain.csv/r.kml"))), 0);
+        // The PDF, painted on the export's own thread.
+        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain"))), 5);
         QTRY_COMPARE(done.size(), 3);
-        QVERIFY(!done[2][0].toBool());
+        QVERIFY2(done[2][0].toBool(), qPrintable(w.tips().join('\n')));
+        QFile pdf(m_dir.filePath(QStringLiteral("plain.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        store->fExportTargets(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("plain.csv/r.kml"))), 0);
+        QTRY_COMPARE(done.size(), 4);
+        QVERIFY(!done[3][0].toBool());
         QTRY_VERIFY(w.anyTipContains(QStringLiteral("目标报告导出失败：cannot")));
     }
 
