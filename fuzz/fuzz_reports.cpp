@@ -5,6 +5,7 @@
 // URLs. Any breach aborts.
 #include "FuzzDeep.h"
 #include "showClass/PoiFile.h"
+#include "survey/ContactObjects.h"
 #include "survey/TargetReport.h"
 
 #include <QBuffer>
@@ -100,12 +101,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QStringList> rows = csvRows(QString::fromUtf8(csv.mid(3)));
     if (rows.size() != pois.size() + 1)
         std::abort();
+    const qsizetype notesColumn = rows.front().indexOf(QStringLiteral("notes"));
+    const qsizetype lineColumn = rows.front().indexOf(QStringLiteral("line"));
+    if (notesColumn < 0 || lineColumn < 0)
+        std::abort();
     for (const QStringList& row : rows) {
-        if (row.size() != 5)
+        if (row.size() != rows.front().size())
             std::abort();
-        const QString& notes = row[4];
-        if (!notes.isEmpty() && QStringLiteral("=+-@\t\r").contains(notes.front()))
-            std::abort();
+        // The texts from outside (notes, line names) never run as a formula.
+        for (const QString& text : {row[notesColumn], row[lineColumn]})
+            if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
+                std::abort();
     }
+
+    // The page for people: whatever the notes and line names hold, the only
+    // script and the only images are the page's own.
+    const QString page = QString::fromUtf8(TargetReport::document(pois, TargetReport::Format::Html, folder, 1));
+    if (page.count(QLatin1String("<script")) != 1 || page.count(QLatin1String("<img")) > pois.size()
+        || page.count(QLatin1String("<tr")) != pois.size() + 2 + qsizetype(ContactObjects::group(pois).objects.size()))
+        std::abort();
     return 0;
 }
