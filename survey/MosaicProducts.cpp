@@ -119,6 +119,46 @@ void removeScratch(const QString& temporary)
 }
 
 
+// The pixels at least `level` lines covered, traced as polygons on the grid
+// (GDAL's polygonize over the coverage band) into one multipolygon, its pixel
+// staircase straightened to within a pixel; `gridArea` gets the traced area
+// before straightening. Null with `why` (or when stopped).
+std::unique_ptr<OGRGeometry> traceCoverage(const MosaicRaster& raster, int level, OGRSpatialReference& grid,
+                                           const MosaicProducts::Options& options, double& gridArea, QString& why)
+{
+    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("Memory");
+    MosaicDataset covered(raster, MosaicDataset::Layout::Coverage, 0, level);
+    Dataset scratch(memory ? memory->Create("", 0, 0, 0, GDT_Unknown, nullptr) : nullptr);
+    OGRLayer* traced = scratch ? scratch->CreateLayer("traced", &grid, wkbPolygon, nullptr) : nullptr;
+    if (!traced) {
+        why = QuietErrors::last();
+        return nullptr;
+    }
+    OGRFieldDefn value("value", OFTInteger);
+    traced->CreateField(&value);
+    Progress progress{&options, (level - 1) * 0.5, 0.5};
+    GDALRasterBand* band = covered.GetRasterBand(1);
+    if (GDALPolygonize(band, band, traced, 0, nullptr, &Progress::call, &progress) != CE_None) {
+        why = QuietErrors::last();
+        return nullptr;
+    }
+    OGRMultiPolygon all;
+    traced->ResetReading();
+    for (auto& f : *traced) {
+        const OGRGeometry* g = f->GetGeometryRef();
+        if (!g || wkbFlatten(g->getGeometryType()) != wkbPolygon)
+            continue;
+        gridArea += g->toPolygon()->get_Area();
+        all.addGeometry(g);
+    }
+    std::unique_ptr<OGRGeometry> shape(all.IsEmpty() ? all.clone() : all.SimplifyPreserveTopology(raster.pixel()));
+    if (!shape)
+        shape.reset(all.clone());
+    // One part simplifies to a polygon: kept a multipolygon, as every level is.
+    shape.reset(OGRGeometryFactory::forceToMultiPolygon(shape.release()));
+    return shape;
+}
+
 #endif
 
 } // namespace
@@ -321,8 +361,7 @@ Result writeCoverage(const MosaicRaster& raster, const QString& path, const Opti
     // The GeoJSON driver creates its file itself and never over an existing one.
     QFile::remove(temporary);
     GDALDriver* json = GetGDALDriverManager()->GetDriverByName("GeoJSON");
-    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("Memory");
-    if (!json || !memory)
+    if (!json || !GetGDALDriverManager()->GetDriverByName("Memory"))
         return failure(tr("this GDAL has no GeoJSON driver"), true);
     auto fail = [&](const QString& reason) {
         replacement.discard();
@@ -360,40 +399,17 @@ Result writeCoverage(const MosaicRaster& raster, const QString& path, const Opti
     const double centreN = raster.north() - raster.height() * raster.pixel() / 2;
 
     for (int level = 1; level <= 2; ++level) {
-        MosaicDataset covered(raster, MosaicDataset::Layout::Coverage, 0, level);
-        Dataset scratch(memory->Create("", 0, 0, 0, GDT_Unknown, nullptr));
-        OGRLayer* traced = scratch ? scratch->CreateLayer("traced", &grid, wkbPolygon, nullptr) : nullptr;
-        if (!traced)
-            return fail(QuietErrors::last());
-        OGRFieldDefn value("value", OFTInteger);
-        traced->CreateField(&value);
-        Progress progress{&options, (level - 1) * 0.5, 0.5};
-        GDALRasterBand* band = covered.GetRasterBand(1);
-        const CPLErr traceResult = GDALPolygonize(band, band, traced, 0, nullptr, &Progress::call, &progress);
+        double gridArea = 0;
+        QString why;
+        std::unique_ptr<OGRGeometry> shape = traceCoverage(raster, level, grid, options, gridArea, why);
         if (stopped(options)) {
             out.reset();
             replacement.discard();
             QFile::remove(temporary);
             return stoppedResult();
         }
-        if (traceResult != CE_None)
-            return fail(QuietErrors::last());
-        OGRMultiPolygon all;
-        double gridArea = 0;
-        traced->ResetReading();
-        for (auto& f : *traced) {
-            const OGRGeometry* g = f->GetGeometryRef();
-            if (!g || wkbFlatten(g->getGeometryType()) != wkbPolygon)
-                continue;
-            gridArea += g->toPolygon()->get_Area();
-            all.addGeometry(g);
-        }
-        // The pixel staircase straightened: within one pixel of the traced edge.
-        std::unique_ptr<OGRGeometry> shape(all.IsEmpty() ? all.clone() : all.SimplifyPreserveTopology(raster.pixel()));
         if (!shape)
-            shape.reset(all.clone());
-        // One part simplifies to a polygon: kept a multipolygon, as every level is.
-        shape.reset(OGRGeometryFactory::forceToMultiPolygon(shape.release()));
+            return fail(why);
         shape->assignSpatialReference(&grid);
         if (shape->transform(toWgs84.get()) != OGRERR_NONE)
             return fail(tr("the coverage cannot be brought to WGS84"));
