@@ -600,6 +600,23 @@ private slots:
         QCOMPARE(qRed(canvas.pixel(data)), qRed(expected));
         QCOMPARE(qGreen(canvas.pixel(data)), qGreen(expected));
         QCOMPARE(qBlue(canvas.pixel(data)), qBlue(expected));
+
+        // A part at half resolution (a zoomed-in view): from the first overview,
+        // the window where it is. The painted half begins at column 3000, 100
+        // columns into the window: 50 pixels in.
+        GeoTiffImage::Request part;
+        part.region = QRect(2900, 1000, 1000, 800);
+        part.maxSize = QSize(500, 400);
+        QString error;
+        const GeoTiffImage sharp = GeoTiffImage::load(path, &error, part);
+        QVERIFY2(!sharp.isNull(), qPrintable(error));
+        QCOMPARE(sharp.directory, 1);
+        QCOMPARE(sharp.image.size(), QSize(500, 400));
+        for (int y : {0, 199, 399}) {
+            QCOMPARE(qAlpha(sharp.image.pixel(49, y)), 0);
+            QCOMPARE(qAlpha(sharp.image.pixel(50, y)), 255);
+            QCOMPARE(qAlpha(sharp.image.pixel(499, y)), 255);
+        }
     }
 
     // Zoomed in, the part in view is read again at the view's resolution, also
