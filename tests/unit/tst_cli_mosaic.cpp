@@ -6,6 +6,7 @@
 // interrupted run leaves no half-written product and the old file whole.
 #include "CliRun.h"
 #include "SignalDuringWrite.h"
+#include "MosaicUpdater.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 
 #include <csignal>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -165,6 +168,46 @@ private slots:
         QVERIFY2(r.err.contains("interrupted (SIGINT)"), qPrintable(r.err));
         QCOMPARE(contents(tif), QByteArray("old survey"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"survey.tif"});
+    }
+
+    // record --mosaic's updater: each closed part is taken on a thread of its
+    // own (never the caller's), the product then holds every part; abandoned,
+    // it says so and the last complete product stays.
+    void updaterTakesPartsOffTheCaller()
+    {
+        QTemporaryDir dir;
+        const QString tif = dir.filePath("live.tif");
+        SurveyMosaic::Options o;
+        o.out = tif;
+        o.resolution = 0.1;
+        std::mutex lock;
+        QStringList lines;
+        std::thread::id logThread;
+        {
+            MosaicUpdater updater(o, [&](const QString& line) {
+                const std::lock_guard<std::mutex> guard(lock);
+                lines << line;
+                logThread = std::this_thread::get_id();
+            });
+            updater.partClosed(m_wreck);
+            const SurveyMosaic::Report r = updater.finish();
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(r.pingsUsed, qint64(461));
+            QVERIFY(updater.upToDate());
+        }
+        QVERIFY(logThread != std::thread::id() && logThread != std::this_thread::get_id());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains("updated: 1 parts, 461 pings"), qPrintable(lines.first()));
+        const QByteArray first = contents(tif);
+        QVERIFY(!first.isEmpty());
+
+        MosaicUpdater updater(o, {});
+        updater.abandon();
+        updater.partClosed(m_wreck);
+        const SurveyMosaic::Report r = updater.finish();
+        QVERIFY(!r.ok);
+        QVERIFY(r.stopped);
+        QCOMPARE(contents(tif), first);
     }
 };
 
