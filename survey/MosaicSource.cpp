@@ -120,11 +120,20 @@ bool MosaicSource::feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing
     int zone = 0;
     bool south = false;
     const int grid = engine.options().epsg > 0 ? engine.options().epsg : epsg();
-    if (!Utm::fromEpsg(grid, zone, south))
+    m_error.clear();
+    if (!engine.ok()) {
+        m_error = QString::fromStdString(engine.lastError());
         return false;
+    }
+    if (!Utm::fromEpsg(grid, zone, south)) {
+        m_error = tr("no file with positions to make a mosaic of");
+        return false;
+    }
     Utm utm(zone, south);
-    if (!utm.ok())
+    if (!utm.ok()) {
+        m_error = tr("the UTM projection is not available (PROJ refused it)");
         return false;
+    }
     const bool needsAltitude = m_options.navigation.towed && !(m_options.navigation.towfishDepth > 0.0)
                                && m_options.navigation.waterDepth > 0.0;
     size_t done = 0;
@@ -149,6 +158,7 @@ bool MosaicSource::feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing
         while (reader.next(frame)) {
             if (!keepGoing.load()) {
                 engine.finish();
+                m_error = tr("stopped");
                 return false;
             }
             ++frames;

@@ -71,12 +71,16 @@ public:
     // false when stopped by `keepGoing` or when a file changed or failed in
     // between (its report's error says so; what was drawn stays).
     bool feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing, const Progress& progress = {});
+    // Why feed() gave up before any file (the grid or the engine refused), or
+    // that it was stopped; empty otherwise (a file's own trouble is in its report).
+    const QString& error() const { return m_error; }
 
 private:
     struct File;
     Options m_options;
     std::vector<std::unique_ptr<File>> m_files;
     std::vector<FileReport> m_reports;
+    QString m_error;
     bool m_any = false;
     double m_minLat = 0, m_maxLat = 0, m_minLon = 0, m_maxLon = 0;
 };

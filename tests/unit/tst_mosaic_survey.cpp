@@ -134,6 +134,10 @@ void TestMosaicSurvey::initTestCase()
 void TestMosaicSurvey::filesBecomeLinesOfOneMosaic()
 {
     MosaicSource source({});
+    MosaicEngine early(mosaicOptions(0));
+    const std::atomic<bool> going{true};
+    QVERIFY(!source.feed(early, going));   // nothing added yet: no grid
+    QVERIFY(!source.error().isEmpty());
     QVERIFY(source.addFile(m_lines[0]));
     QVERIFY(source.addFile(m_lines[1]));
     QVERIFY(!source.addFile(m_dir.filePath(QStringLiteral("missing.DB"))));
@@ -143,6 +147,7 @@ void TestMosaicSurvey::filesBecomeLinesOfOneMosaic()
     MosaicEngine engine(mosaicOptions(source.epsg()));
     const std::atomic<bool> go{true};
     QVERIFY(source.feed(engine, go));
+    QVERIFY(source.error().isEmpty());
     const auto& r = source.reports();
     QCOMPARE(r[0].firstLine, 0);
     QCOMPARE(r[1].firstLine, r[0].firstLine + r[0].lines);
@@ -168,6 +173,12 @@ void TestMosaicSurvey::filesBecomeLinesOfOneMosaic()
     QCOMPARE(countAt(-30.0, 100.0), 1);
     QCOMPARE(countAt(70.0, 100.0), 1);
     QCOMPARE(countAt(-60.0, 100.0), 0);
+
+    // Stopped before the first ping: told so.
+    MosaicEngine stopped(mosaicOptions(source.epsg()));
+    const std::atomic<bool> stop{false};
+    QVERIFY(!source.feed(stopped, stop));
+    QCOMPARE(source.error(), QStringLiteral("stopped"));
 }
 
 void TestMosaicSurvey::wreckWhereTheTruthIs_data()
