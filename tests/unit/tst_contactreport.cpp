@@ -388,6 +388,36 @@ private slots:
         QVERIFY(!page.contains(notes) || !notes.contains(QRegularExpression("[<>&\"]")));
     }
 
+    // Degrees and minutes as a chart reads them: the hemisphere by letter, the
+    // minutes rounded before the degrees are split off (never 60').
+    void coordinateTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("latitude");
+        QTest::addColumn<QString>("dm");
+        QTest::addColumn<QString>("decimal");
+        QTest::newRow("north") << 59.123456789 << true << "59°07.40741'N" << "59.1234568";
+        QTest::newRow("south, under a degree") << -0.5 << true << "00°30.00000'S" << "-0.5000000";
+        QTest::newRow("minutes round up to a degree") << 59.99999999 << true << "60°00.00000'N" << "60.0000000";
+        QTest::newRow("west") << -10.987654321 << false << "010°59.25926'W" << "-10.9876543";
+        QTest::newRow("antimeridian") << 179.9999999999 << false << "180°00.00000'E" << "180.0000000";
+        QTest::newRow("equator") << 0.0 << true << "00°00.00000'N" << "0.0000000";
+        QTest::newRow("unknown") << kNaN << true << "" << "";
+    }
+    void coordinateTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, latitude);
+        QFETCH(QString, dm);
+        QFETCH(QString, decimal);
+        using ContactFields::CoordinateStyle;
+        const auto text = [&](CoordinateStyle style) {
+            return latitude ? ContactFields::latitudeText(value, style) : ContactFields::longitudeText(value, style);
+        };
+        QCOMPARE(text(CoordinateStyle::DegreesMinutes), dm);
+        QCOMPARE(text(CoordinateStyle::Decimal), decimal);
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
