@@ -931,6 +931,18 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>覆盖</source>
+        <translation>Coverage</translation>
+    </message>
+    <message>
+        <source>清除覆盖</source>
+        <translation>Clear Coverage</translation>
+    </message>
+    <message>
+        <source>是否清除地图上的覆盖图？</source>
+        <translation>Clear the coverage mosaic from the map?</translation>
+    </message>
+    <message>
         <source>清除图像</source>
         <translation>Remove Image</translation>
     </message>

@@ -1060,6 +1060,18 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>覆盖</source>
+        <translation>覆盖</translation>
+    </message>
+    <message>
+        <source>清除覆盖</source>
+        <translation>清除覆盖</translation>
+    </message>
+    <message>
+        <source>是否清除地图上的覆盖图？</source>
+        <translation>是否清除地图上的覆盖图？</translation>
+    </message>
+    <message>
         <source>清除图像</source>
         <translation>清除图像</translation>
     </message>

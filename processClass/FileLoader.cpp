@@ -3,6 +3,7 @@
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLogging.h"
 #include "processClass/LocalFilePath.h"
+#include "processClass/PingTap.h"
 #include "processClass/RowFromHeader.h"
 
 #include <algorithm>
@@ -52,6 +53,8 @@ private:
     void reportPosition(bool now);
     void reportState();
     void finishFirstPass();
+    // Hands the pending ping to the loader's tap unless it had it before.
+    void tap(const ScanRow& row);
 
     FileLoader& m_l;
     FrameReader& m_reader;
@@ -74,6 +77,7 @@ private:
     int64_t m_anchorWallUs = 0;
     int64_t m_lastReportUs = 0;
     qint64 m_chunks = 0;
+    std::vector<bool> m_tapped;   // pings of this load handed to the tap
 };
 
 FileLoader::FileLoader(DrawingEngine* engine, QObject* parent)
@@ -286,6 +290,7 @@ bool FileLoader::Player::feed(bool announce)
     ScanRow row = rowFromHeader(m_frame.header, playbackSpeed(m_frame.header));
     m_l.m_navigation.place(row, m_frame.header);
     engine->addRow(row, m_frame.data, m_frame.size);
+    tap(row);
     m_pending = false;
     m_shown = m_pendingPing;
     m_shownUs = m_pendingUs;
@@ -298,6 +303,20 @@ bool FileLoader::Player::feed(bool announce)
     // Once announced: whoever reads it finds the ping's header sent.
     m_l.m_fed.store(m_shown);
     return true;
+}
+
+void FileLoader::Player::tap(const ScanRow& row)
+{
+    PingTap* tap = m_l.m_tap.load();
+    if (!tap || m_pendingPing < 0)
+        return;
+    const size_t ping = size_t(m_pendingPing);
+    if (ping >= m_tapped.size())
+        m_tapped.resize(std::max(ping + 1, m_tapped.size() * 2));
+    if (m_tapped[ping])
+        return;
+    m_tapped[ping] = true;
+    tap->tapPing(row, m_frame.header, m_frame.data, m_frame.size, PingTap::Source::Playback);
 }
 
 void FileLoader::Player::reportPosition(bool now)

@@ -35,6 +35,7 @@
 #include <thread>
 
 class DrawingEngine;
+class PingTap;
 
 class FileLoader : public QObject
 {
@@ -68,6 +69,10 @@ public:
     const ReplayIndex& index() const { return m_index; }
     // Where the played-back rows are placed: offsets and towfish (any thread).
     RowNavigation& navigation() { return m_navigation; }
+    // Every ping of a load is also handed to `tap` (null: none) on the player's
+    // thread, once per load: the pings a seek draws again are not handed twice.
+    // The tap must outlive the loader or be taken away first.
+    void setPingTap(PingTap* tap) { m_tap.store(tap); }
 
     // Replay state as last set by the player thread (any thread may read it).
     bool playing() const { return m_playing.load(); }
@@ -134,6 +139,7 @@ private:
     void post(const std::function<void(Commands&)>& change);
 
     DrawingEngine* m_engine;
+    std::atomic<PingTap*> m_tap{nullptr};
     RowNavigation m_navigation;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_chunkPauseMs{kChunkPauseMs};

@@ -2,6 +2,7 @@
 
 #include "netClass/PacketRing.h"
 #include "processClass/DrawingEngine.h"
+#include "processClass/PingTap.h"
 #include "processClass/RowFromHeader.h"
 #include "showClass/InformationCenter.h"
 
@@ -94,6 +95,8 @@ void Processing::run()
         // Only the frame's own bytes are handed over; a header asking for more rows
         // than the frame carries must not make the engine read past them.
         engine->addRow(row, m_frameData.data(), bytes);
+        if (PingTap* tap = m_tap.load())
+            tap->tapPing(row, header, m_frameData.data(), bytes, PingTap::Source::Live);
         // Only samples the frame really holds are searched for the bottom.
         const int count = row.rowStride > 0 ? int(std::min<size_t>(size_t(std::max(row.sampleCount, 0)), bytes / row.rowStride)) : 0;
         const Bottom::Result bottom = m_altitudeSmoother.add(

@@ -17,6 +17,7 @@
 
 class DrawingEngine;
 class InformationCenter;
+class PingTap;
 class PacketRing;
 struct ScanRow;
 
@@ -29,6 +30,9 @@ public:
 
     // The engine rows go to; set once by the owner, right after start().
     void setEngine(DrawingEngine* engine);
+    // Every row the engine takes is also handed to `tap` (null: none), on this
+    // worker's thread. The tap must outlive the worker or be taken away first.
+    void setPingTap(PingTap* tap) { m_tap.store(tap); }
     // Without a display (headless recording): complete frames are counted and their
     // headers reported although no engine takes rows. Off by default, when a frame
     // that arrives before the engine is set is dropped unreported.
@@ -65,6 +69,7 @@ private:
     FrameAssembler m_assembler;
     RowNavigation m_navigation;
     std::atomic<DrawingEngine*> m_engine{nullptr};
+    std::atomic<PingTap*> m_tap{nullptr};
     std::atomic<bool> m_headless{false};
     std::vector<uint8_t> m_frameData;
     std::atomic<quint64> m_frames{0};

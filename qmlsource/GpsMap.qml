@@ -16,6 +16,7 @@ TileMap {
 
     readonly property alias rawLine: rawLine
     readonly property alias mapImage: mapImage
+    readonly property alias coverage: coverage
     readonly property alias footprint: footprint
     readonly property alias poiMarkers: poiRepeater
 
@@ -143,6 +144,15 @@ TileMap {
             map.zoomLevel = mapImage.fitZoom();
             map.center = mapImage.center;
         }
+    }
+
+    // The survey mosaic as the pings arrive, over the line image and under the
+    // track; the map pane's "覆盖" switch shows it.
+    MapCoverage {
+        id: coverage
+        objectName: "mapCoverageLayer"
+        z: 0.5
+        visible: false
     }
 
     // Starts reading a GeoTIFF to show over the map; mapImage.sigOpened tells

@@ -118,6 +118,25 @@ Item {
                     mapImageDialog.open();
             }
         }
+        // The live survey mosaic on the map; its clear is asked first, as the track's.
+        WorkAreaButton {
+            objectName: "mapCoverageButton"
+            text: qsTr("覆盖")
+            uiScale: view.uiScale
+            checked: cDrawMap.coverage.visible
+            onClicked: cDrawMap.coverage.visible = !cDrawMap.coverage.visible
+        }
+        WorkAreaButton {
+            objectName: "mapCoverageClearButton"
+            visible: cDrawMap.coverage.visible
+            enabled: !cDrawMap.coverage.empty
+            text: qsTr("清除覆盖")
+            uiScale: view.uiScale
+            onClicked: {
+                cMyMessageDialog.fOKFun = function() { cDrawMap.coverage.clear(); };
+                cMyMessageDialog.fOpen(qsTr("提示"), qsTr("是否清除地图上的覆盖图？"), qsTr("取消"), qsTr("清除"));
+            }
+        }
         WorkAreaButton {
             objectName: "mapFullScreenButton"
             text: view.m_fullScreen ? qsTr("退出") : qsTr("全屏")

@@ -13,6 +13,7 @@
 #include "showClass/FileDialogFolders.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/LanguageSet.h"
+#include "map/MapCoverageItem.h"
 #include "map/MapImageItem.h"
 #include "map/MapPathItem.h"
 #include "map/TileMapItem.h"
@@ -84,6 +85,7 @@ void registerQmlTypes()
     qmlRegisterType<TileMapItem>("TileMap.module", 1, 0, "TileMap");
     qmlRegisterType<MapPathItem>("TileMap.module", 1, 0, "MapPath");
     qmlRegisterType<MapImageItem>("TileMap.module", 1, 0, "MapImage");
+    qmlRegisterType<MapCoverageItem>("TileMap.module", 1, 0, "MapCoverage");
     qmlRegisterType<StatusMonitor>("StatusMonitor.module", 1, 0, "StatusMonitor");
     qmlRegisterType<ReplayControl>("ReplayControl.module", 1, 0, "ReplayControl");
     qmlRegisterType<FileDialogAssist>("FileDialogAssist.module", 1, 0, "FileDialogAssist");

@@ -1,5 +1,8 @@
 #include "showClass/MainWindow.h"
 
+#include "map/CoverageFeeder.h"
+#include "map/MapCoverageItem.h"
+
 #include "processClass/RowFromHeader.h"
 
 #include "acquisition/LinkKeeper.h"
@@ -146,6 +149,14 @@ MainWindow::MainWindow(QObject* rootObject)
                 m_replayControl->setActive(false);
         });
     }
+    // The map's coverage layer: every ping, live or played back, goes into the
+    // session's mosaic on the feeder's own thread; the layer shows its tiles.
+    m_coverage = std::make_unique<CoverageFeeder>();
+    m_session->processing()->setPingTap(m_coverage.get());
+    m_fileLoader->setPingTap(m_coverage.get());
+    if (auto* layer = findChild<MapCoverageItem>("mapCoverageLayer"))
+        layer->setFeeder(m_coverage.get());
+
     m_replayControl = findChild<ReplayControl>("cReplayControl");
     if (m_replayControl)
         m_replayControl->setLoader(m_fileLoader);
@@ -240,8 +251,11 @@ MainWindow::~MainWindow()
     // Recorder, receiver, processing, then the command back end (made by the
     // document, but its worker must end before the objects it reports to go away)
     // and the search.
+    m_session->processing()->setPingTap(nullptr);
     m_session->shutdown();
     delete m_fileLoader;
+    // Nothing hands it pings any more.
+    m_coverage.reset();
     // The display manager and the image items outlive this object (the document
     // owns them): they must neither render nor paint with the engine and the
     // buffers deleted below.

@@ -18,6 +18,7 @@
 #include <memory>
 
 class CmdDialog;
+class CoverageFeeder;
 class NavigationSetup;
 class DevInfo;
 class DrawingEngine;
@@ -70,6 +71,8 @@ public:
     PoiJournal* poiJournal() const { return m_poiJournal; }
     StatusMonitor* statusMonitor() const { return m_statusMonitor; }
     ReplayControl* replayControl() const { return m_replayControl; }
+    // The map's coverage layer's worker: every live and played-back ping goes to it.
+    CoverageFeeder* coverageFeeder() const { return m_coverage.get(); }
 
     // Bytes of a recording on disk: the named file and the parts that followed it.
     static qint64 recordingBytesOnDisk(const QString& firstPart);
@@ -114,6 +117,7 @@ private:
     ShowImage* m_showImageSidescan = nullptr;
     ShowImage* m_showImageDownscan = nullptr;
     FileLoader* m_fileLoader = nullptr;
+    std::unique_ptr<CoverageFeeder> m_coverage;
     StatusMonitor* m_statusMonitor = nullptr;
     ReplayControl* m_replayControl = nullptr;
     QTimer* m_statusTimer = nullptr;

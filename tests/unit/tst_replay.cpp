@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "processClass/DrawingEngine.h"
 #include "processClass/FileLoader.h"
+#include "processClass/PingTap.h"
 #include "processClass/ReplayIndex.h"
 #include "processClass/XtfEncoder.h"
 #include "showClass/ReplayControl.h"
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 using ZkSideScanSDK::packageInfo;
 
@@ -403,6 +406,43 @@ private slots:
         QCOMPARE(r.seek([&] { r.loader.seekPing(0); }), qint64(0));
         QCOMPARE(r.seek([&] { r.loader.step(-1); }), qint64(0));   // nothing before the first
         QCOMPARE(r.engine.rowCount(), 1);
+    }
+
+    // Whatever the replay does (seeks back and forth refill the waterfall, play
+    // starts the file again), a listener of the pings gets each one once, with
+    // its own samples: the coverage mosaic counts no ping twice.
+    void tapGetsEachPingOnce()
+    {
+        struct Tap : PingTap {
+            std::mutex lock;
+            std::map<uint32_t, int> seen;
+            bool samplesRight = true;
+            void tapPing(const ScanRow& row, const packageInfo& header, const uint8_t* samples, size_t bytes,
+                         Source source) override
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++seen[row.frameNumber];
+                samplesRight = samplesRight && source == Source::Playback && header.frameSerialNum == row.frameNumber
+                               && bytes >= size_t(row.sampleCount) * row.rowStride
+                               && samples[7] == DbFixture::sampleOf(row.frameNumber, 7 / 3, 7 % 3);
+            }
+        } tap;
+        const QString path = write("tap.DB", dbPings(50));
+        Replay r;
+        r.loader.setSeekRows(5);
+        r.loader.setPingTap(&tap);
+        QVERIFY(r.load(path));
+        QCOMPARE(r.seek([&] { r.loader.seekPing(20); }), qint64(20));
+        QCOMPARE(r.seek([&] { r.loader.step(-1); }), qint64(19));
+        QCOMPARE(r.seek([&] { r.loader.seekPing(0); }), qint64(0));
+        r.loader.play();
+        QTRY_COMPARE(r.loader.currentPing(), int64_t(49));
+        r.settle();
+        std::lock_guard<std::mutex> guard(tap.lock);
+        QCOMPARE(int(tap.seen.size()), 50);
+        for (const auto& [frame, times] : tap.seen)
+            QVERIFY2(times == 1, qPrintable(QStringLiteral("frame %1 handed %2 times").arg(frame).arg(times)));
+        QVERIFY(tap.samplesRight);
     }
 
     // Damaged files replay what is good: the index ends at the damage or passes

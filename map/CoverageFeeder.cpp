@@ -1,0 +1,375 @@
+#include "map/CoverageFeeder.h"
+
+#include "geo/Utm.h"
+#include "geo/WebMercator.h"
+#include "sdk/packageInfo.h"
+#include "survey/MosaicEngine.h"
+#include "survey/MosaicPing.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcCoverage, "oq.coverage")
+
+namespace {
+
+int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t wallUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t tileKey(int64_t tx, int64_t ty)
+{
+    return int64_t((uint64_t(uint32_t(tx)) << 32) | uint64_t(uint32_t(ty)));
+}
+
+// A ping later than this after the one before ends its line (drawn to its end),
+// so the newest ping shows although no next ping comes to join it.
+int64_t lateUs(double period)
+{
+    return std::max<int64_t>(400'000, int64_t(1.5e6 * (std::isfinite(period) ? period : 0.0)));
+}
+
+// Pings further apart in their own time than this are two lines.
+int64_t jumpUs(double period)
+{
+    return std::max<int64_t>(3'000'000, int64_t(5e6 * (std::isfinite(period) ? period : 0.0)));
+}
+
+} // namespace
+
+CoverageFeeder::CoverageFeeder(QObject* parent) : QObject(parent)
+{
+    m_worker = std::thread(&CoverageFeeder::run, this);
+}
+
+CoverageFeeder::~CoverageFeeder()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_room.notify_all();
+    m_idle.notify_all();
+    m_worker.join();
+}
+
+void CoverageFeeder::tapPing(const ScanRow& row, const ZkSideScanSDK::packageInfo& header, const uint8_t* samples,
+                             size_t bytes, Source source)
+{
+    Ping p;
+    p.row = row;
+    p.header = header;
+    p.source = source;
+    p.arrivalUs = source == Source::Live && row.receptionUs > 0 ? row.receptionUs : wallUs();
+    // Only the samples the header says the frame has: a frame buffer may be larger.
+    const LineImage::SampleLayout layout = LineImage::layoutOf(header, bytes);
+    const size_t wanted = layout.usable ? size_t(layout.stride) * size_t(layout.bytesPerValue) * size_t(layout.samples) : 0;
+    const size_t n = samples ? std::min(bytes, wanted) : 0;
+    p.samples.assign(samples, samples + n);
+
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_queue.size() >= kQueuePings) {
+        if (source == Source::Live) {
+            m_dropped.fetch_add(1);
+            return;
+        }
+        m_room.wait(lock, [this] { return m_stop || m_queue.size() < kQueuePings; });
+        if (m_stop)
+            return;
+    }
+    m_queue.push_back(std::move(p));
+    m_idleNow = false;
+    lock.unlock();
+    m_wake.notify_one();
+}
+
+void CoverageFeeder::clear()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.clear();
+        ++m_clearRequests;
+        m_idleNow = false;
+    }
+    m_room.notify_all();
+    m_wake.notify_one();
+}
+
+CoverageBatch CoverageFeeder::takeBatch()
+{
+    CoverageBatch b;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_signalled.store(false);
+    b.cleared = m_outCleared;
+    b.oldestArrivalUs = m_outOldestUs;
+    b.newestArrivalUs = m_outNewestUs;
+    b.pings = m_outPings;
+    b.tiles.reserve(m_outTiles.size());
+    for (auto& [key, tile] : m_outTiles)
+        b.tiles.push_back(std::move(tile));
+    m_outTiles.clear();
+    m_outCleared = false;
+    m_outOldestUs = m_outNewestUs = 0;
+    return b;
+}
+
+bool CoverageFeeder::waitIdle(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_stop || m_idleNow; });
+}
+
+void CoverageFeeder::run()
+{
+    std::deque<Ping> work;
+    for (;;) {
+        bool clearNow = false;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            const auto due = [this] { return m_stop || !m_queue.empty() || m_clearRequests != m_clearsSeen; };
+            if (!due()) {
+                // Nothing queued: a line waiting too long for its next ping is
+                // drawn to its end, and what was drawn goes to the map.
+                const int64_t now = steadyUs();
+                const bool late = m_havePending && now - m_lastTapSteadyUs >= lateUs(m_lastPeriod);
+                const bool publishDue = m_unpublished && now - m_lastPublishUs >= kPublishEveryUs;
+                if (!late && !publishDue) {
+                    if (!m_havePending && !m_unpublished) {
+                        m_idleNow = true;
+                        m_idle.notify_all();
+                    }
+                    int64_t waitUs = 200'000;
+                    if (m_unpublished)
+                        waitUs = std::min(waitUs, kPublishEveryUs - (now - m_lastPublishUs));
+                    if (m_havePending)
+                        waitUs = std::min(waitUs, lateUs(m_lastPeriod) - (now - m_lastTapSteadyUs));
+                    m_wake.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(waitUs, 1000)), due);
+                }
+            }
+            if (m_stop)
+                return;
+            if (m_clearRequests != m_clearsSeen) {
+                m_clearsSeen = m_clearRequests;
+                clearNow = true;
+            }
+            work.swap(m_queue);
+        }
+        m_room.notify_all();
+        if (clearNow)
+            resetMosaic();
+        for (Ping& p : work)
+            merge(p);
+        work.clear();
+        const int64_t now = steadyUs();
+        if (m_havePending && now - m_lastTapSteadyUs >= lateUs(m_lastPeriod))
+            endLine();
+        if (m_unpublished && now - m_lastPublishUs >= kPublishEveryUs)
+            publish();
+    }
+}
+
+void CoverageFeeder::merge(Ping& p)
+{
+    const ScanRow& r = p.row;
+    if (!ZkSideScanSDK::hasPosition(r.longitude, r.latitude) || !std::isfinite(r.heading)) {
+        // A gap in the navigation ends the line; the ping has no place.
+        endLine();
+        m_skipped.fetch_add(1);
+        return;
+    }
+    if (!m_engine) {
+        const int zone = Utm::zoneFor(r.longitude);
+        const bool south = r.latitude < 0.0;
+        m_utm = std::make_unique<Utm>(zone, south);
+        MosaicOptions options;
+        options.resolution = kResolution;
+        options.tileSize = kTileSize;
+        options.epsg = Utm::epsgFor(zone, south);
+        m_engine = std::make_unique<MosaicEngine>(options);
+        m_maker = std::make_unique<MosaicPingMaker>(*m_utm, kResolution, true);
+        if (!m_utm->ok() || !m_engine->ok())
+            qCWarning(lcCoverage).noquote() << "覆盖图无法建立：" << QString::fromStdString(m_engine->lastError());
+        m_epsg.store(options.epsg);
+    }
+    const bool jumped = r.receptionUs > 0 && m_lastTimeUs > 0
+                        && (r.receptionUs < m_lastTimeUs || r.receptionUs - m_lastTimeUs > jumpUs(r.pingPeriod));
+    if (!m_lineOpen || p.source != m_lastSource || jumped) {
+        endLine();
+        ++m_line;
+        m_maker->reset();
+        m_lineOpen = true;
+    }
+    m_lastSource = p.source;
+    m_lastTimeUs = r.receptionUs;
+    m_lastPeriod = r.pingPeriod;
+    m_lastTapSteadyUs = steadyUs();
+
+    NavigationModel::Pose pose;
+    pose.ok = true;
+    pose.latitude = r.latitude;
+    pose.longitude = r.longitude;
+    pose.heading = r.heading;
+    MosaicPing ping;
+    const MosaicPingMaker::Result made = m_maker->make(
+        p.samples.data(), p.samples.size(), LineImage::layoutOf(p.header, p.samples.size()), pose, m_line, ping);
+    if (made != MosaicPingMaker::Result::Made || !m_engine->addPing(ping)) {
+        m_skipped.fetch_add(1);
+        return;
+    }
+    // The engine draws a line's ping once the next one comes.
+    if (m_havePending)
+        noteDrawn(m_pendingArrivalUs);
+    m_havePending = true;
+    m_pendingArrivalUs = p.arrivalUs;
+    m_merged.fetch_add(1);
+    m_mergedOn.store(std::this_thread::get_id());
+}
+
+void CoverageFeeder::endLine()
+{
+    m_lineOpen = false;
+    if (!m_engine || !m_havePending)
+        return;
+    m_engine->endLine();
+    noteDrawn(m_pendingArrivalUs);
+    m_havePending = false;
+}
+
+void CoverageFeeder::noteDrawn(int64_t arrivalUs)
+{
+    if (m_oldestArrivalUs == 0 || arrivalUs < m_oldestArrivalUs)
+        m_oldestArrivalUs = arrivalUs;
+    m_newestArrivalUs = std::max(m_newestArrivalUs, arrivalUs);
+    m_unpublished = true;
+}
+
+// The tiles drawn on since the last batch, made into images here, off the UI thread.
+void CoverageFeeder::publish()
+{
+    m_lastPublishUs = steadyUs();
+    m_unpublished = false;
+    std::vector<CoverageTile> tiles;
+    if (m_engine) {
+        uint64_t serial = m_serial;
+        const std::vector<MosaicEngine::TileChange> changes = m_engine->changedTiles(m_serial, &serial);
+        m_serial = serial;
+        tiles.reserve(changes.size());
+        for (const MosaicEngine::TileChange& c : changes) {
+            CoverageTile t = tileImage(c.tx, c.ty);
+            if (!t.image.isNull())
+                tiles.push_back(std::move(t));
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (CoverageTile& t : tiles)
+            m_outTiles[t.key] = std::move(t);
+        if (m_oldestArrivalUs > 0 && (m_outOldestUs == 0 || m_oldestArrivalUs < m_outOldestUs))
+            m_outOldestUs = m_oldestArrivalUs;
+        m_outNewestUs = std::max(m_outNewestUs, m_newestArrivalUs);
+        m_outPings = m_merged.load();
+    }
+    m_oldestArrivalUs = m_newestArrivalUs = 0;
+    if (!m_signalled.exchange(true))
+        emit tilesReady();
+}
+
+CoverageTile CoverageFeeder::tileImage(int64_t tx, int64_t ty)
+{
+    CoverageTile t;
+    t.key = tileKey(tx, ty);
+    const int n = kTileSize;
+    std::vector<uint8_t> grey(size_t(n) * n), alpha(size_t(n) * n);
+    if (!m_engine->read(tx * n, ty * n, n, n, grey.data(), alpha.data(), nullptr)) {
+        qCWarning(lcCoverage).noquote() << "覆盖图读取失败：" << QString::fromStdString(m_engine->lastError());
+        return t;
+    }
+    // kShrink x kShrink mosaic pixels make one image pixel: the mean of the painted
+    // ones, as opaque as the share of them painted.
+    const int m = n / kShrink;
+    QImage image(m, m, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < m; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < m; ++x) {
+            int sum = 0, painted = 0;
+            for (int dy = 0; dy < kShrink; ++dy) {
+                const size_t at = size_t(y * kShrink + dy) * n + size_t(x * kShrink);
+                for (int dx = 0; dx < kShrink; ++dx) {
+                    if (alpha[at + dx]) {
+                        sum += grey[at + dx];
+                        ++painted;
+                    }
+                }
+            }
+            if (painted == 0) {
+                line[x] = 0;
+                continue;
+            }
+            const int a = 255 * painted / (kShrink * kShrink);
+            const int v = (sum / painted) * a / 255;
+            line[x] = qRgba(v, v, v, a);
+        }
+    }
+    t.image = std::move(image);
+
+    auto found = m_corners.find(t.key);
+    if (found == m_corners.end()) {
+        const double west = m_engine->westOf(tx * n), east = m_engine->westOf((tx + 1) * n);
+        const double north = m_engine->northOf(ty * n), south = m_engine->northOf((ty + 1) * n);
+        const double grid[4][2] = {{west, north}, {east, north}, {east, south}, {west, south}};
+        std::array<QPointF, 4> unit;
+        for (int c = 0; c < 4; ++c) {
+            double lat = 0, lon = 0;
+            if (!m_utm->inverse(grid[c][0], grid[c][1], lat, lon))
+                return CoverageTile();
+            const WebMercator::Point u = WebMercator::toUnit(lat, lon);
+            // All four on the copy of the world of the first (a tile across the
+            // 180th meridian stays whole).
+            double ux = u.x;
+            if (c > 0)
+                ux -= std::round(ux - unit[0].x());
+            unit[c] = QPointF(ux, u.y);
+        }
+        found = m_corners.emplace(t.key, unit).first;
+    }
+    t.unit = found->second;
+    return t;
+}
+
+void CoverageFeeder::resetMosaic()
+{
+    m_engine.reset();
+    m_maker.reset();
+    m_utm.reset();
+    m_epsg.store(0);
+    m_corners.clear();
+    m_serial = 0;
+    m_line = 0;
+    m_lineOpen = false;
+    m_havePending = false;
+    m_lastTimeUs = 0;
+    m_oldestArrivalUs = m_newestArrivalUs = 0;
+    m_merged.store(0);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_outTiles.clear();
+        m_outCleared = true;
+        m_outOldestUs = m_outNewestUs = 0;
+    }
+    m_unpublished = true;
+}

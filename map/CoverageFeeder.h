@@ -1,0 +1,144 @@
+#pragma once
+// The worker behind the map's "Coverage" layer: every ping the window takes
+// (live processing and playback hand them over as a PingTap) goes into one
+// survey mosaic (MosaicEngine) on a thread of its own, never the UI thread. The
+// same thread turns the tiles the pings changed into finished images, placed by
+// their corners on the map, and hands them over in batches: the UI thread only
+// swaps them in and paints (MapCoverageItem).
+//
+// The mosaic is kept for the session: its grid is the UTM zone of the first
+// ping with a position, at kResolution. Pings are joined into lines as they
+// come; a ping without a position, a source that changes (live or playback), a
+// time that goes back or jumps (a new file, a seek) begins a new line. A line
+// whose next ping is late is drawn to its end, so the newest ping shows even
+// when the pings stop.
+//
+// Live pings never wait: with the queue full (the worker far behind) a ping is
+// dropped and counted. Played-back pings wait for room instead, so a fast load
+// goes at the mosaic's pace and loses nothing.
+
+#include "map/CoverageTile.h"
+#include "processClass/PingTap.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class MosaicEngine;
+class MosaicPingMaker;
+class Utm;
+
+class CoverageFeeder : public QObject, public PingTap
+{
+    Q_OBJECT
+
+public:
+    static constexpr double kResolution = 0.25;   // m per mosaic pixel
+    static constexpr int kTileSize = 256;         // mosaic pixels per tile side
+    static constexpr int kShrink = 2;             // mosaic pixels per image pixel on a side
+    static constexpr size_t kQueuePings = 2048;   // pings waiting at most
+    static constexpr int64_t kPublishEveryUs = 100'000;
+
+    explicit CoverageFeeder(QObject* parent = nullptr);
+    ~CoverageFeeder() override;
+
+    // PingTap: any thread (the frame processor, the playback player).
+    void tapPing(const ScanRow& row, const ZkSideScanSDK::packageInfo& header, const uint8_t* samples,
+                 size_t bytes, Source source) override;
+
+    // Forgets the mosaic and every ping still queued (any thread); a batch with
+    // `cleared` follows.
+    void clear();
+    // What was finished since the last call, as one batch (UI thread, after
+    // tilesReady): a tile changed twice in between comes once, as it is now.
+    CoverageBatch takeBatch();
+
+    // Waits until every ping handed over so far is in the mosaic and its tiles
+    // are handed over (tests, tools); false after `timeoutMs`.
+    bool waitIdle(int timeoutMs);
+    // The thread the mosaic is made on, and the one that drew the last ping into
+    // it (for the proof that it is neither the UI's nor the caller's).
+    std::thread::id workerThread() const { return m_worker.get_id(); }
+    std::thread::id lastMergeThread() const { return m_mergedOn.load(); }
+    // Counters: pings taken into the mosaic, pings dropped (live, queue full),
+    // pings without a usable position or samples.
+    uint64_t pingsMerged() const { return m_merged.load(); }
+    uint64_t pingsDropped() const { return m_dropped.load(); }
+    uint64_t pingsSkipped() const { return m_skipped.load(); }
+    // The survey's grid (0 before the first ping with a position).
+    int epsg() const { return m_epsg.load(); }
+
+signals:
+    // Batches are waiting (emitted from the worker; once until they are taken).
+    void tilesReady();
+
+private:
+    struct Ping {
+        ScanRow row;
+        ZkSideScanSDK::packageInfo header;
+        std::vector<uint8_t> samples;
+        Source source = Source::Live;
+        int64_t arrivalUs = 0;   // wall clock, µs since 1970 UTC
+    };
+    void run();
+    void merge(Ping& ping);
+    void endLine();
+    void noteDrawn(int64_t arrivalUs);
+    void publish();
+    CoverageTile tileImage(int64_t tx, int64_t ty);
+    void resetMosaic();
+
+    // Between the taps, clear() and the worker.
+    std::mutex m_lock;
+    std::condition_variable m_wake;    // the worker: pings, clear or stop
+    std::condition_variable m_room;    // playback: room in the queue
+    std::condition_variable m_idle;    // waitIdle()
+    std::deque<Ping> m_queue;
+    bool m_stop = false;
+    uint64_t m_clearRequests = 0;
+    bool m_idleNow = true;
+    // The batch being filled for the UI: tiles by key, as last made.
+    std::unordered_map<int64_t, CoverageTile> m_outTiles;
+    bool m_outCleared = false;
+    int64_t m_outOldestUs = 0;
+    int64_t m_outNewestUs = 0;
+    uint64_t m_outPings = 0;
+    std::atomic<bool> m_signalled{false};
+
+    // The worker's own.
+    std::unique_ptr<Utm> m_utm;
+    std::unique_ptr<MosaicPingMaker> m_maker;
+    std::unique_ptr<MosaicEngine> m_engine;
+    uint64_t m_clearsSeen = 0;
+    uint64_t m_serial = 0;
+    int m_line = 0;
+    bool m_lineOpen = false;
+    Source m_lastSource = Source::Live;
+    int64_t m_lastTimeUs = 0;           // the last ping's own time
+    int64_t m_lastTapSteadyUs = 0;      // when it was merged
+    double m_lastPeriod = 0.0;
+    bool m_havePending = false;         // the line's last ping waits for the next
+    int64_t m_pendingArrivalUs = 0;
+    int64_t m_oldestArrivalUs = 0;      // of the pings drawn since the last publish
+    int64_t m_newestArrivalUs = 0;
+    int64_t m_lastPublishUs = 0;        // steady clock
+    bool m_unpublished = false;         // drawn since the last publish
+    std::unordered_map<int64_t, std::array<QPointF, 4>> m_corners;
+
+    std::atomic<uint64_t> m_merged{0};
+    std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_skipped{0};
+    std::atomic<int> m_epsg{0};
+    std::atomic<std::thread::id> m_mergedOn{};
+
+    std::thread m_worker;   // last: started once everything above exists
+};

@@ -1,0 +1,31 @@
+#pragma once
+// What the coverage layer's worker hands the map: finished images of the mosaic
+// tiles that changed, each placed by its four corners in Web Mercator units, so
+// the UI thread only swaps them in and paints them.
+
+#include <QImage>
+#include <QPointF>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct CoverageTile {
+    int64_t key = 0;               // the mosaic's tile, the same for the whole session
+    // Grey with alpha (premultiplied ARGB32), north up on the survey's grid; a
+    // null image takes the tile away.
+    QImage image;
+    // Top-left, top-right, bottom-right, bottom-left corner of the image in
+    // normalised Web Mercator units (WebMercator::toUnit).
+    std::array<QPointF, 4> unit;
+};
+
+struct CoverageBatch {
+    std::vector<CoverageTile> tiles;
+    bool cleared = false;          // every tile handed before this batch is gone
+    // Wall-clock arrival (µs since 1970 UTC) of the oldest and newest ping whose
+    // samples first show in this batch; 0 when none does.
+    int64_t oldestArrivalUs = 0;
+    int64_t newestArrivalUs = 0;
+    uint64_t pings = 0;            // pings in the mosaic once this batch is shown
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The map's "Coverage" layer: the survey mosaic as the pings arrive, drawn over
+// the map tiles and under the track. The mosaic is made off the UI thread (a
+// CoverageFeeder); this item only takes the finished tile images it hands over
+// and paints each at its four corners, culled to the view.
+//
+// Kept for the whole session: a new connection or file adds to it; only clear()
+// (the operator's "Clear", asked first) empties it.
+
+#include "map/CoverageFeeder.h"
+#include "map/CoverageTile.h"
+#include "map/MapOverlayItem.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTransform>
+
+#include <deque>
+
+
+class MapCoverageItem : public MapOverlayItem
+{
+    Q_OBJECT
+    Q_PROPERTY(int tileCount READ tileCount NOTIFY contentChanged)
+    Q_PROPERTY(qint64 pingCount READ pingCount NOTIFY contentChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY contentChanged)
+
+public:
+    // Ping-to-paint times kept for tests and tools (the newest).
+    static constexpr int kLatenciesKept = 1000;
+
+    explicit MapCoverageItem(QQuickItem* parent = nullptr);
+    ~MapCoverageItem() override;
+
+    // The worker whose tiles this layer shows (the application object sets it).
+    void setFeeder(CoverageFeeder* feeder);
+    CoverageFeeder* feeder() const { return m_feeder; }
+
+    int tileCount() const { return int(m_tiles.size()); }
+    qint64 pingCount() const { return qint64(m_pings); }
+    bool empty() const { return m_tiles.isEmpty(); }
+
+    // Empties the mosaic (the feeder forgets it too).
+    Q_INVOKABLE void clear();
+
+    // Swaps a finished batch in (UI thread): what takeTiles() does with the
+    // feeder's batches, public for benchmarks.
+    void accept(CoverageBatch&& batch);
+    // The layer alone as it paints now over the map's view (tests and tools).
+    QImage grabLayer();
+    // Milliseconds from each batch's oldest ping's arrival to the first paint
+    // that showed it, oldest first.
+    std::deque<double> paintLatenciesMs() const { return m_latencies; }
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void contentChanged();
+
+private:
+    struct Shown {
+        QImage image;
+        std::array<QPointF, 4> unit;
+    };
+    void place() override;
+    // Takes every batch the feeder has finished.
+    void takeTiles();
+    // The tile's image onto the item's pixels; false while there is no map.
+    bool tileToScreen(const Shown& tile, QTransform& out, QRectF& bounds);
+
+    QPointer<CoverageFeeder> m_feeder;
+    QHash<int64_t, Shown> m_tiles;
+    uint64_t m_pings = 0;
+    int64_t m_unpaintedSinceUs = 0;   // oldest arrival not yet painted, 0 for none
+    std::deque<double> m_latencies;
+};
