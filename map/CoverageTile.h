@@ -1,23 +1,23 @@
 #pragma once
 // What the coverage layer's worker hands the map: finished images of the mosaic
-// tiles that changed, each placed by its four corners in Web Mercator units, so
-// the UI thread only swaps them in and paints them.
+// tiles that changed, already turned from the survey's grid to the map's (north
+// up in Web Mercator), each placed by its rectangle in Web Mercator units, so
+// the UI thread only swaps them in and places them.
 
 #include <QImage>
-#include <QPointF>
+#include <QRectF>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 struct CoverageTile {
     int64_t key = 0;               // the mosaic's tile, the same for the whole session
-    // Grey with alpha (premultiplied ARGB32), north up on the survey's grid; a
-    // null image takes the tile away.
+    // Grey with alpha (premultiplied ARGB32), north up on the map; transparent
+    // outside the tile. A null image takes the tile away.
     QImage image;
-    // Top-left, top-right, bottom-right, bottom-left corner of the image in
-    // normalised Web Mercator units (WebMercator::toUnit).
-    std::array<QPointF, 4> unit;
+    // Where the image lies, in normalised Web Mercator units (WebMercator::toUnit):
+    // left may lie beyond 1 for a tile across the 180th meridian.
+    QRectF unit;
 };
 
 struct CoverageBatch {

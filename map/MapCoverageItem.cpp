@@ -4,8 +4,10 @@
 #include "map/TileMapItem.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPainter>
-#include <QPolygonF>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <cmath>
 
@@ -30,7 +32,10 @@ void MapCoverageItem::takeTiles()
 {
     if (!m_feeder)
         return;
+    QElapsedTimer timer;
+    timer.start();
     accept(m_feeder->takeBatch());
+    m_uiNs += timer.nsecsElapsed();
 }
 
 void MapCoverageItem::accept(CoverageBatch&& batch)
@@ -38,16 +43,21 @@ void MapCoverageItem::accept(CoverageBatch&& batch)
     const bool wasEmpty = m_tiles.isEmpty();
     if (batch.cleared) {
         m_tiles.clear();
+        m_removed.clear();
+        m_dropNodes = true;
         m_unpaintedSinceUs = 0;
     }
     for (CoverageTile& t : batch.tiles) {
         if (t.image.isNull()) {
-            m_tiles.remove(t.key);
+            if (m_tiles.remove(t.key))
+                m_removed.insert(t.key);
             continue;
         }
         Shown& s = m_tiles[t.key];
         s.image = std::move(t.image);
         s.unit = t.unit;
+        s.fresh = true;
+        m_removed.remove(t.key);
     }
     if (batch.oldestArrivalUs > 0 && (m_unpaintedSinceUs == 0 || batch.oldestArrivalUs < m_unpaintedSinceUs))
         m_unpaintedSinceUs = batch.oldestArrivalUs;
@@ -69,6 +79,15 @@ void MapCoverageItem::clear()
     accept(std::move(none));
 }
 
+void MapCoverageItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    MapOverlayItem::itemChange(change, value);
+    // Tiles that came while the layer was hidden are handed to the scene graph
+    // once it shows.
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
+}
+
 void MapCoverageItem::place()
 {
     TileMapItem* m = map();
@@ -81,46 +100,106 @@ void MapCoverageItem::place()
     update();
 }
 
-// The tile goes on the copy of the world nearest the view's centre, its four
-// corners on the same copy.
-bool MapCoverageItem::tileToScreen(const Shown& tile, QTransform& out, QRectF& bounds)
+// The tile goes on the copy of the world nearest the view's centre.
+bool MapCoverageItem::tileToScreen(const Shown& tile, QRectF& out)
 {
     TileMapItem* m = map();
-    if (!m)
+    if (!m || tile.image.isNull())
         return false;
     const double s = m->worldSize();
-    const double shift = -std::round(tile.unit[0].x() - m->centerUnitX());
-    QPolygonF screen;
-    for (const QPointF& u : tile.unit)
-        screen.append(QPointF((u.x() + shift - m->centerUnitX()) * s + m->width() / 2.0,
-                              (u.y() - m->centerUnitY()) * s + m->height() / 2.0));
-    bounds = screen.boundingRect();
-    const double w = tile.image.width(), h = tile.image.height();
-    return QTransform::quadToQuad(QPolygonF({QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)}), screen, out);
+    const double shift = -std::round(tile.unit.left() - m->centerUnitX());
+    out = QRectF((tile.unit.left() + shift - m->centerUnitX()) * s + m->width() / 2.0,
+                 (tile.unit.top() - m->centerUnitY()) * s + m->height() / 2.0, tile.unit.width() * s,
+                 tile.unit.height() * s);
+    return true;
 }
 
-void MapCoverageItem::paint(QPainter* painter)
+QSGNode* MapCoverageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    const QRectF view(0, 0, width(), height());
-    const QTransform base = painter->transform();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    bool drew = false;
-    for (const Shown& tile : std::as_const(m_tiles)) {
-        QTransform t;
-        QRectF bounds;
-        if (!tileToScreen(tile, t, bounds) || !bounds.intersects(view))
-            continue;
-        painter->setTransform(t * base);
-        painter->drawImage(QPointF(0, 0), tile.image);
-        drew = true;
+    QElapsedTimer timer;
+    timer.start();
+    QSGNode* root = old;
+    if (!root) {
+        // A new scene graph (the first frame, or after the old one was let go):
+        // every tile is uploaded again.
+        root = new QSGNode;
+        m_nodes.clear();
+        for (Shown& tile : m_tiles)
+            tile.fresh = true;
     }
-    painter->setTransform(base);
-    if (drew && m_unpaintedSinceUs > 0) {
+    if (m_dropNodes) {
+        root->removeAllChildNodes();
+        qDeleteAll(m_nodes);
+        m_nodes.clear();
+        m_dropNodes = false;
+    }
+    for (int64_t key : std::as_const(m_removed)) {
+        if (QSGImageNode* node = m_nodes.take(key)) {
+            root->removeChildNode(node);
+            delete node;
+        }
+    }
+    m_removed.clear();
+    // Where the view stands now: a pan or zoom moves every tile.
+    TileMapItem* m = map();
+    const QVector3D view(m ? float(m->viewRevision()) : -1.0f, float(width()), float(height()));
+    const bool moved = view != m_nodesView;
+    m_nodesView = view;
+    bool uploaded = false;
+    int adding = 0;
+    for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
+        Shown& tile = it.value();
+        QSGImageNode*& node = m_nodes[it.key()];
+        const bool added = !node;
+        if (added) {
+            node = window()->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Linear);
+        }
+        if (tile.fresh) {
+            node->setTexture(window()->createTextureFromImage(tile.image));
+            tile.fresh = false;
+            uploaded = true;
+        }
+        QRectF at;
+        if ((added || moved) && tileToScreen(tile, at))
+            node->setRect(at);
+        if (added)
+            ++adding;
+    }
+    // A node joins the tree with its texture and place set. The software scene
+    // graph places a node added under a root it has drawn before as if the item
+    // stood at the window's corner, so new tiles come with a new root, which it
+    // places right (as every renderer does).
+    if (adding > 0) {
+        QSGNode* fresh = new QSGNode;
+        for (QSGImageNode* node : std::as_const(m_nodes)) {
+            if (node->parent())
+                node->parent()->removeChildNode(node);
+            fresh->appendChildNode(node);
+        }
+        delete root;
+        root = fresh;
+    }
+    if (uploaded && m_unpaintedSinceUs > 0) {
         const double ms = double(QDateTime::currentMSecsSinceEpoch() * 1000 - m_unpaintedSinceUs) / 1000.0;
         m_latencies.push_back(ms);
         while (m_latencies.size() > size_t(kLatenciesKept))
             m_latencies.pop_front();
         m_unpaintedSinceUs = 0;
+    }
+    m_uiNs += timer.nsecsElapsed();
+    return root;
+}
+
+void MapCoverageItem::paint(QPainter* painter)
+{
+    const QRectF view(0, 0, width(), height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const Shown& tile : std::as_const(m_tiles)) {
+        QRectF at;
+        if (tileToScreen(tile, at) && at.intersects(view))
+            painter->drawImage(at, tile.image);
     }
 }
 
@@ -130,10 +209,6 @@ QImage MapCoverageItem::grabLayer()
                QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter p(&out);
-    // Not a paint of the window: the latency record stays the window's.
-    const int64_t unpainted = m_unpaintedSinceUs;
-    m_unpaintedSinceUs = 0;
     paint(&p);
-    m_unpaintedSinceUs = unpainted;
     return out;
 }

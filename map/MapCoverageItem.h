@@ -1,8 +1,10 @@
 #pragma once
 // The map's "Coverage" layer: the survey mosaic as the pings arrive, drawn over
 // the map tiles and under the track. The mosaic is made off the UI thread (a
-// CoverageFeeder); this item only takes the finished tile images it hands over
-// and paints each at its four corners, culled to the view.
+// CoverageFeeder); this item only takes the finished tile images it hands over.
+// Each tile is an image node of the scene graph with its own texture, uploaded
+// when the tile changes; a pan or zoom only moves the nodes (one rectangle
+// each), so nothing is repainted on the UI thread.
 //
 // Kept for the whole session: a new connection or file adds to it; only clear()
 // (the operator's "Clear", asked first) empties it.
@@ -13,9 +15,12 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QTransform>
+#include <QSet>
+#include <QVector3D>
 
 #include <deque>
+
+class QSGImageNode;
 
 
 class MapCoverageItem : public MapOverlayItem
@@ -48,11 +53,20 @@ public:
     void accept(CoverageBatch&& batch);
     // The layer alone as it paints now over the map's view (tests and tools).
     QImage grabLayer();
-    // Milliseconds from each batch's oldest ping's arrival to the first paint
-    // that showed it, oldest first.
+    // Milliseconds from each batch's oldest ping's arrival to the first frame
+    // that showed it (its tiles handed to the scene graph), oldest first.
     std::deque<double> paintLatenciesMs() const { return m_latencies; }
+    // Nanoseconds spent so far on the UI thread taking the feeder's tiles in,
+    // and handing tiles and their places to the scene graph (the UI thread is
+    // held meanwhile), for benchmarks.
+    qint64 uiNanoseconds() const { return m_uiNs; }
 
+    // The CPU drawing of grabLayer(); the window shows the scene graph's nodes.
     void paint(QPainter* painter) override;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 signals:
     void contentChanged();
@@ -60,16 +74,23 @@ signals:
 private:
     struct Shown {
         QImage image;
-        std::array<QPointF, 4> unit;
+        QRectF unit;
+        bool fresh = true;   // not yet uploaded as a texture
     };
     void place() override;
     // Takes every batch the feeder has finished.
     void takeTiles();
-    // The tile's image onto the item's pixels; false while there is no map.
-    bool tileToScreen(const Shown& tile, QTransform& out, QRectF& bounds);
+    // Where the tile lies in the item's pixels; false while there is no map.
+    bool tileToScreen(const Shown& tile, QRectF& out);
 
     QPointer<CoverageFeeder> m_feeder;
     QHash<int64_t, Shown> m_tiles;
+    // The scene graph's side, touched while the UI thread waits for it.
+    QHash<int64_t, QSGImageNode*> m_nodes;
+    QSet<int64_t> m_removed;    // tiles whose nodes go at the next sync
+    bool m_dropNodes = false;   // every node goes (a clear)
+    QVector3D m_nodesView;      // the view the nodes were placed for
+    qint64 m_uiNs = 0;
     uint64_t m_pings = 0;
     int64_t m_unpaintedSinceUs = 0;   // oldest arrival not yet painted, 0 for none
     std::deque<double> m_latencies;

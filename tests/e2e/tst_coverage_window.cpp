@@ -185,11 +185,26 @@ private slots:
             QVERIFY2(nearest <= range + 4 * metresPerPixel + 2.0,
                      qPrintable(QStringLiteral("painted %1 m from the track (range %2 m)").arg(nearest).arg(range)));
         }
-        // Beyond the swath on either side, in view: nothing.
+        // The window shows it (the scene graph's tiles, not only the layer's own
+        // drawing): within the swath, beside the track line drawn over it, the
+        // map looks different with the layer than with the switch turned off.
         const QGeoCoordinate mid = track[track.size() / 2];
         const QGeoCoordinate ahead = track[std::min(track.size() - 1, track.size() / 2 + 2)];
         const double course = std::atan2((ahead.longitude() - mid.longitude()) * std::cos(mid.latitude() * M_PI / 180.0),
                                          ahead.latitude() - mid.latitude()) * 180.0 / M_PI;
+        {
+            const QPointF beside = map->fromCoordinate(mid.atDistanceAndAzimuth(range * 0.4, course + 90));
+            QVERIFY(paintedNear(live.image, beside));
+            const QPoint at = map->mapToScene(beside).toPoint();
+            const QColor with = w.window->grabWindow().pixelColor(at);
+            OQ_UI(ui, click(button));
+            QVERIFY(!layer->isVisible());
+            const QColor without = w.window->grabWindow().pixelColor(at);
+            OQ_UI(ui, click(button));
+            QVERIFY(layer->isVisible());
+            QVERIFY2(with != without, qPrintable(with.name() + " " + without.name()));
+        }
+        // Beyond the swath on either side, in view: nothing.
         for (const double side : {-90.0, 90.0}) {
             const QGeoCoordinate off = mid.atDistanceAndAzimuth(range * 1.6, course + side);
             const QPointF p = map->fromCoordinate(off);

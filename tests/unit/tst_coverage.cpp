@@ -30,8 +30,12 @@ struct MapWindow
 
     MapWindow(const QGeoCoordinate& centre, double zoom)
     {
-        window.resize(512, 384);
-        map = new TileMapItem(window.contentItem());
+        window.resize(712, 484);
+        auto* pane = new QQuickItem(window.contentItem());
+        pane->setPosition(QPointF(200, 100));
+        pane->setSize(QSizeF(512, 384));
+        pane->setClip(true);
+        map = new TileMapItem(pane);
         map->setSize(QSizeF(512, 384));
         map->setZoomLevel(zoom);
         map->setCenter(centre);
@@ -41,6 +45,11 @@ struct MapWindow
         status->componentComplete();
         layer = new MapCoverageItem;
         layer->setParentItem(map);   // as the QML engine sets it
+    }
+
+    QPoint sceneAt(double lat, double lon) const
+    {
+        return map->mapToScene(map->fromCoordinate(QGeoCoordinate(lat, lon))).toPoint();
     }
 
     // Alpha of the layer where a coordinate lies on the map (-1 outside the view).
@@ -60,14 +69,9 @@ CoverageTile plainTile(int64_t key, double west, double north, double east, doub
     t.key = key;
     t.image = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
     t.image.fill(QColor(200, 200, 200));
-    const double corners[4][2] = {{north, west}, {north, east}, {south, east}, {south, west}};
-    for (int c = 0; c < 4; ++c) {
-        const WebMercator::Point u = WebMercator::toUnit(corners[c][0], corners[c][1]);
-        t.unit[size_t(c)] = QPointF(u.x, u.y);
-    }
-    // As the feeder keeps them: on the copy of the world of the first corner.
-    for (int c = 1; c < 4; ++c)
-        t.unit[size_t(c)].rx() -= std::round(t.unit[size_t(c)].x() - t.unit[0].x());
+    const WebMercator::Point a = WebMercator::toUnit(north, west), b = WebMercator::toUnit(south, east);
+    // As the feeder keeps them: on the copy of the world of the west edge.
+    t.unit = QRectF(a.x, a.y, b.x - a.x + (b.x < a.x ? 1.0 : 0.0), b.y - a.y);
     return t;
 }
 
@@ -161,6 +165,26 @@ private slots:
         // Beside the tile (in view, nothing there).
         QCOMPARE(w.alphaAt(shown, 45.0, west - 0.002), 0);
         QCOMPARE(w.alphaAt(shown, 45.003, middle), 0);
+
+        // The window shows the same, through the scene graph: a layer turned on
+        // after the first frame, a pan, and a tile that comes while it shows
+        // (the map stands off the window's corner, in a clipping pane).
+        w.layer->setVisible(false);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        w.window.grabWindow();
+        w.layer->setVisible(true);
+        const QColor tile(200, 200, 200);
+        QImage frame = w.window.grabWindow();
+        QCOMPARE(frame.pixelColor(w.sceneAt(45.0, middle)), tile);
+        QVERIFY(frame.pixelColor(w.sceneAt(45.0, west - 0.002)) != tile);
+        w.map->pan(7, 3);
+        frame = w.window.grabWindow();
+        QCOMPARE(frame.pixelColor(w.sceneAt(45.0, middle)), tile);
+        w.layer->accept(batchOf({plainTile(2, west, 44.998, east, 44.996)}));
+        frame = w.window.grabWindow();
+        QCOMPARE(frame.pixelColor(w.sceneAt(44.997, middle)), tile);
+        QCOMPARE(frame.pixelColor(w.sceneAt(45.0, middle)), tile);
     }
 
     // A later image of a tile replaces it, a null one takes it away, and a
