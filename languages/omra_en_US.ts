@@ -931,6 +931,42 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>测区</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>清除测区</source>
+        <translation>Clear Area</translation>
+    </message>
+    <message>
+        <source>保存拼图</source>
+        <translation>Save Mosaic</translation>
+    </message>
+    <message>
+        <source>选择测区文件</source>
+        <translation>Choose the survey area</translation>
+    </message>
+    <message>
+        <source>测区 (*.geojson *.json *.shp *.kml *.gpkg)</source>
+        <translation>Survey areas (*.geojson *.json *.shp *.kml *.gpkg)</translation>
+    </message>
+    <message>
+        <source>无法读取测区文件：</source>
+        <translation>Cannot read the survey area: </translation>
+    </message>
+    <message>
+        <source>拼图已保存：</source>
+        <translation>Mosaic saved: </translation>
+    </message>
+    <message>
+        <source>拼图保存失败：</source>
+        <translation>Mosaic not saved: </translation>
+    </message>
+    <message>
+        <source>覆盖 1×：%1%  2×：%2%  空白：%3</source>
+        <translation>Covered 1×: %1%  2×: %2%  holidays: %3</translation>
+    </message>
+    <message>
         <source>覆盖</source>
         <translation>Coverage</translation>
     </message>

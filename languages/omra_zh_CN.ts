@@ -1060,6 +1060,42 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>测区</source>
+        <translation>测区</translation>
+    </message>
+    <message>
+        <source>清除测区</source>
+        <translation>清除测区</translation>
+    </message>
+    <message>
+        <source>保存拼图</source>
+        <translation>保存拼图</translation>
+    </message>
+    <message>
+        <source>选择测区文件</source>
+        <translation>选择测区文件</translation>
+    </message>
+    <message>
+        <source>测区 (*.geojson *.json *.shp *.kml *.gpkg)</source>
+        <translation>测区 (*.geojson *.json *.shp *.kml *.gpkg)</translation>
+    </message>
+    <message>
+        <source>无法读取测区文件：</source>
+        <translation>无法读取测区文件：</translation>
+    </message>
+    <message>
+        <source>拼图已保存：</source>
+        <translation>拼图已保存：</translation>
+    </message>
+    <message>
+        <source>拼图保存失败：</source>
+        <translation>拼图保存失败：</translation>
+    </message>
+    <message>
+        <source>覆盖 1×：%1%  2×：%2%  空白：%3</source>
+        <translation>覆盖 1×：%1%  2×：%2%  空白：%3</translation>
+    </message>
+    <message>
         <source>覆盖</source>
         <translation>覆盖</translation>
     </message>

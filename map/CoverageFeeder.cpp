@@ -4,7 +4,9 @@
 #include "geo/WebMercator.h"
 #include "sdk/packageInfo.h"
 #include "survey/MosaicEngine.h"
+#include "survey/MosaicEngineRaster.h"
 #include "survey/MosaicPing.h"
+#include "survey/MosaicProducts.h"
 
 #include <QLoggingCategory>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCoverage, "oq.coverage")
 
@@ -66,6 +69,8 @@ CoverageFeeder::~CoverageFeeder()
     m_room.notify_all();
     m_idle.notify_all();
     m_worker.join();
+    if (m_saver.joinable())
+        m_saver.join();
 }
 
 void CoverageFeeder::tapPing(const ScanRow& row, const ZkSideScanSDK::packageInfo& header, const uint8_t* samples,
@@ -139,9 +144,13 @@ void CoverageFeeder::run()
     std::deque<Ping> work;
     for (;;) {
         bool clearNow = false;
+        bool areaLoad = false, areaClear = false;
+        QString areaPath;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            const auto due = [this] { return m_stop || !m_queue.empty() || m_clearRequests != m_clearsSeen; };
+            const auto due = [this] {
+                return m_stop || !m_queue.empty() || m_clearRequests != m_clearsSeen || m_areaLoad || m_areaClear;
+            };
             if (!due()) {
                 // Nothing queued: a line waiting too long for its next ping is
                 // drawn to its end, and what was drawn goes to the map.
@@ -168,6 +177,9 @@ void CoverageFeeder::run()
                 clearNow = true;
             }
             work.swap(m_queue);
+            areaLoad = std::exchange(m_areaLoad, false);
+            areaClear = std::exchange(m_areaClear, false);
+            areaPath = m_areaPath;
         }
         m_room.notify_all();
         if (clearNow)
@@ -180,7 +192,103 @@ void CoverageFeeder::run()
             endLine();
         if (m_unpublished && now - m_lastPublishUs >= kPublishEveryUs)
             publish();
+        serveArea(areaLoad, areaPath, areaClear);
     }
+}
+
+void CoverageFeeder::loadArea(const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_areaPath = path;
+        m_areaLoad = true;
+        m_idleNow = false;
+    }
+    m_wake.notify_one();
+}
+
+void CoverageFeeder::clearArea()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_areaClear = true;
+        m_areaLoad = false;
+        m_idleNow = false;
+    }
+    m_wake.notify_one();
+}
+
+CoverageAreaReport CoverageFeeder::areaReport() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_areaOut;
+}
+
+void CoverageFeeder::serveArea(bool loadNow, const QString& path, bool clearNow)
+{
+    bool changed = std::exchange(m_areaTell, false);
+    if (clearNow) {
+        m_area = SurveyArea();
+        m_areaReport = CoverageAreaReport();
+        changed = true;
+    }
+    if (loadNow) {
+        SurveyArea area;
+        std::string why;
+        if (SurveyArea::load(path.toStdString(), area, why)) {
+            m_area = std::move(area);
+            m_areaReport = CoverageArea::ofArea(m_area);
+            m_areaStale = true;
+            m_lastAnalysisUs = 0;
+        } else {
+            // The area shown so far stays; the operator is told why.
+            m_areaReport.error = QString::fromStdString(why);
+            qCWarning(lcCoverage).noquote() << "测区文件无法读取：" << path << m_areaReport.error;
+        }
+        changed = true;
+    }
+    const int64_t now = steadyUs();
+    if (!m_area.empty() && m_engine && m_utm && m_areaStale && now - m_lastAnalysisUs >= kAnalyseEveryUs) {
+        m_areaStale = false;
+        m_lastAnalysisUs = now;
+        CoverageArea::analyse(m_area, *m_engine, *m_utm, m_areaReport);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_areaOut = m_areaReport;
+    }
+    // A failed load's reason is told once.
+    m_areaReport.error.clear();
+    emit areaChanged();
+}
+
+bool CoverageFeeder::save(const QString& path)
+{
+    if (m_saving.exchange(true))
+        return false;
+    if (m_saver.joinable())
+        m_saver.join();
+    std::shared_ptr<MosaicEngine> engine;
+    {
+        // The worker swaps engines only between pings; the pointer is read under the lock.
+        std::lock_guard<std::mutex> guard(m_lock);
+        engine = m_engine;
+    }
+    m_saver = std::thread([this, engine, path] {
+        MosaicProducts::Result r;
+        if (!engine) {
+            r.error = tr("the mosaic is empty: no ping could be placed");
+        } else {
+            const MosaicEngineRaster raster(*engine);
+            r = MosaicProducts::writeGeoTiff(raster, path, MosaicProducts::Options());
+        }
+        m_saving.store(false);
+        emit sigSaved(r.ok, r.ok ? path : r.error);
+    });
+    return true;
 }
 
 void CoverageFeeder::merge(Ping& p)
@@ -201,7 +309,12 @@ void CoverageFeeder::merge(Ping& p)
         options.resolution = kResolution;
         options.tileSize = kTileSize;
         options.epsg = Utm::epsgFor(zone, south);
-        m_engine = std::make_unique<MosaicEngine>(options);
+        auto engine = std::make_shared<MosaicEngine>(options);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_engine = engine;
+        }
+        m_areaStale = true;
         m_maker = std::make_unique<MosaicPingMaker>(*m_utm, kResolution, true);
         if (!m_utm->ok() || !m_engine->ok())
             qCWarning(lcCoverage).noquote() << "覆盖图无法建立：" << QString::fromStdString(m_engine->lastError());
@@ -237,6 +350,7 @@ void CoverageFeeder::merge(Ping& p)
         noteDrawn(m_pendingArrivalUs);
     m_havePending = true;
     m_pendingArrivalUs = p.arrivalUs;
+    m_areaStale = true;
     m_merged.fetch_add(1);
     m_mergedOn.store(std::this_thread::get_id());
 }
@@ -383,7 +497,16 @@ CoverageTile CoverageFeeder::tileImage(int64_t tx, int64_t ty)
 
 void CoverageFeeder::resetMosaic()
 {
-    m_engine.reset();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_engine.reset();
+    }
+    // The area stays; nothing of it is covered any more.
+    if (!m_area.empty()) {
+        m_areaReport = CoverageArea::ofArea(m_area);
+        m_areaTell = true;
+    }
+    m_areaStale = true;
     m_maker.reset();
     m_utm.reset();
     m_epsg.store(0);

@@ -17,8 +17,10 @@
 // dropped and counted. Played-back pings wait for room instead, so a fast load
 // goes at the mosaic's pace and loses nothing.
 
+#include "map/CoverageArea.h"
 #include "map/CoverageTile.h"
 #include "processClass/PingTap.h"
+#include "survey/SurveyArea.h"
 
 #include <QObject>
 #include <QString>
@@ -62,6 +64,22 @@ public:
     // tilesReady): a tile changed twice in between comes once, as it is now.
     CoverageBatch takeBatch();
 
+    // The area to survey, read from a vector file (GeoJSON or what GDAL reads)
+    // on the worker's thread; areaChanged follows, with the reason in
+    // areaReport().error when it could not be read (the area before stays).
+    void loadArea(const QString& path);
+    void clearArea();
+    // The area, what the mosaic covers of it and its holidays (any thread; the
+    // figures are worked out again every kAnalyseEveryUs while pings come).
+    CoverageAreaReport areaReport() const;
+    static constexpr int64_t kAnalyseEveryUs = 2'000'000;
+
+    // Writes the mosaic so far as a GeoTIFF (the survey mosaic product) on a
+    // thread of its own while pings go on coming; sigSaved tells how it went.
+    // False (and nothing started) while a save runs.
+    bool save(const QString& path);
+    bool saving() const { return m_saving.load(); }
+
     // Waits until every ping handed over so far is in the mosaic and its tiles
     // are handed over (tests, tools); false after `timeoutMs`.
     bool waitIdle(int timeoutMs);
@@ -80,6 +98,10 @@ public:
 signals:
     // Batches are waiting (emitted from the worker; once until they are taken).
     void tilesReady();
+    // The area report changed (emitted from the worker).
+    void areaChanged();
+    // A save ended (emitted from its thread): the file written, or why not.
+    void sigSaved(bool ok, QString pathOrReason);
 
 private:
     struct Ping {
@@ -96,9 +118,11 @@ private:
     void publish();
     CoverageTile tileImage(int64_t tx, int64_t ty);
     void resetMosaic();
+    // Area requests, and the figures again when they are due (worker).
+    void serveArea(bool loadNow, const QString& path, bool clearNow);
 
     // Between the taps, clear() and the worker.
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_wake;    // the worker: pings, clear or stop
     std::condition_variable m_room;    // playback: room in the queue
     std::condition_variable m_idle;    // waitIdle()
@@ -113,11 +137,16 @@ private:
     int64_t m_outNewestUs = 0;
     uint64_t m_outPings = 0;
     std::atomic<bool> m_signalled{false};
+    QString m_areaPath;                 // a load asked for
+    bool m_areaLoad = false;
+    bool m_areaClear = false;
+    CoverageAreaReport m_areaOut;
 
     // The worker's own.
     std::unique_ptr<Utm> m_utm;
     std::unique_ptr<MosaicPingMaker> m_maker;
-    std::unique_ptr<MosaicEngine> m_engine;
+    // Shared with a save running while the mosaic grows (or is cleared).
+    std::shared_ptr<MosaicEngine> m_engine;
     uint64_t m_clearsSeen = 0;
     uint64_t m_serial = 0;
     int m_line = 0;
@@ -133,6 +162,11 @@ private:
     int64_t m_lastPublishUs = 0;        // steady clock
     bool m_unpublished = false;         // drawn since the last publish
     std::unordered_map<int64_t, std::array<QPointF, 4>> m_corners;
+    SurveyArea m_area;
+    CoverageAreaReport m_areaReport;
+    bool m_areaStale = false;           // pings drawn since the last analysis
+    bool m_areaTell = false;            // the report changed without an analysis
+    int64_t m_lastAnalysisUs = 0;
 
     std::atomic<uint64_t> m_merged{0};
     std::atomic<uint64_t> m_dropped{0};
@@ -140,5 +174,7 @@ private:
     std::atomic<int> m_epsg{0};
     std::atomic<std::thread::id> m_mergedOn{};
 
+    std::atomic<bool> m_saving{false};
+    std::thread m_saver;
     std::thread m_worker;   // last: started once everything above exists
 };

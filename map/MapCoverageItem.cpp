@@ -4,6 +4,8 @@
 #include "map/TileMapItem.h"
 
 #include <QDateTime>
+#include <QGeoCoordinate>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QQuickWindow>
@@ -24,7 +26,13 @@ void MapCoverageItem::setFeeder(CoverageFeeder* feeder)
     m_feeder = feeder;
     if (feeder) {
         connect(feeder, &CoverageFeeder::tilesReady, this, &MapCoverageItem::takeTiles, Qt::QueuedConnection);
+        connect(feeder, &CoverageFeeder::areaChanged, this, &MapCoverageItem::takeArea, Qt::QueuedConnection);
+        connect(feeder, &CoverageFeeder::sigSaved, this, [this](bool ok, const QString& text) {
+            emit savingChanged();
+            emit sigSaved(ok, text);
+        }, Qt::QueuedConnection);
         takeTiles();
+        takeArea();
     }
 }
 
@@ -67,6 +75,68 @@ void MapCoverageItem::accept(CoverageBatch&& batch)
         update();
         emit contentChanged();
     }
+}
+
+namespace {
+
+QString localPath(const QString& pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    return url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+}
+
+QVariantList pathOf(const QPointF* points, size_t n)
+{
+    QVariantList path;
+    for (size_t i = 0; i < n; ++i)
+        path.append(QVariant::fromValue(QGeoCoordinate(points[i].y(), points[i].x())));
+    return path;
+}
+
+} // namespace
+
+void MapCoverageItem::takeArea()
+{
+    if (!m_feeder)
+        return;
+    CoverageAreaReport r = m_feeder->areaReport();
+    if (!r.error.isEmpty())
+        emit sigAreaRefused(r.error);
+    m_areaPaths.clear();
+    for (const std::vector<QPointF>& ring : r.rings)
+        m_areaPaths.append(QVariant(pathOf(ring.data(), ring.size())));
+    m_holidayPaths.clear();
+    for (const std::array<QPointF, 4>& box : r.holidays)
+        m_holidayPaths.append(QVariant(pathOf(box.data(), box.size())));
+    m_area = std::move(r);
+    emit areaChanged();
+}
+
+void MapCoverageItem::loadArea(const QString& pathOrUrl)
+{
+    const QString path = localPath(pathOrUrl);
+    if (m_feeder && !path.isEmpty())
+        m_feeder->loadArea(path);
+}
+
+void MapCoverageItem::clearArea()
+{
+    if (m_feeder)
+        m_feeder->clearArea();
+}
+
+bool MapCoverageItem::saving() const
+{
+    return m_feeder && m_feeder->saving();
+}
+
+bool MapCoverageItem::saveMosaic(const QString& pathOrUrl)
+{
+    const QString path = localPath(pathOrUrl);
+    if (!m_feeder || path.isEmpty() || !m_feeder->save(path))
+        return false;
+    emit savingChanged();
+    return true;
 }
 
 void MapCoverageItem::clear()

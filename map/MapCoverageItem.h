@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QVariantList>
 #include <QVector3D>
 
 #include <deque>
@@ -29,6 +30,15 @@ class MapCoverageItem : public MapOverlayItem
     Q_PROPERTY(int tileCount READ tileCount NOTIFY contentChanged)
     Q_PROPERTY(qint64 pingCount READ pingCount NOTIFY contentChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY contentChanged)
+    // The area to survey (paths of coordinates, one per ring), the boxes of its
+    // holidays, and the shares of it covered by one line and by two (-1 before
+    // they are known).
+    Q_PROPERTY(bool areaLoaded READ areaLoaded NOTIFY areaChanged)
+    Q_PROPERTY(QVariantList areaPaths READ areaPaths NOTIFY areaChanged)
+    Q_PROPERTY(QVariantList holidayPaths READ holidayPaths NOTIFY areaChanged)
+    Q_PROPERTY(double covered1Percent READ covered1Percent NOTIFY areaChanged)
+    Q_PROPERTY(double covered2Percent READ covered2Percent NOTIFY areaChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
     // Ping-to-paint times kept for tests and tools (the newest).
@@ -47,6 +57,20 @@ public:
 
     // Empties the mosaic (the feeder forgets it too).
     Q_INVOKABLE void clear();
+    // Reads the area to survey (a path or file: URL; off the UI thread):
+    // areaChanged follows, or sigAreaRefused with the reason.
+    Q_INVOKABLE void loadArea(const QString& pathOrUrl);
+    Q_INVOKABLE void clearArea();
+    // Writes the mosaic so far as a GeoTIFF (off the UI thread): sigSaved
+    // follows. False while a save runs.
+    Q_INVOKABLE bool saveMosaic(const QString& pathOrUrl);
+
+    bool areaLoaded() const { return m_area.loaded; }
+    QVariantList areaPaths() const { return m_areaPaths; }
+    QVariantList holidayPaths() const { return m_holidayPaths; }
+    double covered1Percent() const { return m_area.analysed ? m_area.covered1Percent : -1.0; }
+    double covered2Percent() const { return m_area.analysed ? m_area.covered2Percent : -1.0; }
+    bool saving() const;
 
     // Swaps a finished batch in (UI thread): what takeTiles() does with the
     // feeder's batches, public for benchmarks.
@@ -70,6 +94,10 @@ protected:
 
 signals:
     void contentChanged();
+    void areaChanged();
+    void sigAreaRefused(QString reason);
+    void savingChanged();
+    void sigSaved(bool ok, QString pathOrReason);
 
 private:
     struct Shown {
@@ -80,6 +108,7 @@ private:
     void place() override;
     // Takes every batch the feeder has finished.
     void takeTiles();
+    void takeArea();
     // Where the tile lies in the item's pixels; false while there is no map.
     bool tileToScreen(const Shown& tile, QRectF& out);
 
@@ -91,6 +120,9 @@ private:
     bool m_dropNodes = false;   // every node goes (a clear)
     QVector3D m_nodesView;      // the view the nodes were placed for
     qint64 m_uiNs = 0;
+    CoverageAreaReport m_area;
+    QVariantList m_areaPaths;
+    QVariantList m_holidayPaths;
     uint64_t m_pings = 0;
     int64_t m_unpaintedSinceUs = 0;   // oldest arrival not yet painted, 0 for none
     std::deque<double> m_latencies;

@@ -154,6 +154,32 @@ TileMap {
         z: 0.5
         visible: false
     }
+    // The area to survey in blue and the holidays in it (parts no line covered)
+    // in orange, with the layer.
+    Repeater {
+        model: coverage.visible ? coverage.areaPaths : []
+        delegate: MapPath {
+            required property var modelData
+            objectName: "mapSurveyArea"
+            path: modelData
+            closed: true
+            lineColor: "#1e90ff"
+            lineWidth: 2
+            z: 0.6
+        }
+    }
+    Repeater {
+        model: coverage.visible ? coverage.holidayPaths : []
+        delegate: MapPath {
+            required property var modelData
+            objectName: "mapHoliday"
+            path: modelData
+            closed: true
+            lineColor: "#ff8c00"
+            lineWidth: 2
+            z: 0.7
+        }
+    }
 
     // Starts reading a GeoTIFF to show over the map; mapImage.sigOpened tells
     // whether it could be placed (the reason in mapImage.errorString if not).

@@ -138,6 +138,27 @@ Item {
             }
         }
         WorkAreaButton {
+            objectName: "mapAreaButton"
+            visible: cDrawMap.coverage.visible
+            text: cDrawMap.coverage.areaLoaded ? qsTr("清除测区") : qsTr("测区")
+            uiScale: view.uiScale
+            checked: cDrawMap.coverage.areaLoaded
+            onClicked: {
+                if (cDrawMap.coverage.areaLoaded)
+                    cDrawMap.coverage.clearArea();
+                else
+                    mapAreaDialog.open();
+            }
+        }
+        WorkAreaButton {
+            objectName: "mapSaveMosaicButton"
+            visible: cDrawMap.coverage.visible
+            enabled: !cDrawMap.coverage.empty && !cDrawMap.coverage.saving
+            text: qsTr("保存拼图")
+            uiScale: view.uiScale
+            onClicked: mapMosaicDialog.open()
+        }
+        WorkAreaButton {
             objectName: "mapFullScreenButton"
             text: view.m_fullScreen ? qsTr("退出") : qsTr("全屏")
             uiScale: view.uiScale
@@ -153,6 +174,60 @@ Item {
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)")]
         onAccepted: view.fOpenMapImage(selectedFile.toString())
+    }
+
+    FileDialog {
+        id: mapAreaDialog
+        objectName: "mapAreaDialog"
+        title: qsTr("选择测区文件")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("测区 (*.geojson *.json *.shp *.kml *.gpkg)")]
+        onAccepted: cDrawMap.coverage.loadArea(selectedFile.toString())
+    }
+    FileDialog {
+        id: mapMosaicDialog
+        objectName: "mapMosaicDialog"
+        title: qsTr("保存拼图")
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "tif"
+        nameFilters: [qsTr("GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)")]
+        onAccepted: cDrawMap.coverage.saveMosaic(selectedFile.toString())
+    }
+    Connections {
+        target: cDrawMap.coverage
+        function onSigAreaRefused(why) {
+            var text = qsTr("无法读取测区文件：") + why;
+            c_cppInformationCenter.sigTipsCMD(text);
+            if (typeof cMyMessageDialog !== "undefined" && cMyMessageDialog)
+                cMyMessageDialog.fOpen(qsTr("提示"), text);
+        }
+        function onSigSaved(ok, text) {
+            c_cppInformationCenter.sigTipsCMD(ok ? qsTr("拼图已保存：") + text : qsTr("拼图保存失败：") + text);
+        }
+    }
+    // What the mosaic covers of the area, under the GPS state.
+    Rectangle {
+        objectName: "mapCoverageBadge"
+        visible: cDrawMap.coverage.visible && cDrawMap.coverage.areaLoaded && cDrawMap.coverage.covered1Percent >= 0
+        x: 4
+        y: gpsBadge.y + gpsBadge.height + 24
+        z: 200
+        width: coverageText.implicitWidth
+        height: coverageText.implicitHeight
+        radius: 3
+        color: "#cc1c232c"
+        Text {
+            id: coverageText
+            objectName: "mapCoverageText"
+            leftPadding: 6
+            rightPadding: 6
+            topPadding: 2
+            bottomPadding: 2
+            font.pixelSize: 12
+            color: "white"
+            text: qsTr("覆盖 1×：%1%  2×：%2%  空白：%3").arg(cDrawMap.coverage.covered1Percent.toFixed(1))
+                  .arg(cDrawMap.coverage.covered2Percent.toFixed(1)).arg(cDrawMap.coverage.holidayPaths.length)
+        }
     }
 
     // The file is read off the UI thread: a refusal comes with sigOpened.

@@ -10,10 +10,12 @@
 #include "map/CoverageFeeder.h"
 #include "map/MapCoverageItem.h"
 #include "map/TileMapItem.h"
+#include "survey/GeoTiffImage.h"
 
 #include <QGeoCoordinate>
 #include <QQmlParserStatus>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -257,6 +259,74 @@ private slots:
         w.layer->accept(std::move(batch));
         QVERIFY(w.layer->empty());
         QCOMPARE(feeder.epsg(), 0);
+    }
+
+    // An area loaded beside the survey: its coverage and the holidays of it
+    // (beyond the swath on both sides) are worked out as pings come; a file
+    // that is no area is refused with a reason and the area shown stays. The
+    // mosaic so far saves as the survey's GeoTIFF, where the pings lie.
+    void areaHolidaysAndSave()
+    {
+        QTemporaryDir dir;
+        const double metreLon = 1.0 / (111320.0 * std::cos(Survey::kLat * M_PI / 180.0));
+        // 120 m across the track (the swath covers 80 m of it), along pings 10 to 50.
+        const double w = Survey::kLon - 60 * metreLon, e = Survey::kLon + 60 * metreLon;
+        const double s = Survey::latitudeOf(10), n = Survey::latitudeOf(50);
+        const QString area = dir.filePath("area.geojson");
+        {
+            QFile f(area);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                                   R"("geometry":{"type":"Polygon","coordinates":[[[%1,%3],[%2,%3],[%2,%4],[%1,%4],[%1,%3]]]}}]})")
+                        .arg(w, 0, 'f', 9).arg(e, 0, 'f', 9).arg(s, 0, 'f', 9).arg(n, 0, 'f', 9).toUtf8());
+        }
+        CoverageFeeder feeder;
+        QSignalSpy changed(&feeder, &CoverageFeeder::areaChanged);
+        feeder.loadArea(area);
+        QVERIFY(changed.wait(10000));
+        CoverageAreaReport r = feeder.areaReport();
+        QVERIFY(r.loaded);
+        QCOMPARE(int(r.rings.size()), 1);
+        QVERIFY(!r.analysed);   // nothing surveyed yet
+
+        const Survey survey;
+        for (int i = 0; i < 60; ++i)
+            survey.tap(feeder, i);
+        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().analysed && feeder.pingsMerged() == 60; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().covered1Percent > 50; }, 10000));
+        r = feeder.areaReport();
+        QVERIFY2(r.covered1Percent > 60 && r.covered1Percent < 72, qPrintable(QString::number(r.covered1Percent)));
+        QCOMPARE(r.covered2Percent, 0.0);
+        QCOMPARE(int(r.holidays.size()), 2);
+        for (const auto& box : r.holidays) {
+            double lonMid = 0;
+            for (const QPointF& c : box)
+                lonMid += c.x() / 4;
+            // 20 m strips beside the swath's 40 m, one each side.
+            QVERIFY2(std::abs(std::abs(lonMid - Survey::kLon) / metreLon - 50) < 3,
+                     qPrintable(QString::number((lonMid - Survey::kLon) / metreLon)));
+        }
+
+        feeder.loadArea(dir.filePath("missing.geojson"));
+        QVERIFY(QTest::qWaitFor([&] { return !feeder.areaReport().error.isEmpty(); }, 10000));
+        QVERIFY(feeder.areaReport().loaded);
+        QCOMPARE(int(feeder.areaReport().rings.size()), 1);
+
+        const QString tif = dir.filePath("survey.tif");
+        QSignalSpy saved(&feeder, &CoverageFeeder::sigSaved);
+        QVERIFY(feeder.save(tif));
+        QVERIFY(saved.wait(20000));
+        QVERIFY2(saved.first().at(0).toBool(), qPrintable(saved.first().at(1).toString()));
+        QString why;
+        const GeoTiffImage image = GeoTiffImage::load(tif, &why);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        double lat = 0, lon = 0;
+        for (const QPointF& c : image.corners) {
+            lon += c.x() / 4;
+            lat += c.y() / 4;
+        }
+        QVERIFY(std::abs(lon - Survey::kLon) / metreLon < 3);
+        QVERIFY(std::abs(lat - Survey::latitudeOf(30)) * 111132 < 3);
     }
 
     // The engine draws a ping once the next one of its line comes; when none
