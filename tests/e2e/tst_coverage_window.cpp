@@ -202,6 +202,9 @@ private slots:
             const QColor without = w.window->grabWindow().pixelColor(at);
             OQ_UI(ui, click(button));
             QVERIFY(layer->isVisible());
+            // The pane's buttons laid out again (the layer's own came back)
+            // before the next click on one of them.
+            w.window->grabWindow();
             QVERIFY2(with != without, qPrintable(with.name() + " " + without.name()));
         }
         // Beyond the swath on either side, in view: nothing.
