@@ -224,7 +224,9 @@ QSGNode* MapCoverageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         if (added) {
             node = window()->createImageNode();
             node->setOwnsTexture(true);
-            node->setFiltering(QSGTexture::Linear);
+            // Nearest: a tile's edge never blends with the transparent beyond it,
+            // which would show the tiles' seams.
+            node->setFiltering(QSGTexture::Nearest);
         }
         if (tile.fresh) {
             node->setTexture(window()->createTextureFromImage(tile.image));
@@ -265,7 +267,7 @@ QSGNode* MapCoverageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 void MapCoverageItem::paint(QPainter* painter)
 {
     const QRectF view(0, 0, width(), height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const Shown& tile : std::as_const(m_tiles)) {
         QRectF at;
         if (tileToScreen(tile, at) && at.intersects(view))
