@@ -158,16 +158,10 @@ void MapCoverageItem::itemChange(ItemChange change, const ItemChangeData& value)
         update();
 }
 
+// Covers the map; a move of the view moves the tiles' nodes at the next sync.
 void MapCoverageItem::place()
 {
-    TileMapItem* m = map();
-    if (!m) {
-        setSize(QSizeF(0, 0));
-        return;
-    }
-    setPosition(QPointF(0, 0));
-    setSize(QSizeF(m->width(), m->height()));
-    update();
+    coverMap();
 }
 
 // The tile goes on the copy of the world nearest the view's centre.

@@ -195,15 +195,7 @@ bool MapImageItem::rasterToScreen(QTransform& out)
 // Covers the map, so the image is painted wherever part of it is in view.
 void MapImageItem::place()
 {
-    TileMapItem* m = map();
-    if (!m) {
-        setSize(QSizeF(0, 0));
-        return;
-    }
-    setPosition(QPointF(0, 0));
-    setSize(QSizeF(m->width(), m->height()));
-    update();
-    if (!m_image.isNull())
+    if (coverMap() && !m_image.isNull())
         m_detailTimer.start();
 }
 

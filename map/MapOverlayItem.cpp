@@ -29,3 +29,16 @@ void MapOverlayItem::itemChange(ItemChange change, const ItemChangeData& value)
     if (change == ItemParentHasChanged)
         place();
 }
+
+bool MapOverlayItem::coverMap()
+{
+    TileMapItem* m = map();
+    if (!m) {
+        setSize(QSizeF(0, 0));
+        return false;
+    }
+    setPosition(QPointF(0, 0));
+    setSize(QSizeF(m->width(), m->height()));
+    update();
+    return true;
+}

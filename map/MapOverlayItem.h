@@ -20,6 +20,9 @@ protected:
     TileMapItem* map();
     // Sets the item's geometry for the map's current view and asks for a repaint.
     virtual void place() = 0;
+    // place() for an item that covers the whole map: the item takes the map's
+    // size (none without a map) and repaints. False while there is no map.
+    bool coverMap();
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
