@@ -113,6 +113,7 @@ struct Scene
         map->setZoomLevel(17);
         layer = new MapCoverageItem;
         layer->setParentItem(map);
+        layer->setParent(map);
         layer->setFeeder(&feeder);
         window.show();
         // Five lines of 300 m already surveyed (played back: nothing dropped).

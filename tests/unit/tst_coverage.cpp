@@ -47,6 +47,7 @@ struct MapWindow
         status->componentComplete();
         layer = new MapCoverageItem;
         layer->setParentItem(map);   // as the QML engine sets it
+        layer->setParent(map);       // and owned by the map
     }
 
     QPoint sceneAt(double lat, double lon) const
