@@ -247,18 +247,13 @@ QVariantMap POIImageProvider::fGetObjectInfo(int inObject) const
     if (inObject < 1 || size_t(inObject) > m_objects.objects.size())
         return {};
     const ContactGrouping::Object& o = m_objects.objects[size_t(inObject - 1)];
-    QStringList ids, lines;
-    for (int i : o.observations) {
-        if (i < 0 || i >= m_pois.size())
-            return {};
-        ids << QString::number(m_pois[i].id);
-        if (!m_pois[i].line.isEmpty() && !lines.contains(m_pois[i].line))
-            lines << m_pois[i].line;
-    }
+    const ContactObjects::Names names = ContactObjects::namesOf(m_pois, o);
+    if (names.ids.isEmpty())
+        return {};
     return {{QStringLiteral("status"), ContactObjects::statusName(m_objects.status[size_t(inObject - 1)])},
             {QStringLiteral("observations"), int(o.observations.size())},
-            {QStringLiteral("ids"), ids.join(QStringLiteral(", "))},
-            {QStringLiteral("lines"), lines.join(QStringLiteral(", "))},
+            {QStringLiteral("ids"), names.ids},
+            {QStringLiteral("lines"), names.lines},
             {QStringLiteral("latitude"), o.latitude},
             {QStringLiteral("longitude"), o.longitude},
             {QStringLiteral("spread"), o.spread}};

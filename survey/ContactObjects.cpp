@@ -53,4 +53,17 @@ Grouping group(const QList<PoiRecord>& pois, double distance)
     return g;
 }
 
+Names namesOf(const QList<PoiRecord>& pois, const ContactGrouping::Object& object)
+{
+    QStringList ids, lines;
+    for (int i : object.observations) {
+        if (i < 0 || i >= pois.size())
+            return {};
+        ids << QString::number(pois[i].id);
+        if (!pois[i].line.isEmpty() && !lines.contains(pois[i].line))
+            lines << pois[i].line;
+    }
+    return {ids.join(QStringLiteral(", ")), lines.join(QStringLiteral(", "))};
+}
+
 } // namespace ContactObjects

@@ -31,4 +31,13 @@ std::vector<ContactGrouping::Observation> observationsOf(const QList<PoiRecord>&
 
 Grouping group(const QList<PoiRecord>& pois, double distance = ContactGrouping::Options().distance);
 
+// An object's contacts and the lines that saw it as people read them: "10, 11",
+// "L1.xtf, L2.xtf" (each line once). Empty for an object that is not of `pois`.
+struct Names
+{
+    QString ids;
+    QString lines;
+};
+Names namesOf(const QList<PoiRecord>& pois, const ContactGrouping::Object& object);
+
 } // namespace ContactObjects

@@ -128,12 +128,7 @@ QString objectTable(const QList<PoiRecord>& pois, const ContactObjects::Grouping
                                "</tr></thead>\n<tbody>\n");
     for (size_t k = 0; k < g.objects.size(); ++k) {
         const ContactGrouping::Object& o = g.objects[k];
-        QStringList ids, lines;
-        for (int i : o.observations) {
-            ids << QString::number(pois[i].id);
-            if (!pois[i].line.isEmpty() && !lines.contains(pois[i].line))
-                lines << pois[i].line;
-        }
+        const ContactObjects::Names names = ContactObjects::namesOf(pois, o);
         const bool at = std::isfinite(o.latitude) && std::isfinite(o.longitude);
         const QString spread = at ? ContactFields::metresText(o.spread) : QString();
         const QList<ContactFields::Field> fields{
@@ -141,8 +136,8 @@ QString objectTable(const QList<PoiRecord>& pois, const ContactObjects::Grouping
             {QStringLiteral("Status"), ContactObjects::statusName(g.status[k]), ContactObjects::statusName(g.status[k])},
             {QStringLiteral("Observations"), QString::number(o.observations.size()),
              QString::number(o.observations.size()), true},
-            {QStringLiteral("Contacts"), ids.join(QStringLiteral(", ")), ids.join(QStringLiteral(", "))},
-            {QStringLiteral("Lines"), lines.join(QStringLiteral(", ")), lines.join(QStringLiteral(", ")), false, true},
+            {QStringLiteral("Contacts"), names.ids, names.ids},
+            {QStringLiteral("Lines"), names.lines, names.lines, false, true},
             {QStringLiteral("Latitude"), at ? ContactFields::latitudeText(o.latitude, style) : QString(),
              at ? QString::number(o.latitude, 'g', 17) : QString(), true},
             {QStringLiteral("Longitude"), at ? ContactFields::longitudeText(o.longitude, style) : QString(),

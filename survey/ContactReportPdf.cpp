@@ -97,16 +97,11 @@ private:
 QList<ContactFields::Field> objectFields(const QList<PoiRecord>& pois, const ContactGrouping::Object& o,
                                          ContactFields::CoordinateStyle style)
 {
-    QStringList ids, lines;
-    for (int i : o.observations) {
-        ids << QString::number(pois[i].id);
-        if (!pois[i].line.isEmpty() && !lines.contains(pois[i].line))
-            lines << pois[i].line;
-    }
+    const ContactObjects::Names names = ContactObjects::namesOf(pois, o);
     const bool at = std::isfinite(o.latitude) && std::isfinite(o.longitude);
     return {
-        {QStringLiteral("Contacts"), ids.join(QStringLiteral(", ")), {}},
-        {QStringLiteral("Lines"), lines.join(QStringLiteral(", ")), {}},
+        {QStringLiteral("Contacts"), names.ids, {}},
+        {QStringLiteral("Lines"), names.lines, {}},
         {QStringLiteral("Latitude"), at ? ContactFields::latitudeText(o.latitude, style) : QString(), {}},
         {QStringLiteral("Longitude"), at ? ContactFields::longitudeText(o.longitude, style) : QString(), {}},
         {QStringLiteral("Spread"), at ? ContactFields::metresText(o.spread) : QString(), {}},
