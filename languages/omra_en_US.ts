@@ -931,6 +931,10 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
         <source>测区</source>
         <translation>Area</translation>
     </message>

@@ -1060,6 +1060,10 @@
 <context>
     <name>MapView</name>
     <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
         <source>测区</source>
         <translation>测区</translation>
     </message>

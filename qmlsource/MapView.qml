@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import FileDialogAssist.module 1.0
 import "MyStyle"
 
 // The map pane: the map and its buttons at the bottom right.
@@ -192,6 +193,11 @@ Item {
         defaultSuffix: "tif"
         nameFilters: [qsTr("GeoTIFF图像 (*.tif *.tiff *.TIF *.TIFF)")]
         onAccepted: cDrawMap.coverage.saveMosaic(selectedFile.toString())
+    }
+    FileDialogAssist {
+        dialog: mapMosaicDialog
+        fileName: "coverage.tif"
+        acceptText: qsTr("保存")
     }
     Connections {
         target: cDrawMap.coverage

@@ -7,7 +7,8 @@
 // paint it along the boat's track and nowhere beyond the swath, the mosaic is
 // made on a thread that is neither the UI's nor the frame processor's, and
 // "清除覆盖" asks before it empties the layer. The survey recorded meanwhile and
-// played back paints the same area again. The time from a ping's reception to
+// played back paints the same area again; an area to survey loaded through
+// "测区" shows what the pings cover of it, and "保存拼图" writes the mosaic. The time from a ping's reception to
 // its first paint in the layer is printed (measured, not asserted).
 
 #include "SimFixture.h"
@@ -19,8 +20,10 @@
 #include "map/TileMapItem.h"
 #include "processClass/FileLoader.h"
 #include "processClass/Processing.h"
+#include "survey/GeoTiffImage.h"
 
 #include <QGeoCoordinate>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -265,6 +268,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(raw->pathLength() >= 3, 10000);
         const std::vector<QGeoCoordinate> recorded = pathOf(raw);
         QVERIFY(paintedNear(played.image, map->fromCoordinate(recorded[recorded.size() / 2])));
+
+        // The area to survey through its dialog: a box of 200 m around the line,
+        // drawn, covered in part (the badge says how much), holidays beside the
+        // swath; then the mosaic saved through its dialog as the survey GeoTIFF.
+        const QGeoCoordinate centre = recorded[recorded.size() / 2];
+        const QGeoCoordinate sw = centre.atDistanceAndAzimuth(100, 225 - 45).atDistanceAndAzimuth(100, 270);
+        const QGeoCoordinate ne = centre.atDistanceAndAzimuth(100, 0).atDistanceAndAzimuth(100, 90);
+        const QString areaPath = m_dir.filePath(QStringLiteral("area.geojson"));
+        {
+            QFile f(areaPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(R"({"type":"Polygon","coordinates":[[[%1,%3],[%2,%3],[%2,%4],[%1,%4],[%1,%3]]]})")
+                        .arg(sw.longitude(), 0, 'f', 8).arg(ne.longitude(), 0, 'f', 8)
+                        .arg(sw.latitude(), 0, 'f', 8).arg(ne.latitude(), 0, 'f', 8).toUtf8());
+        }
+        OQ_UI(ui, click(QStringLiteral("mapAreaButton")));
+        OQ_UI(ui, chooseFile(areaPath));
+        QTRY_VERIFY(layer->areaLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(layer->covered1Percent() > 0, 10000);
+        QVERIFY2(layer->covered1Percent() < 90, qPrintable(QString::number(layer->covered1Percent())));
+        QVERIFY(!layer->holidayPaths().isEmpty());
+        QTRY_VERIFY(w.find("mapCoverageBadge")->isVisible());
+        // Drawn on the map: the area's ring and a box per holiday.
+        const auto drawn = [&](const char* name) {
+            QList<MapPathItem*> out;
+            for (QQuickItem* child : map->childItems())
+                if (child->objectName() == QLatin1String(name))
+                    out << qobject_cast<MapPathItem*>(child);
+            return out;
+        };
+        QTRY_COMPARE(drawn("mapSurveyArea").size(), 1);
+        QCOMPARE(drawn("mapSurveyArea").first()->pathLength(), 5);
+        QCOMPARE(drawn("mapHoliday").size(), layer->holidayPaths().size());
+        QCOMPARE(drawn("mapHoliday").first()->pathLength(), 4);
+
+        const QString tif = m_dir.filePath(QStringLiteral("coverage.tif"));
+        w.window->grabWindow();   // the buttons laid out after the area's
+        OQ_UI(ui, click(QStringLiteral("mapSaveMosaicButton")));
+        OQ_UI(ui, chooseFile(tif));
+        QTRY_VERIFY_WITH_TIMEOUT(w.anyTipContains(QStringLiteral("拼图已保存：") + tif), 30000);
+        QString why;
+        const GeoTiffImage saved = GeoTiffImage::load(tif, &why);
+        QVERIFY2(!saved.isNull(), qPrintable(why));
         w.close();
     }
 };
