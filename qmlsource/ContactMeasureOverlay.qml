@@ -143,7 +143,8 @@ Item {
                 var label = names[s] + " " + ML.figure(figures[s]) + " m";
                 if (s === 2)
                     label += "  " + qsTr("高") + " " + ML.figure(tool.heightM) + " m";
-                var at = ML.labelPosition(b.x, b.y, ctx.measureText(label).width, width, height);
+                // Width and shadow often share a row: one label above it, one below.
+                var at = ML.labelPosition(b.x, b.y + [0, -12, 12][s], ctx.measureText(label).width, width, height);
                 RL.haloText(ctx, label, at.x, at.y);
             }
         }

@@ -10,6 +10,7 @@
 // view shows slant or ground range; a recording of the pass played back is
 // measured the same way.
 
+#include "GeodesicReference.h"
 #include "SimFixture.h"
 #include "WindowFixture.h"
 
@@ -142,6 +143,15 @@ Sighting sight(const QImage& image, bool starboard, double track, double skip)
     s.shadowEnd = m.endX + edge;
     s.found = true;
     return s;
+}
+
+// Metres from a contact to the middle of the box it measures (the survey origin
+// is the start of the line, the box E, N metres from it).
+double metresFromBox(const PoiRecord& contact, const sim::SimObject& box)
+{
+    const GeodesicReference::LatLon centre = GeodesicReference::destination(
+        {kLatitude, kLongitude}, std::atan2(box.east, box.north) * 180.0 / M_PI, std::hypot(box.east, box.north));
+    return GeodesicReference::metres(centre, {contact.latitude, contact.longitude});
 }
 
 // Relative error of a measured figure.
@@ -366,7 +376,8 @@ private slots:
         QCOMPARE(contact->line, QStringLiteral("live pass.DB"));
         QVERIFY(contact->markedMs > 0);
         QVERIFY(contact->hasChip());
-        QVERIFY(std::isfinite(contact->latitude) && std::isfinite(contact->longitude));
+        // On the seabed at the middle of the box (the length drag runs over it).
+        QVERIFY2(metresFromBox(*contact, starboardBox) < 0.7, qPrintable(QString::number(metresFromBox(*contact, starboardBox))));
         QCOMPARE(m_overlay->property("m_stage").toInt(), 0);   // ready for the next one
 
         // Port box, back on the slant-range picture, zoomed out first.
@@ -381,6 +392,7 @@ private slots:
         contact = store->findPoi(store->poiIdAt(1));
         QVERIFY(contact);
         checkFigures(contact->length, contact->width, contact->height, portBox, "port contact");
+        QVERIFY2(metresFromBox(*contact, portBox) < 0.7, qPrintable(QString::number(metresFromBox(*contact, portBox))));
         QCOMPARE(contact->channel, int8_t(PoiRecord::Port));
         keepPicture(w.window, QStringLiteral("contact_measure.png"));
 
@@ -408,6 +420,7 @@ private slots:
         contact = store->findPoi(store->poiIdAt(2));
         QVERIFY(contact);
         checkFigures(contact->length, contact->width, contact->height, portBox, "port contact, played back");
+        QVERIFY2(metresFromBox(*contact, portBox) < 0.7, qPrintable(QString::number(metresFromBox(*contact, portBox))));
         QCOMPARE(contact->line, QStringLiteral("pass.DB"));
         w.close();
         m_w = nullptr;
