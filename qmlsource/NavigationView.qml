@@ -24,10 +24,11 @@ Item {
         property bool speedInKnots: settingsSchema.defaultValue("display/speedInKnots")
         property string coordinateFormat: settingsSchema.defaultValue("display/coordinateFormat")
     }
-    Component.onCompleted: cPOIImageProvider.coordinateFormat = navSettings.coordinateFormat
+    // The store follows the kept choice from the start, whenever the settings are read.
+    onM_coordinateFormatChanged: cPOIImageProvider.coordinateFormat = m_coordinateFormat
+    Component.onCompleted: cPOIImageProvider.coordinateFormat = m_coordinateFormat
     function fToggleCoordinateFormat() {
         navSettings.coordinateFormat = navSettings.coordinateFormat === "dm" ? "decimal" : "dm";
-        cPOIImageProvider.coordinateFormat = navSettings.coordinateFormat;
         nav.m_lines = nav.fLines();
     }
     function fCoordinate(value, latitude) {

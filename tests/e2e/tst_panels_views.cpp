@@ -178,6 +178,20 @@ private slots:
         click(w.window, positionLine());
         QTRY_COMPARE(nav->property("m_lines").toStringList().value(3), QStringLiteral("经度：114.3000002°"));
         QCOMPARE(poiStore(w)->coordinateFormat(), QStringLiteral("decimal"));
+
+        // The choice is kept for the next start, for the pane and the store alike.
+        click(w.window, positionLine());
+        QTRY_COMPARE(poiStore(w)->coordinateFormat(), QStringLiteral("dm"));
+        w.close();
+        Window again;
+        QVERIFY(again.open());
+        QTRY_COMPARE(poiStore(again)->coordinateFormat(), QStringLiteral("dm"));
+        QObject* navAgain = again.find<QObject>("cNavigationView");
+        QCOMPARE(navAgain->property("m_coordinateFormat").toString(), QStringLiteral("dm"));
+        // Back to decimal degrees, as the other tests expect.
+        QVERIFY(QMetaObject::invokeMethod(navAgain, "fToggleCoordinateFormat"));
+        QTRY_COMPARE(poiStore(again)->coordinateFormat(), QStringLiteral("decimal"));
+        again.close();
     }
 
     // The pause button stops the waterfall and both images say so until it runs again.
