@@ -206,9 +206,10 @@ QSGNode* MapCoverageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     m_removed.clear();
     // Where the view stands now: a pan or zoom moves every tile.
     TileMapItem* m = map();
-    const QVector3D view(m ? float(m->viewRevision()) : -1.0f, float(width()), float(height()));
-    const bool moved = view != m_nodesView;
-    m_nodesView = view;
+    const int revision = m ? m->viewRevision() : -1;
+    const bool moved = revision != m_nodesRevision || size() != m_nodesSize;
+    m_nodesRevision = revision;
+    m_nodesSize = size();
     bool uploaded = false;
     int adding = 0;
     for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariantList>
-#include <QVector3D>
 
 #include <deque>
 
@@ -118,7 +117,8 @@ private:
     QHash<int64_t, QSGImageNode*> m_nodes;
     QSet<int64_t> m_removed;    // tiles whose nodes go at the next sync
     bool m_dropNodes = false;   // every node goes (a clear)
-    QVector3D m_nodesView;      // the view the nodes were placed for
+    int m_nodesRevision = -1;   // the map's view the nodes were placed for
+    QSizeF m_nodesSize;
     qint64 m_uiNs = 0;
     CoverageAreaReport m_area;
     QVariantList m_areaPaths;
