@@ -161,9 +161,9 @@ QString summary(qsizetype contacts, qsizetype objects, ContactFields::Coordinate
                                                                      : QStringLiteral("in decimal degrees"));
 }
 
-QByteArray page(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style)
+QByteArray page(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style, double groupDistance)
 {
-    const ContactObjects::Grouping g = ContactObjects::group(pois);
+    const ContactObjects::Grouping g = ContactObjects::group(pois, groupDistance);
     QString h;
     h.reserve(4096 + pois.size() * 512);
     h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

@@ -15,7 +15,8 @@
 
 namespace ContactReportHtml {
 
-QByteArray page(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style);
+// Objects: contacts of different lines closer than `groupDistance` (m).
+QByteArray page(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style, double groupDistance);
 
 // The line under the title of the HTML and PDF reports: counts, time, coordinates.
 QString summary(qsizetype contacts, qsizetype objects, ContactFields::CoordinateStyle style);

@@ -209,8 +209,8 @@ bool canPaint(QString* error)
     return false;
 }
 
-bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style, const QString& path,
-           QString* error)
+bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style, double groupDistance,
+           const QString& path, QString* error)
 {
     if (!canPaint(error))
         return false;
@@ -232,7 +232,7 @@ bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateS
                 *error = QStringLiteral("cannot write %1: the PDF writer did not start").arg(path);
             return false;
         }
-        const ContactObjects::Grouping g = ContactObjects::group(pois);
+        const ContactObjects::Grouping g = ContactObjects::group(pois, groupDistance);
         Layout layout(writer, painter);
         layout.title(QStringLiteral("Contacts"), ContactReportHtml::summary(pois.size(), qsizetype(g.objects.size()), style));
         // Objects seen more than once first: where they are and which contacts

@@ -18,7 +18,8 @@ bool canPaint(QString* error);
 
 // Writes the report to `path` through SafeFile (nothing half-written under the
 // name); false with a one-line reason in `error`.
-bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style, const QString& path,
-           QString* error);
+// Objects: contacts of different lines closer than `groupDistance` (m).
+bool write(const QList<PoiRecord>& pois, int palette, ContactFields::CoordinateStyle style, double groupDistance,
+           const QString& path, QString* error);
 
 } // namespace ContactReportPdf

@@ -186,7 +186,7 @@ void writePlacemark(QXmlStreamWriter& x, const PoiRecord& p, int object, const Q
 }
 
 QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QString& folder,
-               int palette)
+               int palette, double groupDistance)
 {
     QByteArray bytes;
     QXmlStreamWriter x(&bytes);
@@ -198,7 +198,7 @@ QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QSt
     x.writeTextElement(QStringLiteral("name"), QStringLiteral("Targets"));
     const QString name = paletteName(palette);
     const QStringList ids = placemarkIds(pois);
-    const std::vector<int> objects = ContactObjects::group(pois).objectOf;
+    const std::vector<int> objects = ContactObjects::group(pois, groupDistance).objectOf;
     for (const bool withPosition : {true, false}) {
         x.writeStartElement(QStringLiteral("Folder"));
         x.writeTextElement(QStringLiteral("name"),
@@ -215,10 +215,10 @@ QByteArray kml(const QList<PoiRecord>& pois, const QStringList& names, const QSt
 }
 
 QByteArray geoJson(const QList<PoiRecord>& pois, const QStringList& names, const QString& folder,
-                   int palette)
+                   int palette, double groupDistance)
 {
     const QString name = paletteName(palette);
-    const std::vector<int> objects = ContactObjects::group(pois).objectOf;
+    const std::vector<int> objects = ContactObjects::group(pois, groupDistance).objectOf;
     QJsonArray features;
     for (qsizetype i = 0; i < pois.size(); ++i) {
         const PoiRecord& p = pois[i];
@@ -267,13 +267,13 @@ QString csvText(const QString& v)
     return QLatin1Char('"') + (formula ? QStringLiteral("'") : QString()) + quoted + QLatin1Char('"');
 }
 
-QByteArray csv(const QList<PoiRecord>& pois)
+QByteArray csv(const QList<PoiRecord>& pois, double groupDistance)
 {
     QString text = QStringLiteral("id,latitude,longitude,time,notes");
     for (const ContactFields::Value& v : ContactFields::measurements(PoiRecord(), 0))
         text += QLatin1Char(',') + v.key;
     text += QStringLiteral("\r\n");
-    const std::vector<int> objects = ContactObjects::group(pois).objectOf;
+    const std::vector<int> objects = ContactObjects::group(pois, groupDistance).objectOf;
     for (qsizetype i = 0; i < pois.size(); ++i) {
         const PoiRecord& p = pois[i];
         const bool at = placed(p);
@@ -340,10 +340,10 @@ zip_int64_t zipThumbnailSource(void* user, void* data, zip_uint64_t len, zip_sou
 }
 
 bool writeKmz(const QString& path, const QList<PoiRecord>& pois, const QStringList& names, int palette,
-              QString* error)
+              double groupDistance, QString* error)
 {
     const QString folder = QStringLiteral("images");
-    const QByteArray doc = kml(pois, names, folder, palette);
+    const QByteArray doc = kml(pois, names, folder, palette, groupDistance);
     const QList<QRgb>& colours = ColorTable::table(palette);
     QByteArray buffer;
     // The archive is made under a name of its own and renamed over an older
@@ -463,11 +463,13 @@ QString thumbnailFolder(const QString& path)
 
 QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& thumbnailFolder, int palette)
 {
+    const double kDistance = Options().groupDistance;
     switch (format) {
-    case Format::Kml: return kml(pois, thumbnailNames(pois), thumbnailFolder, palette);
-    case Format::GeoJson: return geoJson(pois, thumbnailNames(pois), thumbnailFolder, palette);
-    case Format::Csv: return csv(pois);
-    case Format::Html: return ContactReportHtml::page(pois, palette, ContactFields::CoordinateStyle::Decimal);
+    case Format::Kml: return kml(pois, thumbnailNames(pois), thumbnailFolder, palette, kDistance);
+    case Format::GeoJson: return geoJson(pois, thumbnailNames(pois), thumbnailFolder, palette, kDistance);
+    case Format::Csv: return csv(pois, kDistance);
+    case Format::Html:
+        return ContactReportHtml::page(pois, palette, ContactFields::CoordinateStyle::Decimal, kDistance);
     case Format::Kmz:
     case Format::Pdf: break;
     }
@@ -487,21 +489,22 @@ bool write(const QList<PoiRecord>& pois, Format format, const QString& path, con
     if (!available(format))
         return fail(error, QStringLiteral("%1 is not available in this build").arg(QLatin1String(formatName(format))));
     if (format == Format::Csv)
-        return saveFile(path, csv(pois), error);
+        return saveFile(path, csv(pois, options.groupDistance), error);
     if (format == Format::Html)
-        return saveFile(path, ContactReportHtml::page(pois, palette, options.coordinates), error);
+        return saveFile(path, ContactReportHtml::page(pois, palette, options.coordinates, options.groupDistance), error);
     if (format == Format::Pdf)
-        return ContactReportPdf::write(pois, palette, options.coordinates, path, error);
+        return ContactReportPdf::write(pois, palette, options.coordinates, options.groupDistance, path, error);
 
     const QStringList names = thumbnailNames(pois);
 #ifdef OQ_HAVE_LIBZIP
     if (format == Format::Kmz)
-        return writeKmz(path, pois, names, palette, error);
+        return writeKmz(path, pois, names, palette, options.groupDistance, error);
 #endif
     const QString folderPath = thumbnailFolder(path);
     const QString folder = QFileInfo(folderPath).fileName();
     const QByteArray bytes =
-        format == Format::Kml ? kml(pois, names, folder, palette) : geoJson(pois, names, folder, palette);
+        format == Format::Kml ? kml(pois, names, folder, palette, options.groupDistance)
+                              : geoJson(pois, names, folder, palette, options.groupDistance);
     return saveThumbnails(pois, names, palette, folderPath, error) && saveFile(path, bytes, error);
 }
 

@@ -34,6 +34,8 @@ struct Options
     // Positions in the reports for people (HTML, PDF); the files for programs
     // always carry decimal degrees.
     ContactFields::CoordinateStyle coordinates = ContactFields::CoordinateStyle::Decimal;
+    // Contacts of different lines closer than this (m) are offered as one object.
+    double groupDistance = 3.0;
 };
 
 // The format a file name asks for by its suffix (case-insensitive); false when it
@@ -56,7 +58,7 @@ QString thumbnailFolder(const QString& path);
 
 // The KML, GeoJSON or CSV document of `pois` as it is written, its thumbnails
 // referred to in `thumbnailFolder` (relative to the document); the HTML page with
-// decimal degrees; empty for KMZ and PDF.
+// decimal degrees; objects at the default distance; empty for KMZ and PDF.
 QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& thumbnailFolder, int palette);
 
 // Writes the report of `pois` in `format` to `path`, thumbnails drawn in

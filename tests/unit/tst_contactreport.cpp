@@ -418,6 +418,31 @@ private slots:
         QCOMPARE(text(CoordinateStyle::Decimal), decimal);
     }
 
+    // The distance under which sightings of different lines are one object.
+    void groupDistance_data()
+    {
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<bool>("oneObject");
+        QTest::newRow("default, 3 m") << QStringList() << true;
+        QTest::newRow("2 m") << QStringList{"--group-distance", "2"} << true;
+        QTest::newRow("half a metre") << QStringList{"--group-distance", "0.5"} << false;
+    }
+    void groupDistance()
+    {
+        QFETCH(QStringList, option);
+        QFETCH(bool, oneObject);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("r.csv");
+        const CliRun r = runCli(QStringList{"targets", m_poi, "--csv", out} + option);
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        const QList<QStringList> rows = csvRows(QString::fromUtf8(fileBytes(out).mid(3)));
+        const qsizetype object = rows[0].indexOf("object");
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[1][0], QString("10"));
+        QCOMPARE(rows[5][0], QString("11"));
+        QCOMPARE(rows[1][object] == rows[5][object], oneObject);
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -426,6 +451,8 @@ private slots:
                                              << "--coordinates takes decimal (degrees) or dm";
         // In process the test has no QGuiApplication, as a program without fonts.
         QTest::newRow("pdf without fonts") << QStringList{"--pdf", "out.pdf"} << "PDF needs the fonts";
+        QTest::newRow("group distance 0") << QStringList{"--csv", "out.csv", "--group-distance", "0"}
+                                          << "--group-distance takes metres above 0";
         QTest::newRow("pdf is the input") << QStringList{"--html", "out.html", "--html", "@"} << "is the input file";
     }
     void badArguments()

@@ -29,9 +29,10 @@ const std::vector<Subcommand>& subcommands()
         {"poi", "FILE.POI [--csv] [--png DIR --palette " OQ_PALETTE_RANGE "]",
          "list the points of interest of a POI file; write their thumbnails as PNG", &PoiCommand::run},
         {"targets", "FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv | --html OUT.html "
-                    "| --pdf OUT.pdf [--palette " OQ_PALETTE_RANGE "] [--coordinates decimal|dm]",
+                    "| --pdf OUT.pdf [--palette " OQ_PALETTE_RANGE "] [--coordinates decimal|dm] [--group-distance M]",
          "target report of a POI file: placemarks, features or rows with id, position, time, notes and thumbnail; "
-         "HTML (one page, sortable, images inside) and PDF for people, positions in decimal degrees or degrees and minutes",
+         "HTML (one page, sortable, images inside) and PDF for people, positions in decimal degrees or degrees and minutes; "
+         "contacts of different lines closer than --group-distance (3 m) are one object",
          &TargetsCommand::run},
         {"chips", "FILE.POI RECORDING... --out OUT.POI [--scale M] [--size PX] [--along-track] "
                   "[--forward M --starboard M --below M] [--cable-out M --towfish-depth M | --water-depth M] [--max-speed M/S]",

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kUsage =
     "usage: sidescan-cli targets FILE.POI --kml OUT.kml | --kmz OUT.kmz | --geojson OUT.geojson | --csv OUT.csv "
-    "| --html OUT.html | --pdf OUT.pdf [--palette " OQ_PALETTE_RANGE "] [--coordinates decimal|dm]";
+    "| --html OUT.html | --pdf OUT.pdf [--palette " OQ_PALETTE_RANGE "] [--coordinates decimal|dm] [--group-distance M]";
 
 } // namespace
 
@@ -48,6 +48,14 @@ int TargetsCommand::run(const QStringList& args, QTextStream& out, QTextStream& 
             options.palette = args[++i].toInt(&ok);
             if (!ok || !ColorTable::isValid(options.palette)) {
                 err << "sidescan-cli targets: --palette takes a number from " OQ_PALETTE_RANGE_WORDS "\n";
+                return CliExit::BadArguments;
+            }
+            continue;
+        } else if (a == QLatin1String("--group-distance") && hasValue) {
+            bool ok = false;
+            options.groupDistance = args[++i].toDouble(&ok);
+            if (!ok || !(options.groupDistance > 0) || options.groupDistance > 1000) {
+                err << "sidescan-cli targets: --group-distance takes metres above 0, at most 1000\n";
                 return CliExit::BadArguments;
             }
             continue;
