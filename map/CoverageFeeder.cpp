@@ -326,6 +326,13 @@ void CoverageFeeder::merge(Ping& p)
         endLine();
         ++m_line;
         m_maker->reset();
+        m_turns.reset();
+        m_lineOpen = true;
+    }
+    // The legs of a survey run without a break are lines of their own.
+    if (m_turns.turned(r.heading)) {
+        endLine();
+        ++m_line;
         m_lineOpen = true;
     }
     m_lastSource = p.source;
@@ -514,6 +521,7 @@ void CoverageFeeder::resetMosaic()
     m_serial = 0;
     m_line = 0;
     m_lineOpen = false;
+    m_turns.reset();
     m_havePending = false;
     m_lastTimeUs = 0;
     m_oldestArrivalUs = m_newestArrivalUs = 0;

@@ -21,6 +21,7 @@
 #include "map/CoverageTile.h"
 #include "processClass/PingTap.h"
 #include "survey/SurveyArea.h"
+#include "survey/TurnSplitter.h"
 
 #include <QObject>
 #include <QString>
@@ -151,6 +152,7 @@ private:
     uint64_t m_serial = 0;
     int m_line = 0;
     bool m_lineOpen = false;
+    TurnSplitter m_turns;       // a turn of 90 degrees ends a leg: the next is a line of its own
     Source m_lastSource = Source::Live;
     int64_t m_lastTimeUs = 0;           // the last ping's own time
     int64_t m_lastTapSteadyUs = 0;      // when it was merged

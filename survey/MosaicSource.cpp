@@ -6,6 +6,7 @@
 #include "survey/LineImage.h"
 #include "survey/MosaicEngine.h"
 #include "survey/MosaicPing.h"
+#include "survey/TurnSplitter.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -137,6 +138,9 @@ bool MosaicSource::feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing
     const bool needsAltitude = m_options.navigation.towed && !(m_options.navigation.towfishDepth > 0.0)
                                && m_options.navigation.waterDepth > 0.0;
     size_t done = 0;
+    // Lines are numbered as they are met: every file, every stretch between
+    // navigation gaps and every leg after a turn its own.
+    int nextLine = 0;
     const size_t files = size_t(std::count_if(m_files.begin(), m_files.end(), [](const auto& f) { return f != nullptr; }));
     bool good = true;
     for (size_t i = 0; i < m_files.size(); ++i) {
@@ -151,6 +155,10 @@ bool MosaicSource::feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing
             continue;
         }
         file.model.rewind();
+        report.firstLine = nextLine;
+        int line = nextLine++;
+        int32_t stretch = -1;
+        TurnSplitter turns;
         MosaicPingMaker maker(utm, engine.resolution(), m_options.slantCorrect);
         MosaicPing ping;
         FrameReader::Frame frame;
@@ -171,8 +179,16 @@ bool MosaicSource::feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing
                                                                  altitude > 0.0 ? altitude : RawNavigation::kNone);
             if (!layout.usable)
                 continue;
-            const MosaicPingMaker::Result made = maker.makeAt(frame.data, frame.size, layout, altitude, pose,
-                                                              report.firstLine + std::max(0, pose.stretch), ping);
+            if (pose.ok) {
+                if (stretch >= 0 && pose.stretch != stretch) {
+                    line = nextLine++;
+                    turns.reset();
+                }
+                stretch = pose.stretch;
+                if (turns.turned(pose.heading))
+                    line = nextLine++;
+            }
+            const MosaicPingMaker::Result made = maker.makeAt(frame.data, frame.size, layout, altitude, pose, line, ping);
             if (made == MosaicPingMaker::Result::NoPosition) {
                 ++report.pingsWithoutPosition;
             } else if (made != MosaicPingMaker::Result::Made) {
@@ -188,6 +204,7 @@ bool MosaicSource::feed(MosaicEngine& engine, const std::atomic<bool>& keepGoing
                 progress((double(done) + reader.progress()) / double(std::max<size_t>(files, 1)));
         }
         engine.endLine();
+        report.lines = nextLine - report.firstLine;
         if (reader.failed()) {
             report.error = file.path + QStringLiteral(": ") + reader.error();
             good = false;

@@ -46,7 +46,10 @@ public:
         qint64 badRecords = 0;
         qint64 fixesRejected = 0;
         qint64 lineBreaks = 0;
-        int firstLine = 0;             // the line numbers of its stretches
+        // The line numbers it was given: one per stretch between navigation gaps
+        // after pass 1, and once fed one per leg too (a turn of 90 degrees or more
+        // begins a new line: TurnSplitter).
+        int firstLine = 0;
         int lines = 0;
     };
     using Progress = std::function<void(double)>;

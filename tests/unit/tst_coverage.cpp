@@ -294,7 +294,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             survey.tap(feeder, i);
         QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().analysed && feeder.pingsMerged() == 60; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().covered1Percent > 50; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().covered1Percent > 60; }, 10000));   // the last analysis, after every ping
         r = feeder.areaReport();
         QVERIFY2(r.covered1Percent > 60 && r.covered1Percent < 72, qPrintable(QString::number(r.covered1Percent)));
         QCOMPARE(r.covered2Percent, 0.0);
@@ -328,6 +328,42 @@ private slots:
         }
         QVERIFY(std::abs(lon - Survey::kLon) / metreLon < 3);
         QVERIFY(std::abs(lat - Survey::latitudeOf(30)) * 111132 < 3);
+    }
+
+    // A survey run without a break: north, turn, back south 20 m to the east.
+    // The legs are lines of their own, so the ground both covered is counted
+    // twice, as two recordings would be.
+    void legsRunWithoutABreakCountTwice()
+    {
+        QTemporaryDir dir;
+        const double metreLon = 1.0 / (111320.0 * std::cos(Survey::kLat * M_PI / 180.0));
+        const double w = Survey::kLon + 2 * metreLon, e = Survey::kLon + 18 * metreLon;
+        const double s = Survey::latitudeOf(15), n = Survey::latitudeOf(45);
+        const QString area = dir.filePath("overlap.geojson");
+        {
+            QFile f(area);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(R"({"type":"Polygon","coordinates":[[[%1,%3],[%2,%3],[%2,%4],[%1,%4],[%1,%3]]]})")
+                        .arg(w, 0, 'f', 9).arg(e, 0, 'f', 9).arg(s, 0, 'f', 9).arg(n, 0, 'f', 9).toUtf8());
+        }
+        CoverageFeeder feeder;
+        QSignalSpy changed(&feeder, &CoverageFeeder::areaChanged);
+        feeder.loadArea(area);
+        QVERIFY(changed.wait(10000));
+        QVERIFY2(feeder.areaReport().loaded, qPrintable(feeder.areaReport().error));
+        const Survey survey;
+        for (int i = 0; i < 60; ++i)
+            survey.tap(feeder, i);
+        for (int i = 0; i < 60; ++i) {
+            ScanRow r = survey.row(60 + i);
+            r.latitude = Survey::latitudeOf(59 - i);
+            r.longitude = Survey::kLon + 20 * metreLon;
+            r.heading = 180.0;
+            feeder.tapPing(r, survey.header, survey.samples.data(), survey.samples.size(), PingTap::Source::Live);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return feeder.pingsMerged() == 120 && feeder.areaReport().analysed; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().covered2Percent > 90; }, 10000));
+        QCOMPARE(feeder.areaReport().covered1Percent, 100.0);
     }
 
     // The engine draws a ping once the next one of its line comes; when none

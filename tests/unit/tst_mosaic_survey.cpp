@@ -16,6 +16,7 @@
 #include "sdk/packageInfo.h"
 #include "survey/MosaicEngine.h"
 #include "survey/MosaicSource.h"
+#include "survey/TurnSplitter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,7 +53,8 @@ sim::FrameStreamOptions streamOptions(const sim::SimVesselTrack::Config& where)
     return o;
 }
 
-// Writes the pings of line `line` (0 or 1; the turn between is left out) as a DB.
+// Writes the pings of line `line` (0 or 1; the turn between is left out) as a DB;
+// line -1: both lines and the turn between them, as one recording.
 bool writeLine(const QString& path, int line, const sim::SimVesselTrack::Config& where = track())
 {
     sim::SimDeviceState state;
@@ -63,7 +65,7 @@ bool writeLine(const QString& path, int line, const sim::SimVesselTrack::Config&
     s.range = float(kRange);
     s.period = float(kPeriod);
     const double length = o.track->lineLength, turn = 3.14159265358979 * o.track->lineSpacing / 2.0;
-    const double from = line == 0 ? 0.0 : length + turn, to = from + length;
+    const double from = line == 1 ? length + turn : 0.0, to = line < 0 ? 2.0 * length + turn : from + length;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -112,6 +114,9 @@ class TestMosaicSurvey : public QObject
 private slots:
     void initTestCase();
     void filesBecomeLinesOfOneMosaic();
+    void turnsCutLines_data();
+    void turnsCutLines();
+    void legsOfOneRecordingAreLines();
     void wreckWhereTheTruthIs_data();
     void wreckWhereTheTruthIs();
     void zoneOfTheSurveyCentre_data();
@@ -179,6 +184,52 @@ void TestMosaicSurvey::filesBecomeLinesOfOneMosaic()
     const std::atomic<bool> stop{false};
     QVERIFY(!source.feed(stopped, stop));
     QCOMPARE(source.error(), QStringLiteral("stopped"));
+}
+
+void TestMosaicSurvey::turnsCutLines_data()
+{
+    QTest::addColumn<QList<double>>("headings");
+    QTest::addColumn<int>("cuts");
+    QTest::newRow("compass jitter across north") << QList<double>{358, 3, 355, 6, 359, 1, 352, 8, 0} << 0;
+    QTest::newRow("weaving 60 degrees either way") << QList<double>{0, 30, 60, 30, 0, 330, 300, 330, 0, 60} << 0;
+    QTest::newRow("half circle to starboard") << QList<double>{30, 60, 90, 120, 150, 180, 210} << 1;
+    QTest::newRow("half circle to port across north") << QList<double>{100, 60, 20, 340, 300, 280} << 1;
+    QTest::newRow("half circle overshooting") << QList<double>{0, 40, 80, 120, 160, 200, 205, 200, 200} << 1;
+    QTest::newRow("box corners") << QList<double>{0, 0, 45, 90, 90, 90, 135, 180, 180, 225, 270} << 3;
+    QTest::newRow("circle going on") << QList<double>{0, 45, 90, 135, 180, 225, 270, 315, 0, 45} << 1;
+    QTest::newRow("unknown headings") << QList<double>{0, qQNaN(), 90, qQNaN(), 180} << 1;
+}
+
+void TestMosaicSurvey::turnsCutLines()
+{
+    QFETCH(QList<double>, headings);
+    QFETCH(int, cuts);
+    TurnSplitter turns;
+    int n = 0;
+    for (double h : headings)
+        n += turns.turned(h) ? 1 : 0;
+    QCOMPARE(n, cuts);
+}
+
+// A lawnmower recorded in one file: its two legs are two lines, so the ground
+// both passed is covered twice, as when each leg is a file of its own.
+void TestMosaicSurvey::legsOfOneRecordingAreLines()
+{
+    const QString path = m_dir.filePath(QStringLiteral("both.DB"));
+    QVERIFY(writeLine(path, -1));
+    MosaicSource source({});
+    QVERIFY(source.addFile(path));
+    MosaicEngine engine(mosaicOptions(source.epsg()));
+    const std::atomic<bool> go{true};
+    QVERIFY(source.feed(engine, go));
+    QCOMPARE(source.reports()[0].lines, 2);
+    ProjGrid grid(32650);
+    double e0, n0;
+    grid.forward(track().originLatitude, track().originLongitude, e0, n0);
+    uint8_t c = 0;
+    const double r = engine.resolution();
+    engine.read(int64_t(std::floor((e0 + 12.0) / r)), int64_t(std::floor(-(n0 + 100.0) / r)), 1, 1, nullptr, nullptr, &c);
+    QCOMPARE(int(c), 2);
 }
 
 void TestMosaicSurvey::wreckWhereTheTruthIs_data()
