@@ -136,8 +136,9 @@ private slots:
         const CliRun r = runCli({"mosaic", m_recording, "--out", tif, "--resolution", "0.1", "--area", areaPath,
                                  "--coverage", m_dir.filePath("cover.geojson")});
         QVERIFY2(r.rc == 0, qPrintable(r.err + r.out));
-        // One recording without a break in its navigation: one line, turns and all.
-        QVERIFY2(r.out.contains(", 1 line, "), qPrintable(r.out));
+        // One recording without a break in its navigation, lines 1 and 3 joined by
+        // a wide turn: each leg is a line of its own.
+        QVERIFY2(r.out.contains(", 2 lines, "), qPrintable(r.out));
 
         const QRegularExpressionMatch figures =
             QRegularExpression("covered 1x ([0-9.]+) %, 2x ([0-9.]+) %, (\\d+) holiday").match(r.out);
