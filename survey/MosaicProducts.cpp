@@ -194,42 +194,73 @@ Result writeGeoTiff(const MosaicRaster& raster, const QString& path, const Optio
 
     MosaicDataset source(raster, options.palette >= 0 ? MosaicDataset::Layout::Palette : MosaicDataset::Layout::Grey,
                          std::max(0, options.palette));
-    GDALDriver* cog = GetGDALDriverManager()->GetDriverByName("COG");
-    if (!cog)
-        return failure(tr("this GDAL has no Cloud-Optimized GeoTIFF driver"), true);
+    GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    if (!gtiff)
+        return failure(tr("this GDAL has no GeoTIFF driver"), true);
+    // GDAL's COG driver would write the grey, alpha and count bands as RGB (it
+    // takes no photometric option), so the cloud-optimized layout is made as it
+    // was before that driver: a tiled scratch file beside the target with its
+    // overviews, then copied with them in front of the data.
+    SafeFile::Replacement scratch(path + QStringLiteral(".scratch"));
+    if (!scratch.open(&why))
+        return failure(why, true);
+    scratch.file().close();
+    const QString scratchPath = scratch.temporaryPath();
     CPLStringList create;
+    create.SetNameValue("TILED", "YES");
+    create.SetNameValue("BLOCKXSIZE", "512");
+    create.SetNameValue("BLOCKYSIZE", "512");
     create.SetNameValue("COMPRESS", "DEFLATE");
-    create.SetNameValue("LEVEL", "6");
-    create.SetNameValue("BLOCKSIZE", "512");
-    // Averaged overviews: a zoomed-out view shows the mean level, and the alpha
-    // and count bands fade at the swath's edges instead of aliasing.
-    create.SetNameValue("RESAMPLING", "AVERAGE");
+    create.SetNameValue("PHOTOMETRIC", options.palette >= 0 ? "RGB" : "MINISBLACK");
+    create.SetNameValue("ALPHA", "YES");
     create.SetNameValue("BIGTIFF", "IF_SAFER");
     create.SetNameValue("NUM_THREADS", "2");
-    Progress progress{&options, 0.0, 1.0};
+    CPLStringList fast = create;
+    fast.SetNameValue("ZLEVEL", "1");
+    create.SetNameValue("ZLEVEL", "6");
+    create.SetNameValue("COPY_SRC_OVERVIEWS", "YES");
     QuietErrors quiet;
-    Dataset out(cog->CreateCopy(QFile::encodeName(temporary).constData(), &source, FALSE, create.List(),
-                                &Progress::call, &progress));
-    const bool wasStopped = stopped(options);
-    const QString gdalWhy = QuietErrors::last();
-    bool closed = true;
-    if (out) {
-        out.reset();
-        closed = CPLGetLastErrorType() < CE_Failure;
-    }
-    removeScratch(temporary);
-    if (wasStopped) {
+    auto cleanUp = [&] {
+        removeScratch(scratchPath);
+        removeScratch(temporary);
+        scratch.discard();
+    };
+    auto failed = [&](const QString& gdalWhy) {
+        cleanUp();
         replacement.discard();
-        return stoppedResult();
-    }
-    if (!closed || !QFileInfo(temporary).size()) {
-        replacement.discard();
-        return failure(tr("cannot write %1: %2").arg(path, QuietErrors::last()), true);
-    }
-    if (CPLGetLastErrorType() >= CE_Failure && !gdalWhy.isEmpty()) {
-        replacement.discard();
+        if (stopped(options))
+            return stoppedResult();
         return failure(tr("cannot write %1: %2").arg(path, gdalWhy), true);
+    };
+
+    Progress first{&options, 0.0, 0.4};
+    Dataset tiled(gtiff->CreateCopy(QFile::encodeName(scratchPath).constData(), &source, FALSE, fast.List(),
+                                    &Progress::call, &first));
+    if (!tiled || stopped(options))
+        return failed(QuietErrors::last());
+    // Halving until the smallest fits one tile; averaged, so a zoomed-out view
+    // shows the mean level and alpha and count fade at the swath's edges.
+    std::vector<int> factors;
+    for (int f = 2; std::max(raster.width(), raster.height()) / (f / 2) > MosaicDataset::kBlock; f *= 2)
+        factors.push_back(f);
+    if (!factors.empty()) {
+        Progress second{&options, 0.4, 0.3};
+        if (GDALBuildOverviews(GDALDataset::ToHandle(tiled.get()), "AVERAGE", int(factors.size()), factors.data(), 0,
+                               nullptr, &Progress::call, &second)
+                != CE_None
+            || stopped(options))
+            return failed(QuietErrors::last());
     }
+    Progress third{&options, 0.7, 0.3};
+    Dataset out(gtiff->CreateCopy(QFile::encodeName(temporary).constData(), tiled.get(), FALSE, create.List(),
+                                  &Progress::call, &third));
+    if (!out || stopped(options))
+        return failed(QuietErrors::last());
+    out.reset();
+    tiled.reset();
+    if (CPLGetLastErrorType() >= CE_Failure || !QFileInfo(temporary).size())
+        return failed(QuietErrors::last());
+    cleanUp();
     return committed(replacement);
 #endif
 }

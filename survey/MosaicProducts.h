@@ -2,8 +2,9 @@
 // The survey mosaic as GIS products, written through GDAL from a MosaicRaster
 // window by window (never the whole raster in memory):
 //  - a Cloud-Optimized GeoTIFF on the mosaic's UTM grid: 512-pixel deflated
-//    tiles with overviews (averaged), bands grey + alpha + line count, or with
-//    a colour table red, green, blue + alpha + line count;
+//    tiles with overviews (averaged) ahead of the data, bands grey + alpha +
+//    line count (photometric grey, the alpha its first extra sample), or with a
+//    colour table red, green, blue + alpha + line count (photometric RGB);
 //  - a KMZ super-overlay for Google Earth, made from that GeoTIFF, reprojected
 //    to WGS84 longitude/latitude (PNG tiles where they have transparent pixels,
 //    JPEG elsewhere);

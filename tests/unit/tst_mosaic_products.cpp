@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <gdal_alg.h>
+#include <tiffio.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -133,6 +134,20 @@ private slots:
         QVERIFY2(info.contains(QLatin1String("Overviews:")), qPrintable(info));
         QVERIFY2(info.contains(QLatin1String("ID[\"EPSG\",32633]")), qPrintable(info));
 
+        // What any TIFF reader sees: grey (or RGB) with its first extra sample alpha.
+        {
+            TIFF* t = TIFFOpen(QFile::encodeName(tif).constData(), "r");
+            QVERIFY(t);
+            uint16_t photometric = 0, extra = 0;
+            uint16_t* kinds = nullptr;
+            TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+            const bool hasExtra = TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra, &kinds);
+            const uint16_t firstExtra = hasExtra && extra > 0 ? kinds[0] : 0;
+            TIFFClose(t);
+            QCOMPARE(int(photometric), palette < 0 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+            QCOMPARE(int(extra), 2);
+            QCOMPARE(int(firstExtra), EXTRASAMPLE_UNASSALPHA);
+        }
         Dataset ds = openRaster(tif);
         QVERIFY(ds);
         const int bands = palette < 0 ? 3 : 5;
