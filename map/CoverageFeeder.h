@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CoverageTileImages;
 class MosaicEngine;
 class MosaicPingMaker;
 class Utm;
@@ -117,7 +118,6 @@ private:
     void endLine();
     void noteDrawn(int64_t arrivalUs);
     void publish();
-    CoverageTile tileImage(int64_t tx, int64_t ty);
     void resetMosaic();
     // Area requests, and the figures again when they are due (worker).
     void serveArea(bool loadNow, const QString& path, bool clearNow);
@@ -163,7 +163,7 @@ private:
     int64_t m_newestArrivalUs = 0;
     int64_t m_lastPublishUs = 0;        // steady clock
     bool m_unpublished = false;         // drawn since the last publish
-    std::unordered_map<int64_t, std::array<QPointF, 4>> m_corners;
+    std::unique_ptr<CoverageTileImages> m_tileImages;
     SurveyArea m_area;
     CoverageAreaReport m_areaReport;
     bool m_areaStale = false;           // pings drawn since the last analysis
