@@ -1282,6 +1282,10 @@
 <context>
     <name>PoiSetting</name>
     <message>
+        <source>合并(m)：</source>
+        <translation>Merge (m):</translation>
+    </message>
+    <message>
         <source>POI 设置</source>
         <translation>POI Settings</translation>
     </message>

@@ -11,7 +11,7 @@ Popup {
     modal: true
     focus: true
     width: 352
-    height: 368
+    height: Math.max(368, implicitHeight)
     parent: Overlay.overlay
     anchors.centerIn: Overlay.overlay
     padding: 12
@@ -21,6 +21,7 @@ Popup {
     readonly property alias widthField: widthInput
     readonly property alias heightField: heightInput
     readonly property alias distanceField: distanceInput
+    readonly property alias groupDistanceField: groupDistanceInput
 
     Settings {
         id: poiSettings
@@ -30,12 +31,14 @@ Popup {
         property real viewWidth: settingsSchema.defaultValue("poi/viewWidth")
         property real viewHeight: settingsSchema.defaultValue("poi/viewHeight")
         property real viewDistance: settingsSchema.defaultValue("poi/viewDistance")
+        property real groupDistance: settingsSchema.defaultValue("poi/groupDistance")
     }
 
     Component.onCompleted: {
         if (poiSettings.viewWidth > 0) m.showPoiViewWidth = poiSettings.viewWidth;
         if (poiSettings.viewHeight > 0) m.showPoiViewHeight = poiSettings.viewHeight;
         if (poiSettings.viewDistance > 0) m.showPoiDistanceInView = poiSettings.viewDistance;
+        if (poiSettings.groupDistance > 0) cPOIImageProvider.groupDistance = poiSettings.groupDistance;
     }
     Component.onDestruction: {
         if (!m)
@@ -43,6 +46,7 @@ Popup {
         poiSettings.viewWidth = m.showPoiViewWidth;
         poiSettings.viewHeight = m.showPoiViewHeight;
         poiSettings.viewDistance = m.showPoiDistanceInView;
+        poiSettings.groupDistance = cPOIImageProvider.groupDistance;
     }
 
     function fNum(v) {
@@ -134,6 +138,25 @@ Popup {
                 onClicked: {
                     var v = popup.fRead(distanceInput);
                     if (!isNaN(v)) popup.m.showPoiDistanceInView = v * 2;
+                }
+            }
+        }
+        Separator {}
+        RowLayout {
+            // Contacts of different lines closer than this are offered as one object.
+            RowLabel { text: qsTr("合并(m)：") }
+            NumberField {
+                id: groupDistanceInput
+                objectName: "poiGroupDistanceField"
+                text: popup.fNum(cPOIImageProvider.groupDistance)
+            }
+            Button {
+                objectName: "poiGroupDistanceSetButton"
+                text: qsTr("设置")
+                focusPolicy: Qt.NoFocus
+                onClicked: {
+                    var v = popup.fRead(groupDistanceInput);
+                    if (v > 0) cPOIImageProvider.groupDistance = v;
                 }
             }
         }

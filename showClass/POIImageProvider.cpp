@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <limits>
 #include <QBuffer>
+#include <cmath>
 #include <QDir>
 #include <QSet>
 #include <QFileInfo>
@@ -236,7 +237,7 @@ QGeoCoordinate POIImageProvider::fGetCoord(int inId) const
 
 void POIImageProvider::refreshModel()
 {
-    m_objects = ContactObjects::group(m_pois);
+    m_objects = ContactObjects::group(m_pois, m_groupDistance);
     m_model->refresh(m_pois, &m_objects);
     ++m_objectsRevision;
     emit objectsChanged();
@@ -353,6 +354,7 @@ void POIImageProvider::fExportTargets(QUrl inUrl, int inFilterIndex)
     TargetReport::Options options;
     options.palette = m_colorTable;
     options.coordinates = m_coordinates;
+    options.groupDistance = m_groupDistance;
     m_exportThread = QThread::create([this, pois, format, path, options] {
         QString why;
         const bool ok = TargetReport::write(pois, format, path, options, &why);
@@ -394,4 +396,17 @@ QString POIImageProvider::fCoordinateText(double inValue, bool inLatitude) const
 {
     return inLatitude ? ContactFields::latitudeText(inValue, m_coordinates)
                       : ContactFields::longitudeText(inValue, m_coordinates);
+}
+
+void POIImageProvider::setGroupDistance(double metres)
+{
+    if (!(metres > 0.0) || metres > 1000.0) {
+        qCWarning(lcPoi) << "合并距离无效" << metres;
+        return;
+    }
+    if (std::abs(metres - m_groupDistance) <= 1e-12 * std::abs(metres))
+        return;
+    m_groupDistance = metres;
+    refreshModel();
+    emit groupDistanceChanged();
 }

@@ -30,6 +30,9 @@ class POIImageProvider : public QQuickImageProvider
     // Counts the changes of the objects (fGetObjectInfo): the list's object
     // headers outlive a model reset that keeps their number, and bind to it.
     Q_PROPERTY(int objectsRevision READ objectsRevision NOTIFY objectsChanged)
+    // Contacts of different lines closer than this (m) are offered as one object
+    // (the POI settings' "poi/groupDistance"); the list and the reports use it.
+    Q_PROPERTY(double groupDistance READ groupDistance WRITE setGroupDistance NOTIFY groupDistanceChanged)
 public:
     POIImageProvider();
     ~POIImageProvider() override;
@@ -111,6 +114,9 @@ public:
     Q_INVOKABLE bool fSplitObject(int inObject);
     const ContactObjects::Grouping& objects() const { return m_objects; }
     int objectsRevision() const { return m_objectsRevision; }
+    double groupDistance() const { return m_groupDistance; }
+    // A distance that is not above 0 (or beyond 1000 m) is refused.
+    void setGroupDistance(double metres);
 
 signals:
     void sigUpdatePois();
@@ -121,6 +127,7 @@ signals:
     void targetExportRunningChanged();
     void coordinateFormatChanged();
     void objectsChanged();
+    void groupDistanceChanged();
 
 private:
     void refreshModel();
@@ -138,4 +145,5 @@ private:
     ContactFields::CoordinateStyle m_coordinates = ContactFields::CoordinateStyle::Decimal;
     ContactObjects::Grouping m_objects;   // of m_pois, as the model shows them
     int m_objectsRevision = 0;
+    double m_groupDistance = ContactGrouping::Options().distance;
 };

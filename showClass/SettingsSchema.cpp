@@ -50,6 +50,8 @@ std::vector<Key> makeKeys()
         {"poi", "viewWidth", Type::Real, -1.0, -1, kCoordinate},
         {"poi", "viewHeight", Type::Real, -1.0, -1, kCoordinate},
         {"poi", "viewDistance", Type::Real, -1.0, -1, kCoordinate},
+        // Contacts of different lines closer than this (m) are offered as one object.
+        {"poi", "groupDistance", Type::Real, 3.0, 0.1, 1000},
         // Display choices of the settings panel and the navigation view.
         {"display", "nightMode", Type::Bool, false},
         {"display", "slantCorrection", Type::Bool, false},

@@ -292,8 +292,10 @@ private slots:
         QCOMPARE(modelIds(store->poiModel()), QList<int>({a, b, far}));
 
         const auto header = [&]() -> QQuickItem* {
-            const QList<QQuickItem*> found = itemsNamed(list, "poiObjectHeader1");
-            return found.size() == 1 && found.first()->property("m_group").toBool() ? found.first() : nullptr;
+            // The list keeps section items it no longer shows for later, hidden.
+            QList<QQuickItem*> found = itemsNamed(list, "poiObjectHeader1");
+            found.removeIf([](QQuickItem* i) { return !i->isVisible() || !i->property("m_group").toBool(); });
+            return found.size() == 1 ? found.first() : nullptr;
         };
         const auto textOf = [&](const char* name) {
             QQuickItem* h = header();
@@ -303,6 +305,23 @@ private slots:
         QCOMPARE(textOf("poiObjectTitle"), QStringLiteral("目标 1：2 次观测（id %1, %2）  待确认").arg(a).arg(b));
         QCOMPARE(textOf("poiObjectPosition"), QStringLiteral("合并位置：59.5000045, -10.2500000  离散：0.50 m"));
         QVERIFY(itemsNamed(list, "poiObjectHeader2").isEmpty());
+
+        // Closer than half a metre only, in the POI settings: no longer one object; 3 m again: one.
+        QObject* settings = w.find<QObject>("cPoiSetting");
+        QVERIFY(settings && QMetaObject::invokeMethod(settings, "open"));
+        auto* distance = qvariant_cast<QQuickItem*>(settings->property("groupDistanceField"));
+        QCOMPARE(distance->property("text").toString(), QStringLiteral("3"));
+        type(distance, QStringLiteral("0.5"));
+        QTRY_VERIFY(w.find("poiGroupDistanceSetButton")->isVisible());
+        click(w.window, w.find("poiGroupDistanceSetButton"));
+        QTRY_VERIFY(!header());
+        QCOMPARE(store->groupDistance(), 0.5);
+        type(distance, QStringLiteral("3"));
+        click(w.window, w.find("poiGroupDistanceSetButton"));
+        QTRY_COMPARE(store->groupDistance(), 3.0);
+        QTRY_VERIFY(header());
+        click(w.window, w.find("poiSettingCloseButton"));
+        QTRY_VERIFY(!settings->property("visible").toBool());
 
         // The list ran down to the newest point: the operator scrolls back up to the object.
         const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
