@@ -1,6 +1,7 @@
 // ctest-labels: slow
 // ctest-timeout: 240
 // ctest-link: oq_sonar_sim
+// ctest-runs-gdal
 //
 // The map's "Coverage" layer in the operator's window with the simulated sonar
 // and its GPS surveying on loopback: the layer's switch shows it, the pings

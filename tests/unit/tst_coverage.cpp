@@ -1,5 +1,6 @@
-// The map's coverage layer: tile images painted where their corners lie (also
-// across the 180th meridian), replaced, taken away and cleared batch by batch;
+// ctest-runs-gdal
+// The map's coverage layer: tile images painted where they lie (also across the
+// 180th meridian), in the window too, replaced, taken away and cleared batch by batch;
 // its feeder mosaics the pings it is handed on a thread of its own, hands the
 // changed tiles over as images placed on the map, shows the newest ping of a
 // line although no next ping comes, and forgets everything on clear.

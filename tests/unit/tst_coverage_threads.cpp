@@ -1,4 +1,5 @@
 // ctest-labels: tsan
+// ctest-runs-gdal
 // The coverage worker under its threads at once: the frame processor's and the
 // playback player's taps handing pings over side by side, the UI thread taking
 // batches meanwhile, a save reading the mosaic while it grows, and a clear. Every
