@@ -1,5 +1,5 @@
 // ctest-labels: slow
-// ctest-timeout: 300
+// ctest-timeout: 600
 // ctest-link: oq_sonar_sim
 //
 // Measuring contacts in the window as a surveyor does: the simulated sonar flies
@@ -8,7 +8,7 @@
 // it and along its shadow with the mouse, and presses Enter. The contacts carry
 // length, width and height within 10 %, 10 % and 15 % of the boxes', whether the
 // view shows slant or ground range; a recording of the pass played back is
-// measured the same way.
+// measured the same way. Lines run north, south-east and south.
 
 #include "GeodesicReference.h"
 #include "SimFixture.h"
@@ -38,17 +38,20 @@ constexpr double kLatitude = 30.5;
 constexpr double kLongitude = 114.3;
 constexpr double kAltitude = 8.0;
 
-// Objects on the uniform seabed, the long axis along the track (north): one to
-// starboard and one to port of the line.
-sim::SimObject box(double east, double north, double length, double width, double height)
+// A box on the uniform seabed `along` metres down a line that leaves the origin
+// at `lineHeading` and `across` metres to its starboard (negative: port), its
+// long axis along the line.
+sim::SimObject box(double along, double across, double length, double width, double height, double lineHeading)
 {
+    const double h = lineHeading * M_PI / 180.0;
     sim::SimObject o;
     o.kind = sim::SimObject::Kind::Box;
-    o.east = east;
-    o.north = north;
+    o.east = along * std::sin(h) + across * std::cos(h);
+    o.north = along * std::cos(h) - across * std::sin(h);
     o.length = length;
     o.width = width;
     o.height = height;
+    o.heading = lineHeading;
     return o;
 }
 
@@ -292,15 +295,26 @@ private slots:
         OQ_INIT_WINDOW_TEST(m_dir.path());
     }
 
+    // Lines in either direction of travel, and one at an angle to the grid.
+    void liveAndPlayback_data()
+    {
+        QTest::addColumn<double>("lineHeading");
+        QTest::newRow("north") << 0.0;
+        QTest::newRow("south-east") << 135.0;
+        QTest::newRow("south") << 180.0;
+    }
     void liveAndPlayback()
     {
+        QFETCH(double, lineHeading);
         SimOptions o = SimOptions::forWindow();
         o.gps = SimFixture::gpsAt(kLatitude, kLongitude, 10);
+        o.gps->track.heading = lineHeading;
         o.seabed.kind = sim::SimSeabed::Kind::Uniform;
         o.seabed.wreck = false;
         o.seabed.altitude = kAltitude;
-        const sim::SimObject starboardBox = box(26.0, 75.0, 6.0, 4.0, 1.0);
-        const sim::SimObject portBox = box(-32.0, 95.0, 5.0, 4.0, 1.2);
+        const sim::SimObject starboardBox = box(75.0, 26.0, 6.0, 4.0, 1.0, lineHeading);
+        const sim::SimObject portBox = box(95.0, -32.0, 5.0, 4.0, 1.2, lineHeading);
+        const double passed = 95.0 + 15.0;   // m down the line once both lie behind the towfish
         o.seabed.objects = {starboardBox, portBox};
         SimFixture sonar(o);
         QVERIFY2(sonar.start(), sonar.error());
@@ -316,6 +330,15 @@ private slots:
         // The vessel's GPS, so the pings have their places.
         QVERIFY(QMetaObject::invokeMethod(w.gpsPopup(), "open"));
         QTRY_VERIFY(w.gpsPopup()->property("opened").toBool());
+        // The window opens the GPS of its last session by itself (an earlier row's
+        // feed, gone now): closed first, then opened on this feed.
+        if (w.gpsPopup()->property("m_isOpened").toBool()) {
+            click(w.window, w.find("gpsUdpOpenButton"));
+            QTRY_VERIFY(!w.gpsPopup()->property("m_isOpened").toBool());
+            QTRY_VERIFY(!w.gpsPopup()->property("visible").toBool());
+            QVERIFY(QMetaObject::invokeMethod(w.gpsPopup(), "open"));
+            QTRY_VERIFY(w.gpsPopup()->property("opened").toBool());
+        }
         w.gpsControl("udpIpBox")->setProperty("editText", QStringLiteral("127.0.0.1"));
         type(w.gpsControl("udpPortField"), QString::number(sonar.gpsPort()));
         click(w.window, w.find("gpsUdpOpenButton"));
@@ -326,7 +349,7 @@ private slots:
         QTRY_COMPARE(int(side()->colorTable()), 0);
 
         // The pass is recorded for the playback below.
-        const QString dbPath = m_dir.filePath(QStringLiteral("pass.DB"));
+        const QString dbPath = m_dir.filePath(QStringLiteral("pass%1.DB").arg(int(lineHeading)));
         OQ_UI(ui, click(QStringLiteral("recordButton")));
         w.recordAnywayIfAsked();
         OQ_UI(ui, chooseFile(dbPath));
@@ -334,7 +357,9 @@ private slots:
 
         // Both boxes behind the towfish (3 m/s), then the picture stands still.
         QTRY_VERIFY_WITH_TIMEOUT(std::isfinite(w.mw->devInfo()->latitude())
-                                     && (w.mw->devInfo()->latitude() - kLatitude) * 111000.0 > portBox.north + 15,
+                                     && GeodesicReference::metres({kLatitude, kLongitude},
+                                                                  {w.mw->devInfo()->latitude(),
+                                                                   w.mw->devInfo()->longitude()}) > passed,
                                  60000);
         click(w.window, w.find("recordButton"));
         QTRY_VERIFY(info->fileStatus() == InformationCenter::None);
@@ -373,7 +398,7 @@ private slots:
         QVERIFY(contact);
         checkFigures(contact->length, contact->width, contact->height, starboardBox, "starboard contact");
         QCOMPARE(contact->channel, int8_t(PoiRecord::Starboard));
-        QCOMPARE(contact->line, QStringLiteral("live pass.DB"));
+        QCOMPARE(contact->line, QStringLiteral("live ") + QFileInfo(dbPath).fileName());
         QVERIFY(contact->markedMs > 0);
         QVERIFY(contact->hasChip());
         // On the seabed at the middle of the box (the length drag runs over it).
@@ -421,7 +446,7 @@ private slots:
         QVERIFY(contact);
         checkFigures(contact->length, contact->width, contact->height, portBox, "port contact, played back");
         QVERIFY2(metresFromBox(*contact, portBox) < 0.7, qPrintable(QString::number(metresFromBox(*contact, portBox))));
-        QCOMPARE(contact->line, QStringLiteral("pass.DB"));
+        QCOMPARE(contact->line, QFileInfo(dbPath).fileName());
         w.close();
         m_w = nullptr;
         m_overlay = nullptr;
