@@ -157,6 +157,17 @@ double metresFromBox(const PoiRecord& contact, const sim::SimObject& box)
     return GeodesicReference::metres(centre, {contact.latitude, contact.longitude});
 }
 
+// Items of a view's delegates have no object parent: the item tree is searched.
+void findItems(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!from)
+        return;
+    if (from->objectName() == name)
+        out << from;
+    for (QQuickItem* child : from->childItems())
+        findItems(child, name, out);
+}
+
 // Relative error of a measured figure.
 double off(double measured, double truth)
 {
@@ -421,8 +432,29 @@ private slots:
         QCOMPARE(contact->channel, int8_t(PoiRecord::Port));
         keepPicture(w.window, QStringLiteral("contact_measure.png"));
 
-        // The list shows the figures.
-        QTRY_VERIFY(ui.find(QStringLiteral("poiEntryFigures")));
+        // The list shows each contact's figures, and so does its detail window.
+        QStringList expected;
+        for (int i = 0; i < 2; ++i) {
+            const PoiRecord* c = store->findPoi(store->poiIdAt(i));
+            expected << QStringLiteral("%1 × %2 × %3 m").arg(c->length, 0, 'f', 2).arg(c->width, 0, 'f', 2)
+                            .arg(c->height, 0, 'f', 2);
+        }
+        QList<QQuickItem*> shown;
+        findItems(w.find("poiList"), QStringLiteral("poiEntryFigures"), shown);
+        QTRY_COMPARE(shown.size(), 2);
+        QCOMPARE((QStringList{shown[0]->property("text").toString(), shown[1]->property("text").toString()}), expected);
+        QList<QQuickItem*> details;
+        findItems(w.find("poiList"), QStringLiteral("poiDetailsButton"), details);
+        QCOMPARE(details.size(), 2);
+        OQ_UI(ui, click(details[1]));
+        auto* detail = w.root->findChild<QQuickWindow*>(QStringLiteral("poiDetailWindow"));
+        QTRY_VERIFY(detail && detail->isVisible());
+        QList<QQuickItem*> figures;
+        findItems(detail->contentItem(), QStringLiteral("poiDetailFigures"), figures);
+        QCOMPARE(figures.size(), 1);
+        QTRY_VERIFY2(figures[0]->property("text").toString().startsWith(QStringLiteral("长 × 宽 × 高：") + expected[1]),
+                     qPrintable(figures[0]->property("text").toString()));
+        QVERIFY(QMetaObject::invokeMethod(detail, "close"));
 
         // Playback of the recorded pass: the port box measured again.
         click(w.window, w.find("connectButton"));
