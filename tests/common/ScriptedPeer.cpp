@@ -32,8 +32,9 @@ void ScriptedPeer::loop()
             client = m_listener.accept(nullptr, 20);
             if (client.isOpen()) {
                 client.setReceiveTimeout(20);
-                if (!m_greeting.isEmpty())
-                    client.sendAll(m_greeting.constData(), static_cast<size_t>(m_greeting.size()));
+                if (!m_greeting.isEmpty()
+                    && client.sendAll(m_greeting.constData(), static_cast<size_t>(m_greeting.size())) == m_greeting.size())
+                    m_greetingSent = true;
             }
             continue;
         }

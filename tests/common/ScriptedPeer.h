@@ -20,6 +20,8 @@ public:
     quint16 port() const { return m_port; }
     // Chunks received so far, one per receive call.
     QList<QByteArray> received() const;
+    // The greeting has gone out whole (on loopback it is then at the client's end).
+    bool greetingSent() const { return m_greetingSent; }
 
 private:
     void loop();
@@ -29,6 +31,7 @@ private:
     net::Socket m_listener;
     quint16 m_port = 0;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_greetingSent{false};
     mutable std::mutex m_lock;
     QList<QByteArray> m_received;
     std::thread m_thread;

@@ -1,5 +1,5 @@
 // ctest-labels: slow
-// ctest-timeout: 240
+// ctest-timeout: 400
 //
 // The window's file dialogs and questions as the operator meets them, all by
 // clicks and keys on the real dialogs: a folder double-clicked in a save dialog

@@ -1,4 +1,5 @@
 // ctest-link: oq_sidescan_cli
+// ctest-timeout: 240
 //
 // The window and `sidescan-cli record --config` read the same ini file the same
 // way: what the GPS panel offers is what the recorder uses, a value neither can

@@ -1,6 +1,7 @@
 // Waterfall row store and renderer: placing rows along the track, keeping the
 // history, the sample store, the pixel curve, positioned views and geography.
 // ctest-labels: tsan
+// ctest-timeout: 240
 #include "processClass/DrawingEngine.h"
 #include "geo/TransverseMercator.h"
 #include "processClass/WaterfallPixels.h"

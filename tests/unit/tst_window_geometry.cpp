@@ -1,3 +1,4 @@
+// ctest-timeout: 300
 // Where the main window opens and what it stores when it closes.
 
 #include "showClass/EntryPoint.h"

@@ -314,7 +314,9 @@ private slots:
         QVERIFY(client.setReceiveTimeout(400));
         QStringList log;
         client.setLog([&log](const std::string& line) { log << QString::fromStdString(line); });
-        QTest::qWait(100);   // the greeting is in
+        // The greeting is in before the request (the peer sends it from its own
+        // thread, which a loaded machine may run late).
+        QTRY_VERIFY_WITH_TIMEOUT(peer.greetingSent(), 10000);
         QCOMPARE(int(client.sendCMD(Cmd::Brightness, uint8_t{3})), 0);
         QVERIFY2(log.join('\n').contains("discarded 5 bytes"), qPrintable(log.join('\n')));
     }
