@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class MosaicEngine;
@@ -22,6 +23,7 @@ struct CoverageAreaReport {
     bool loaded = false;
     std::vector<std::vector<QPointF>> rings;        // (longitude, latitude)
     bool analysed = false;                          // the figures below hold
+    uint64_t pings = 0;                             // pings in the mosaic they were worked out on
     double covered1Percent = 0.0;
     double covered2Percent = 0.0;
     std::vector<std::array<QPointF, 4>> holidays;   // box corners, (longitude, latitude)

@@ -223,6 +223,7 @@ CoverageAreaReport CoverageFeeder::areaReport() const
 void CoverageFeeder::serveArea(bool loadNow, const QString& path, bool clearNow)
 {
     bool changed = std::exchange(m_areaTell, false);
+    QString refused;
     if (clearNow) {
         m_area = SurveyArea();
         m_areaReport = CoverageAreaReport();
@@ -238,8 +239,8 @@ void CoverageFeeder::serveArea(bool loadNow, const QString& path, bool clearNow)
             m_lastAnalysisUs = 0;
         } else {
             // The area shown so far stays; the operator is told why.
-            m_areaReport.error = QString::fromStdString(why);
-            qCWarning(lcCoverage).noquote() << "测区文件无法读取：" << path << m_areaReport.error;
+            refused = QString::fromStdString(why);
+            qCWarning(lcCoverage).noquote() << "测区文件无法读取：" << path << refused;
         }
         changed = true;
     }
@@ -248,15 +249,18 @@ void CoverageFeeder::serveArea(bool loadNow, const QString& path, bool clearNow)
         m_areaStale = false;
         m_lastAnalysisUs = now;
         CoverageArea::analyse(m_area, *m_engine, *m_utm, m_areaReport);
+        m_areaReport.pings = m_merged.load();
         changed = true;
     }
     if (!changed)
         return;
+    if (!refused.isEmpty())
+        m_areaReport.error = refused;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_areaOut = m_areaReport;
     }
-    // A failed load's reason is told once.
+    // A failed load's (or analysis's) reason is told once.
     m_areaReport.error.clear();
     emit areaChanged();
 }

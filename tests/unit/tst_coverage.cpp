@@ -294,8 +294,8 @@ private slots:
         const Survey survey;
         for (int i = 0; i < 60; ++i)
             survey.tap(feeder, i);
-        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().analysed && feeder.pingsMerged() == 60; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().covered1Percent > 60; }, 10000));   // the last analysis, after every ping
+        // The analysis of the whole line, after its last ping.
+        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().analysed && feeder.areaReport().pings == 60; }, 10000));
         r = feeder.areaReport();
         QVERIFY2(r.covered1Percent > 60 && r.covered1Percent < 72, qPrintable(QString::number(r.covered1Percent)));
         QCOMPARE(r.covered2Percent, 0.0);
@@ -362,8 +362,8 @@ private slots:
             r.heading = 180.0;
             feeder.tapPing(r, survey.header, survey.samples.data(), survey.samples.size(), PingTap::Source::Live);
         }
-        QVERIFY(QTest::qWaitFor([&] { return feeder.pingsMerged() == 120 && feeder.areaReport().analysed; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().covered2Percent > 90; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return feeder.areaReport().analysed && feeder.areaReport().pings == 120; }, 10000));
+        QVERIFY2(feeder.areaReport().covered2Percent > 90, qPrintable(QString::number(feeder.areaReport().covered2Percent)));
         QCOMPARE(feeder.areaReport().covered1Percent, 100.0);
     }
 
