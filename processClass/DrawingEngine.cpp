@@ -463,7 +463,12 @@ bool DrawingEngine::rowNearPath(double path, ScanRow& row, double& altitude, boo
             found[n++] = b.altitude;
     }
     if (n > 0) {
-        std::sort(found, found + n);
+        // At most five values: sorted in place by hand (std::sort's unrolled
+        // path for long ranges makes GCC 12 warn of reads past the array, which
+        // breaks the -Werror Windows build).
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && found[j - 1] > found[j]; --j)
+                std::swap(found[j - 1], found[j]);
         altitude = n % 2 ? found[n / 2] : 0.5 * (found[n / 2 - 1] + found[n / 2]);
     }
     return true;
