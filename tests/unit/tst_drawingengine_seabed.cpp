@@ -1,3 +1,5 @@
+// ctest-labels: tsan
+//
 // What the measuring tool asks of the waterfall's rows: the row nearest to a
 // point and the towfish's altitude there (a stray ping does not move it, and the
 // slant-corrected view still has it), and the raw rows around a contact for its
@@ -6,7 +8,9 @@
 #include "processClass/DrawingEngine.h"
 
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,6 +131,42 @@ private slots:
         QCOMPARE(few.front().row.frameNumber, 5u);
         QCOMPARE(few.back().row.frameNumber, 14u);
         QVERIFY(e.rawRowsBetween(last.pathOffset, first.pathOffset, 10).empty());   // a reversed interval
+    }
+
+    // Asked on the UI thread while the receiving side adds rows and the store
+    // wraps: every row handed out holds its own ping's bytes, never a newer one's.
+    void rowsReadWhileRowsArrive()
+    {
+        DrawingEngine e(size_t(kSamples) * 3 * 150);   // about 150 rows before the store wraps
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> added{0};
+        std::thread writer([&] {
+            for (uint32_t f = 0; !stop.load() && f < 20000; ++f) {
+                const std::vector<uint8_t> b = ping(3.0 + (f % 50) * 0.1);
+                e.addRow(row(f), b.data(), b.size());
+                added.store(f + 1);
+            }
+        });
+        int checked = 0;
+        while (added.load() < 2000) {
+            const auto [oldest, newest] = e.pathOffLimits();
+            for (const DrawingEngine::RawRow& r : e.rawRowsBetween(oldest, newest, 40)) {
+                if (r.samples != ping(3.0 + (r.row.frameNumber % 50) * 0.1)) {
+                    stop.store(true);
+                    writer.join();
+                    QFAIL(qPrintable(QStringLiteral("row %1 holds another ping's bytes").arg(r.row.frameNumber)));
+                }
+                ++checked;
+            }
+            ScanRow found;
+            double altitude = 0;
+            bool ground = false;
+            if (e.rowNearPath(newest, found, altitude, ground) && std::isfinite(altitude))
+                QVERIFY2(altitude >= 3.0 - kResolution && altitude <= 7.9 + kResolution, qPrintable(QString::number(altitude)));
+        }
+        stop.store(true);
+        writer.join();
+        QVERIFY(checked > 0);
     }
 };
 
