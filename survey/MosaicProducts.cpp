@@ -214,7 +214,9 @@ Result writeGeoTiff(const MosaicRaster& raster, const QString& path, const Optio
     create.SetNameValue("PHOTOMETRIC", options.palette >= 0 ? "RGB" : "MINISBLACK");
     create.SetNameValue("ALPHA", "YES");
     create.SetNameValue("BIGTIFF", "IF_SAFER");
-    create.SetNameValue("NUM_THREADS", "2");
+    // No NUM_THREADS: GDAL 3.6's threaded deflate can deadlock while it builds
+    // overviews (a compression job that flushes a block waits on the same pool
+    // of workers it runs in), and a stuck export is worse than a slower one.
     CPLStringList fast = create;
     fast.SetNameValue("ZLEVEL", "1");
     create.SetNameValue("ZLEVEL", "6");
