@@ -18,6 +18,7 @@
 #include "showClass/ContactMeasureTool.h"
 #include "showClass/InformationCenter.h"
 #include "showClass/POIImageProvider.h"
+#include "showClass/ReplayControl.h"
 #include "showClass/ScanDisplayManager.h"
 #include "showClass/ShowImage.h"
 
@@ -465,7 +466,10 @@ private slots:
         w.acceptMessageDialog();   // the contacts stay
         OQ_UI(ui, chooseFile(dbPath));
         QTRY_VERIFY_WITH_TIMEOUT(w.mw->drawingEngine()->rowCount() > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!info->fileLoading(), 60000);
+        // As the operator does: the replay runs until the box is on the picture
+        // and has come to rest, then the picture stands still.
+        QTRY_VERIFY_WITH_TIMEOUT(w.mw->replayControl()->atEnd(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(sightBox(false).found, 20000);
         if (manager()->isWaterfallRefresh())
             OQ_UI(ui, click(QStringLiteral("waterfallButton")));
         QTRY_VERIFY(!manager()->isWaterfallRefresh());
