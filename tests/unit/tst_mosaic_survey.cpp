@@ -19,6 +19,7 @@
 #include "survey/TurnSplitter.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
@@ -117,6 +118,7 @@ private slots:
     void turnsCutLines_data();
     void turnsCutLines();
     void legsOfOneRecordingAreLines();
+    void seamsOnTheUniformSeabed();
     void wreckWhereTheTruthIs_data();
     void wreckWhereTheTruthIs();
     void zoneOfTheSurveyCentre_data();
@@ -230,6 +232,57 @@ void TestMosaicSurvey::legsOfOneRecordingAreLines()
     const double r = engine.resolution();
     engine.read(int64_t(std::floor((e0 + 12.0) / r)), int64_t(std::floor(-(n0 + 100.0) / r)), 1, 1, nullptr, nullptr, &c);
     QCOMPARE(int(c), 2);
+}
+
+// The simulator's two lines over its uniform seabed (level falling with range):
+// normalised, the mean level of 1 m bins across both swaths stays within 1 dB of
+// their median from 5 m off either nadir to the far range, the seam between the
+// lines included; without normalisation the fall-off shows.
+void TestMosaicSurvey::seamsOnTheUniformSeabed()
+{
+    double worst[2] = {0.0, 0.0};
+    for (int normalise = 0; normalise < 2; ++normalise) {
+        MosaicSource source({});
+        QVERIFY(source.addFile(m_lines[0]));
+        QVERIFY(source.addFile(m_lines[1]));
+        MosaicOptions o = mosaicOptions(source.epsg());
+        o.normalize = normalise == 1;
+        MosaicEngine engine(o);
+        const std::atomic<bool> go{true};
+        QVERIFY(source.feed(engine, go));
+        ProjGrid grid(32650);
+        double e0, n0;
+        grid.forward(track().originLatitude, track().originLongitude, e0, n0);
+        const double r = engine.resolution();
+        // Rows 100 to 130 m up the lines, well away from the wreck (57 m).
+        const int64_t y0 = int64_t(std::floor(-(n0 + 130.0) / r)), rows = int64_t(30.0 / r);
+        std::vector<double> means;
+        for (int bin = -47; bin < 87; ++bin) {
+            if (std::abs(bin + 0.5) < 5.0 || std::abs(bin + 0.5 - 40.0) < 5.0)
+                continue;   // within 5 m of a nadir
+            const int64_t x0 = int64_t(std::floor((e0 + bin) / r)), cols = int64_t(1.0 / r);
+            std::vector<uint8_t> grey(size_t(cols * rows)), alpha(grey.size());
+            QVERIFY(engine.read(x0, y0, int(cols), int(rows), grey.data(), alpha.data(), nullptr));
+            double sum = 0.0;
+            int n = 0;
+            for (size_t k = 0; k < grey.size(); ++k)
+                if (alpha[k]) {
+                    sum += grey[k];
+                    ++n;
+                }
+            QVERIFY2(n > int(grey.size()) / 2, qPrintable(QStringLiteral("bin %1 m east mostly empty").arg(bin)));
+            means.push_back(sum / n);
+        }
+        std::vector<double> sorted = means;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        for (double m : means)
+            worst[normalise] = std::max(worst[normalise], std::abs(20.0 * std::log10(m / median)));
+    }
+    qInfo("1 m bins across two simulated lines: %.2f dB from their median normalised, %.2f dB without",
+          worst[1], worst[0]);
+    QVERIFY2(worst[1] <= 1.0, qPrintable(QStringLiteral("normalised bins stray %1 dB").arg(worst[1])));
+    QVERIFY2(worst[0] > 2.0, qPrintable(QStringLiteral("without normalisation only %1 dB").arg(worst[0])));
 }
 
 void TestMosaicSurvey::wreckWhereTheTruthIs_data()
