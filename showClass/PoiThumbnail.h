@@ -7,7 +7,7 @@
 #include <QImage>
 
 namespace PoiThumbnail {
-// The record's pixels as an 8-bit indexed image in a palette (0..6); a null image
+// The record's pixels as an 8-bit indexed image in a palette (0..7); a null image
 // when the record holds no pixels.
 QImage of(const PoiRecord& poi, int palette);
 }

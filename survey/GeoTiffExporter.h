@@ -42,7 +42,7 @@ public:
     void waitForFinished();
 
 public slots:
-    // inFile and outFile are file URLs or local paths; palette 0..6 is the view's
+    // inFile and outFile are file URLs or local paths; palette 0..7 is the view's
     // colour table, -1 grey. True when an export started.
     bool fexport(QString inFile, QString outFile, int palette);
     bool fisBusy();

@@ -27,7 +27,7 @@ public:
     struct Options {
         double resolution = 0.0;   // m per pixel; 0: the first used ping's range resolution
         bool slantCorrect = false; // remove the water column, slant to ground range
-        int palette = -1;          // 0..6: colour table (RGBA); -1: grey + alpha
+        int palette = -1;          // 0..7: colour table (RGBA); -1: grey + alpha
         NavigationSettings navigation; // offsets, towfish, fix rejection, gaps
         bool measureOnly = false;  // read the positions only: the report gives the extent, nothing is written
     };

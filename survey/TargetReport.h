@@ -30,7 +30,7 @@ enum class Format { Kml, Kmz, GeoJson, Csv, Html, Pdf };
 
 struct Options
 {
-    int palette = 1;   // the thumbnails' colour table (0-6)
+    int palette = 1;   // the thumbnails' colour table (0-7)
     // Positions in the reports for people (HTML, PDF); the files for programs
     // always carry decimal degrees.
     ContactFields::CoordinateStyle coordinates = ContactFields::CoordinateStyle::Decimal;
@@ -62,7 +62,7 @@ QString thumbnailFolder(const QString& path);
 QByteArray document(const QList<PoiRecord>& pois, Format format, const QString& thumbnailFolder, int palette);
 
 // Writes the report of `pois` in `format` to `path`, thumbnails drawn in
-// `palette` (0-6). False with a one-line reason in `error` when it cannot; a
+// `palette` (0-7). False with a one-line reason in `error` when it cannot; a
 // report that fails leaves no half-written file at `path`.
 bool write(const QList<PoiRecord>& pois, Format format, const QString& path, int palette, QString* error);
 bool write(const QList<PoiRecord>& pois, Format format, const QString& path, const Options& options, QString* error);

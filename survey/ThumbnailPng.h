@@ -25,7 +25,7 @@ void storedPng(const char* pixels, int width, int height, const QList<QRgb>& pal
 // reused). Only for a point with pixels (`PoiRecord::hasPixels`).
 void storedPng(const PoiRecord& p, const QList<QRgb>& palette, QByteArray& png);
 
-// The same, in colour table `palette` (0-6); empty for a point without pixels.
+// The same, in colour table `palette` (0-7); empty for a point without pixels.
 QByteArray png(const PoiRecord& p, int palette);
 // The contact's image chip (fixed ground scale) in `palette`; empty without one.
 QByteArray chipPng(const PoiRecord& p, int palette);
