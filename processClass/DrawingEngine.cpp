@@ -427,6 +427,19 @@ size_t DrawingEngine::rowSamples(int index, uint8_t* dest, size_t capacity) cons
     return length;
 }
 
+int DrawingEngine::firstRowAtLeast(const Snapshot& s, double path) const
+{
+    int lo = 0, hi = s.count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_rows[(s.oldest + mid) % kN].pathOffset < path)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 bool DrawingEngine::rowNearPath(double path, ScanRow& row, double& altitude, bool& groundRange) const
 {
     altitude = std::numeric_limits<double>::quiet_NaN();
@@ -438,15 +451,7 @@ bool DrawingEngine::rowNearPath(double path, ScanRow& row, double& altitude, boo
     if (s.count == 0 || !std::isfinite(path))
         return false;
     const auto at = [&](int k) -> const ScanRow& { return m_rows[(s.oldest + k) % kN]; };
-    // Path offsets grow from the oldest row to the newest.
-    int lo = 0, hi = s.count - 1;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (at(mid).pathOffset < path)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int lo = std::min(firstRowAtLeast(s, path), s.count - 1);
     if (lo > 0 && std::abs(at(lo - 1).pathOffset - path) <= std::abs(at(lo).pathOffset - path))
         --lo;
     row = at(lo);
@@ -485,18 +490,7 @@ std::vector<DrawingEngine::RawRow> DrawingEngine::rawRowsBetween(double fromPath
     if (s.count == 0 || !raw)
         return out;
     const auto at = [&](int k) -> const ScanRow& { return m_rows[(s.oldest + k) % kN]; };
-    const auto firstAtLeast = [&](double path) {
-        int lo = 0, hi = s.count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (at(mid).pathOffset < path)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    };
-    const int first = firstAtLeast(fromPath);
+    const int first = firstRowAtLeast(s, fromPath);
     int end = first;
     while (end < s.count && at(end).pathOffset <= toPath)
         ++end;

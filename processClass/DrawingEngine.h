@@ -122,6 +122,9 @@ private:
     };
     class ReadPin;
     Snapshot snapshot() const;
+    // The first row of a pinned snapshot whose path offset is at least `path`
+    // (path offsets grow from the oldest row to the newest); s.count when none.
+    int firstRowAtLeast(const Snapshot& s, double path) const;
     Snapshot pin() const;
     void unpin(uint64_t seq) const;
     void publish(int oldest, int next);
