@@ -25,6 +25,18 @@ void put(QByteArray& b, int offset, T v)
     std::memcpy(b.data() + offset, &v, sizeof v);
 }
 
+// A record of `type` whose body (fixed part `fixedBody` bytes, zeroed) has `bodyBytes`
+// in all; the tail beyond the fixed part is appended by the caller.
+QByteArray recordOf(uint16_t type, int fixedBody, uint32_t bodyBytes, uint16_t version)
+{
+    QByteArray rec(kRecordHeaderSize + fixedBody, '\0');
+    put<uint16_t>(rec, 0, type);
+    put<uint16_t>(rec, 2, kRecordHeaderSize);
+    put<uint32_t>(rec, 4, bodyBytes);
+    put<uint16_t>(rec, 8, version);
+    return rec;
+}
+
 template <typename T>
 T get(const char* p, int offset)
 {
@@ -51,11 +63,8 @@ QByteArray contactRecord(const PoiRecord& p)
     const uint32_t cw = chip ? uint32_t(p.chipWidth) : 0;
     const uint32_t ch = chip ? uint32_t(p.chipHeight) : 0;
     const uint32_t chipBytes = cw * ch;
-    QByteArray rec(kRecordHeaderSize + kContactBodySize, '\0');
-    put<uint16_t>(rec, 0, kContactRecordType);
-    put<uint16_t>(rec, 2, kRecordHeaderSize);
-    put<uint32_t>(rec, 4, uint32_t(kContactBodySize) + uint32_t(line.size()) + chipBytes);
-    put<uint16_t>(rec, 8, kContactVersion);
+    QByteArray rec = recordOf(kContactRecordType, kContactBodySize,
+                              uint32_t(kContactBodySize) + uint32_t(line.size()) + chipBytes, kContactVersion);
     const int b = kRecordHeaderSize;
     put<int32_t>(rec, b + 0, p.id);
     put<double>(rec, b + 4, p.length);
@@ -175,11 +184,7 @@ bool write(const QList<PoiRecord>& pois, const QString& path, QString* error)
         const uint32_t w = uint32_t(p.thumbWidth());
         const uint32_t h = uint32_t(p.thumbHeight());
         const uint32_t imageBytes = p.hasPixels() ? w * h : 0;
-        QByteArray rec(kRecordHeaderSize + kBodySize, '\0');
-        put<uint16_t>(rec, 0, kPoiRecordType);
-        put<uint16_t>(rec, 2, kRecordHeaderSize);
-        put<uint32_t>(rec, 4, kBodySize + imageBytes);
-        put<uint16_t>(rec, 8, 1);
+        QByteArray rec = recordOf(kPoiRecordType, kBodySize, kBodySize + imageBytes, 1);
         const int b = kRecordHeaderSize;
         put<int32_t>(rec, b + 0, p.id);
         put<uint32_t>(rec, b + 4, p.state);
@@ -198,11 +203,7 @@ bool write(const QList<PoiRecord>& pois, const QString& path, QString* error)
             f.append(p.image.constData(), qsizetype(imageBytes));
         if (p.markedMs != 0 || !p.notes.isEmpty()) {
             const QByteArray notes = p.notes.toUtf8().left(kMaxNotesBytes);
-            QByteArray note(kRecordHeaderSize + kNoteBodySize, '\0');
-            put<uint16_t>(note, 0, kNoteRecordType);
-            put<uint16_t>(note, 2, kRecordHeaderSize);
-            put<uint32_t>(note, 4, uint32_t(kNoteBodySize + notes.size()));
-            put<uint16_t>(note, 8, 1);
+            QByteArray note = recordOf(kNoteRecordType, kNoteBodySize, uint32_t(kNoteBodySize + notes.size()), 1);
             put<int32_t>(note, b + 0, p.id);
             put<int64_t>(note, b + 4, p.markedMs);
             put<uint32_t>(note, b + 12, uint32_t(notes.size()));
